@@ -1,0 +1,20 @@
+// Small routines over plain arrays: zero-filled allocation, clearing, scalar
+// products, extreme values and dense matrices stored column by column
+// (entry (i, j) of an m x n matrix at i + j*m).
+#pragma once
+
+// Allocate n zero-filled entries (n <= 0 gives one zeroed entry so the pointer is
+// always valid); release with FreeVector.
+int InitVector_double(int n, double** out);
+int InitVector_int(int n, int** out);
+int InitVector_float(int n, float** out);
+void FreeVector(void* v);
+
+int SetVectorToZero_double(int n, double* v);
+int SetVectorToZero_int(int n, int* v);
+int ScalarProduct(int n, double* a, double* b, double* out);
+int FindMinMaxVector(int n, double* v, double* min, double* max);
+void MatrixMultScalar(int m, int n, double* A, double x);
+void TransposeMatrix(int m, int n, double* A, double* At);
+void AddMatrix(int m, int n, double* A, double* B);
+int MatrixMultMatrix(int m, int n, int p, double* A, double* B, double* Out);

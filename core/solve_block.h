@@ -1,0 +1,94 @@
+// Numerical state of the program: one grid level (MGBlock), the phase timing
+// (TimeBlock) and the one global solver record (SolveBlock) that owns every
+// level, the preconditioner levels, the material table and the cycle table.
+// Grid numbering: node (i,j,k) -> i + j*nnx + k*nnx*nny, x fastest; degree-of-freedom
+// vectors hold all x components, then all y, then (solid model) all z.
+#pragma once
+
+struct MaterialBlock;
+
+struct MGBlock {
+    int nnx;       // nodes in x (nex + 1)
+    int nny;       // nodes in y (ney + 1)
+    int nnz;       // nodes in z: 1 in the plane model, nez + 1 in the solid model
+    int nex;       // elements in x
+    int ney;       // elements in y
+    int nez;       // elements in z: 0 in the plane model
+    int NumNodes;  // nnx*nny*nnz
+    int NumDof;    // model dimension * NumNodes
+    double la;     // element length in x
+    double lb;     // element length in y
+    double lc;     // element length in z; +infinity in the plane model (never used there)
+    double* EModul;    // NumNodes (element index); Young's modulus per element; owned
+    int* EModulInt;    // NumNodes (element index); material number per element; owned
+    double* U;         // NumDof: displacements; owned
+    double *Ux, *Uy, *Uz;     // views into U
+    double* dU;        // NumDof: correction / preconditioner output; owned
+    double *dUx, *dUy, *dUz;  // views into dU
+    double* R;         // NumDof: residual; owned
+    double *Rx, *Ry, *Rz;     // views into R
+    double* P;         // NumDof: CG search direction; owned
+    double *Px, *Py, *Pz;     // views into P
+    double* Q;         // NumDof: stiffness times a vector; owned
+    double *Qx, *Qy, *Qz;     // views into Q
+    double* Z;         // NumDof: preconditioned residual; owned
+    double *Zx, *Zy, *Zz;     // views into Z
+    double* EqStrain;  // NumNodes (element index): equivalent strain at the element centre; owned
+    double* PostValues;  // 4*NumNodes (2D) or 8*NumNodes (3D): value at every element corner; owned
+    double *PostValue0, *PostValue1, *PostValue2, *PostValue3;  // views: corner k at offset k*NumNodes
+    double *PostValue4, *PostValue5, *PostValue6, *PostValue7;  // views, solid model only
+    double* EqStrainNonLocal;  // NumNodes (element index): averaged equivalent strain; owned
+    int* BCFlag;       // NumDof: 1 prescribed displacement, 0 free; owned (shared on a preconditioner level)
+    int *BCFlagX, *BCFlagY, *BCFlagZ;             // views into BCFlag
+    double* BCValues;  // NumDof: prescribed displacement (flag 1) or external nodal force (flag 0); owned
+    double *BCValuesX, *BCValuesY, *BCValuesZ;    // views into BCValues
+    double* LineBuf;   // max(nnx, nny): scratch line for the grid transfers; owned
+    int NumColorIndex; // number of region numbers handed out in ColorIndex
+    int* ColorIndex;   // NumNodes (element index): connected-region number; owned
+};
+
+// Phase timing, seconds of processor time. PhaseTime: [0] reset time, [1] last phase
+// change, [2] sum over all phases, [3] elapsed since reset, [4..13] time in phase 4..13.
+struct TimeBlock {
+    int PhaseFlag;        // code of the running phase; 0 right after a reset
+    float PhaseTime[14];
+};
+
+struct SolveBlock {
+    int NumLevels;        // number of entries of Levels
+    int MeshFlag;         // 1 once a grid hierarchy exists
+    MGBlock* Levels;      // NumLevels records, coarsest first, finest last; owned
+    MGBlock* PreLevels;   // NumLevels preconditioner records; owned when PreCondFlag is 1
+    int PreCondFlag;      // 1 when PreLevels exists
+    int PreCondType;      // preconditioner of the solver window, copied by the driver
+    int Iteration;        // current iteration, written by every solver before MyControl
+    int NumMaterials;     // entries of Materials; 0 = no table yet
+    MaterialBlock* Materials;  // material table indexed by material number; owned
+    TimeBlock Time;       // solver timing
+    int EuclidNormFlag;   // 1: run control evaluates the Euclidean norm of the residual
+    int RelEuclidFlag;    // 1: run control evaluates the relative Euclidean error
+    int RelEnergyFlag;    // 1: run control evaluates the relative energy error
+    double ErrorValue[3]; // last value of: Euclidean norm, relative Euclidean, relative energy
+    double ErrorTol[3];   // tolerances in the same order; converged when tol > value
+    int CycleLength;      // integers in Cycle (two per step)
+    int* Cycle;           // multigrid cycle table of (level, sweeps) pairs; owned
+};
+
+// Holder protocol used by every PutGet function: mode 0 stores *p, mode 1 fetches
+// into *p, any other mode does nothing.
+enum HolderMode { kHolderStore = 0, kHolderFetch = 1 };
+
+void PutGetSolveBlock(int mode, SolveBlock** p);
+// flag 0 stores dim and returns it; any other flag returns the stored dimension.
+int PutGetModelDim(int flag, int dim);
+
+// Convenience for callers: the held SolveBlock (null before InitSolveBlock).
+SolveBlock* GetSolveBlock();
+// Convenience: the model dimension (PutGetModelDim(1, 123)).
+int GetModelDim();
+
+int InitSolveBlock();
+// Releases every level's vectors (and the preconditioner levels' when PreCondFlag is 1)
+// together with the arrays of level records; clears PreCondFlag, Levels and PreLevels.
+// NumLevels and MeshFlag stay: the caller installs a new hierarchy at once.
+void FreeSolveBlock(SolveBlock* p);

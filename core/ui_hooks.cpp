@@ -1,0 +1,18 @@
+#include "core/ui_hooks.h"
+
+UiHooks& GetUiHooks() {
+    static UiHooks hooks;
+    return hooks;
+}
+
+void HookRedraw() {
+    if (GetUiHooks().redraw) GetUiHooks().redraw();
+}
+
+void HookSetLevelCounters(int finestLevel) {
+    if (GetUiHooks().setLevelCounters) GetUiHooks().setLevelCounters(finestLevel);
+}
+
+void HookShowViewChoice(int dim) {
+    if (GetUiHooks().showViewChoice) GetUiHooks().showViewChoice(dim);
+}

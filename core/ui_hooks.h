@@ -1,0 +1,23 @@
+// The seam between computation and the windows. Computation calls these where it
+// has to touch a window (redraw and process events, level counters, View choice);
+// MainRoutine installs the FLTK versions, tests install fakes, and an unset hook
+// does nothing, so the library runs without any display.
+#pragma once
+
+#include <functional>
+
+struct UiHooks {
+    // Redraw the OpenGL view and let the toolkit process pending events once.
+    std::function<void()> redraw;
+    // Set maximum and value of the main window's "Level" and "Detail" counters.
+    std::function<void(int finestLevel)> setLevelCounters;
+    // Show the main window's View choice of model dimension dim (2 or 3), hide the other.
+    std::function<void(int dim)> showViewChoice;
+};
+
+UiHooks& GetUiHooks();
+
+// Callers use these; each does nothing when its hook is unset.
+void HookRedraw();
+void HookSetLevelCounters(int finestLevel);
+void HookShowViewChoice(int dim);
