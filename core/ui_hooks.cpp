@@ -16,3 +16,9 @@ void HookSetLevelCounters(int finestLevel) {
 void HookShowViewChoice(int dim) {
     if (GetUiHooks().showViewChoice) GetUiHooks().showViewChoice(dim);
 }
+
+bool HookWaitForEvent() {
+    if (!GetUiHooks().waitForEvent) return false;
+    GetUiHooks().waitForEvent();
+    return true;
+}

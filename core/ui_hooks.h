@@ -13,6 +13,8 @@ struct UiHooks {
     std::function<void(int finestLevel)> setLevelCounters;
     // Show the main window's View choice of model dimension dim (2 or 3), hide the other.
     std::function<void(int dim)> showViewChoice;
+    // Wait for and process the next window event (the pause loop of a running solver).
+    std::function<void()> waitForEvent;
 };
 
 UiHooks& GetUiHooks();
@@ -21,3 +23,5 @@ UiHooks& GetUiHooks();
 void HookRedraw();
 void HookSetLevelCounters(int finestLevel);
 void HookShowViewChoice(int dim);
+// Returns false when no event loop is installed (nothing can ever change a pause).
+bool HookWaitForEvent();

@@ -1,0 +1,35 @@
+// Per-iteration run control of the solvers (redraw, convergence measures, pause,
+// step, stop), the phase timing, and the guard that keeps model-changing actions
+// away while a solve runs inside a window callback.
+#pragma once
+
+struct TimeBlock;
+
+int MyControl();
+void MyPause();
+void SaveTwoValues(double a, double b);
+void ChangeTimeFlag(int code);
+void UpdateTimeData(TimeBlock* t);
+void PrintTimeData();
+void PrintCheckTimeData();
+
+// Phase codes of TimeBlock.PhaseFlag.
+enum TimePhase {
+    kPhaseReset = 0, kPhaseRestrict = 4, kPhaseProlong = 5, kPhaseError = 6, kPhaseOther = 7,
+    kPhasePrep = 8, kPhaseResidual = 9, kPhaseSmooth = 10, kPhaseControl = 11, kPhaseVector = 12,
+    kPhaseCheck = 13
+};
+
+// True while a solver runs (its window callbacks keep being served by the redraws).
+bool SolverIsRunning();
+// RAII marker for the duration of a solve.
+class SolverRunScope {
+public:
+    SolverRunScope();
+    ~SolverRunScope();
+    SolverRunScope(const SolverRunScope&) = delete;
+    SolverRunScope& operator=(const SolverRunScope&) = delete;
+};
+// For an action that would change grids, structure, materials or loads, or start a
+// second solve: when a solve runs, prints one line naming the action and returns true.
+bool RefuseWhileSolving(const char* action);
