@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "core/numeric.h"
+#include "core/run_control.h"
 #include "core/solve_block.h"
 #include "core/ui_hooks.h"
 #include "core/win_records.h"
@@ -378,4 +379,12 @@ int InitPreMeshes() {
     sb->PreLevels = pre;
     sb->PreCondFlag = 1;
     return 0;
+}
+
+int MeshWinAction() {
+    if (RefuseWhileSolving("Meshing")) return 0;
+    const int ok = GetModelDim() == 3 ? MesherMainLoop3d() : MesherMainLoop();
+    if (!ok) return 0;
+    if (GetSolveBlock()->PreCondFlag == 0) InitPreMeshes();
+    return 1;
 }

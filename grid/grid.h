@@ -6,6 +6,10 @@
 
 struct MGBlock;
 
+// The mesh window's OK after its record is stored: builds the hierarchy of the
+// current model dimension and the preconditioner levels; refused during a solve.
+int MeshWinAction();
+
 int MesherMainLoop();
 int MesherMainLoop3d();
 int CalcElementSizes(double lx, double ly, int minNodes, int* nex0, int* ney0, int* numLevels);

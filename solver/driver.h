@@ -1,0 +1,10 @@
+// The solver driver: system check, boundary conditions on every level, modulus
+// field to the coarser levels, then the chosen solver.
+#pragma once
+
+// The solver window's OK after its record is stored: element matrices, then
+// SolverMainLoop. Refused (one line) without a grid or material table, or during a solve.
+int SolveWinAction();
+void SolverMainLoop();
+int SystemCheck2();
+int GSSolver();
