@@ -1,21 +1,156 @@
 // Run control and phase timing. A solver calls MyControl once per iteration; every
-// Frames-th call evaluates the measures, prints, redraws (processing pending button
-// presses) and turns RunFlag into go on / pause / step / stop.
+// Frames-th call evaluates the switched-on measures, prints, redraws (which serves
+// pending button presses) and turns RunFlag into go on / pause / step / stop.
 #include "core/run_control.h"
 
 #include <cstdio>
+#include <ctime>
+
+#include "core/solve_block.h"
+#include "core/ui_hooks.h"
+#include "graphics/graphic_block.h"
+#include "solver/measures.h"
 
 namespace {
 int g_running = 0;
+long g_controlCalls = 0;
+// Set by Step: the run pauses again after the next drawn iteration.
+bool g_stepPending = false;
+
+float ProcessorSeconds() { return static_cast<float>(static_cast<double>(std::clock()) / CLOCKS_PER_SEC); }
+
+// What a RunFlag read after a redraw or a pause means for the solver.
+int EvaluateRunFlag(GraphicBlock* gb, SolveBlock* sb) {
+    for (;;) {
+        switch (gb->RunFlag) {
+            case kRunPause:
+                g_stepPending = false;
+                PrintCheckTimeData();
+                MyPause();
+                if (gb->RunFlag == kRunPause) return 0;  // no event loop: nothing can resume or stop
+                continue;
+            case kRunStep:
+                gb->RunFlag = kRunPause;
+                g_stepPending = true;
+                return 0;
+            case kRunStop:
+                g_stepPending = false;
+                SaveTwoValues(sb->Iteration, 0);
+                return 1;
+            default:
+                return 0;
+        }
+    }
 }
+}  // namespace
 
 bool SolverIsRunning() { return g_running > 0; }
-SolverRunScope::SolverRunScope() { ++g_running; }
+SolverRunScope::SolverRunScope() {
+    ++g_running;
+    g_controlCalls = 0;
+    g_stepPending = false;
+}
 SolverRunScope::~SolverRunScope() { --g_running; }
+long ControlCallCount() { return g_controlCalls; }
 
 bool RefuseWhileSolving(const char* action) {
     if (!SolverIsRunning()) return false;
     std::printf("%s refused: a solution is running; stop it first. Nothing was changed.\n", action);
     std::fflush(stdout);
     return true;
+}
+
+int MyControl() {
+    SolveBlock* sb = GetSolveBlock();
+    GraphicBlock* gb = GetGraphicBlock();
+    ++g_controlCalls;
+    ChangeTimeFlag(kPhaseControl);
+    gb->RunFlag = kRunGo;
+    gb->FrameCount += 1;
+    if (gb->FrameCount < gb->Frames) return 0;
+
+    // 4. Measures: converged when at least one is on and all that are on are below tolerance.
+    gb->FrameCount = 0;
+    ChangeTimeFlag(kPhaseError);
+    int computed = 0, converged = 0;
+    if (sb->EuclidNormFlag) {
+        ++computed;
+        converged += ComputeEuclideanNorm();
+    }
+    if (sb->RelEuclidFlag) {
+        ++computed;
+        converged += ComputeRelEuclideanError();
+    }
+    if (sb->RelEnergyFlag) {
+        ++computed;
+        converged += ComputeRelEnergyError();
+    }
+    if (computed > 0 && converged == computed) gb->RunFlag = kRunStop;
+
+    // 5. Report and redraw; button presses since the last redraw land in RunFlag now.
+    ChangeTimeFlag(kPhaseControl);
+    PrintErrorData();
+    PrintTimeData();
+    gb->PostFlag = 1;
+    UpdateGraphicWindow();
+    if (g_stepPending && gb->RunFlag == kRunGo) gb->RunFlag = kRunPause;
+
+    // 6. Go on, pause, step or stop.
+    return EvaluateRunFlag(gb, sb);
+}
+
+void MyPause() {
+    GraphicBlock* gb = GetGraphicBlock();
+    while (gb->RunFlag == kRunPause) {
+        if (!HookWaitForEvent()) break;
+    }
+}
+
+void SaveTwoValues(double a, double b) {
+    FILE* f = std::fopen("test2.dat", "a");
+    if (!f) {
+        std::printf("Error: cannot open the file ");
+        std::fflush(stdout);
+        return;
+    }
+    std::fprintf(f, "%g   %g\n", a, b);
+    std::fclose(f);
+}
+
+void UpdateTimeData(TimeBlock* t) {
+    const float now = ProcessorSeconds();
+    if (t->PhaseFlag == kPhaseReset) {
+        for (float& v : t->PhaseTime) v = 0.0f;
+        t->PhaseTime[0] = now;
+        t->PhaseTime[1] = now;
+        return;
+    }
+    const float d = now - t->PhaseTime[1];
+    if (t->PhaseFlag >= 0 && t->PhaseFlag < 14) t->PhaseTime[t->PhaseFlag] += d;
+    t->PhaseTime[2] += d;
+    t->PhaseTime[3] = now - t->PhaseTime[0];
+    t->PhaseTime[1] = now;
+}
+
+void ChangeTimeFlag(int code) {
+    SolveBlock* sb = GetSolveBlock();
+    UpdateTimeData(&sb->Time);
+    sb->Time.PhaseFlag = code;
+}
+
+void PrintTimeData() {
+    const float* p = GetSolveBlock()->Time.PhaseTime;
+    std::printf(
+        "Effective:%5.2f  Total:%5.2f/%5.2f Rest:%5.2f Pro:%5.2f Err:%5.2f Oth:%5.2f Prep: %5.2f Resf: %5.2f "
+        "Smo:%5.2f Contr:%5.2f Vec:%5.2f\n",
+        static_cast<double>(p[4] + p[5] + p[9] + p[10] + p[12]), static_cast<double>(p[2]),
+        static_cast<double>(p[3]), static_cast<double>(p[4]), static_cast<double>(p[5]), static_cast<double>(p[6]),
+        static_cast<double>(p[7]), static_cast<double>(p[8]), static_cast<double>(p[9]),
+        static_cast<double>(p[10]), static_cast<double>(p[11]), static_cast<double>(p[12]));
+    std::fflush(stdout);
+}
+
+void PrintCheckTimeData() {
+    std::printf("\nSystem Check: %e\n", static_cast<double>(GetSolveBlock()->Time.PhaseTime[13]));
+    std::fflush(stdout);
 }

@@ -30,6 +30,8 @@ public:
     SolverRunScope(const SolverRunScope&) = delete;
     SolverRunScope& operator=(const SolverRunScope&) = delete;
 };
+// Control calls since the current solve started (lets a script stop a run at a given call).
+long ControlCallCount();
 // For an action that would change grids, structure, materials or loads, or start a
 // second solve: when a solve runs, prints one line naming the action and returns true.
 bool RefuseWhileSolving(const char* action);

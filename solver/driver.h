@@ -7,4 +7,7 @@
 int SolveWinAction();
 void SolverMainLoop();
 int SystemCheck2();
-int GSSolver();
+struct SolveBlock;
+struct MGBlock;
+// Gauss-Seidel sweeps on the finest level until the run control stops them.
+int GSSolver(SolveBlock* sb, MGBlock* finest, double omega);
