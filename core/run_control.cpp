@@ -9,101 +9,30 @@
 #include "core/solve_block.h"
 #include "core/ui_hooks.h"
 #include "graphics/graphic_block.h"
-#include "solver/measures.h"
 
 namespace {
 int g_running = 0;
 long g_controlCalls = 0;
-// Set by Step: the run pauses again after the next drawn iteration.
-bool g_stepPending = false;
 
 float ProcessorSeconds() { return static_cast<float>(static_cast<double>(std::clock()) / CLOCKS_PER_SEC); }
 
-// What a RunFlag read after a redraw or a pause means for the solver.
-int EvaluateRunFlag(GraphicBlock* gb, SolveBlock* sb) {
-    for (;;) {
-        switch (gb->RunFlag) {
-            case kRunPause:
-                g_stepPending = false;
-                PrintCheckTimeData();
-                MyPause();
-                if (gb->RunFlag == kRunPause) return 0;  // no event loop: nothing can resume or stop
-                continue;
-            case kRunStep:
-                gb->RunFlag = kRunPause;
-                g_stepPending = true;
-                return 0;
-            case kRunStop:
-                g_stepPending = false;
-                SaveTwoValues(sb->Iteration, 0);
-                return 1;
-            default:
-                return 0;
-        }
-    }
-}
 }  // namespace
 
 bool SolverIsRunning() { return g_running > 0; }
 SolverRunScope::SolverRunScope() {
     ++g_running;
     g_controlCalls = 0;
-    g_stepPending = false;
+    ResetStepRequest();
 }
 SolverRunScope::~SolverRunScope() { --g_running; }
 long ControlCallCount() { return g_controlCalls; }
+void NoteControlCall() { ++g_controlCalls; }
 
 bool RefuseWhileSolving(const char* action) {
     if (!SolverIsRunning()) return false;
     std::printf("%s refused: a solution is running; stop it first. Nothing was changed.\n", action);
     std::fflush(stdout);
     return true;
-}
-
-int MyControl() {
-    SolveBlock* sb = GetSolveBlock();
-    GraphicBlock* gb = GetGraphicBlock();
-    ++g_controlCalls;
-    ChangeTimeFlag(kPhaseControl);
-    gb->RunFlag = kRunGo;
-    gb->FrameCount += 1;
-    if (gb->FrameCount < gb->Frames) return 0;
-
-    // 4. Measures: converged when at least one is on and all that are on are below tolerance.
-    gb->FrameCount = 0;
-    ChangeTimeFlag(kPhaseError);
-    int computed = 0, converged = 0;
-    if (sb->EuclidNormFlag) {
-        ++computed;
-        converged += ComputeEuclideanNorm();
-    }
-    if (sb->RelEuclidFlag) {
-        ++computed;
-        converged += ComputeRelEuclideanError();
-    }
-    if (sb->RelEnergyFlag) {
-        ++computed;
-        converged += ComputeRelEnergyError();
-    }
-    if (computed > 0 && converged == computed) gb->RunFlag = kRunStop;
-
-    // 5. Report and redraw; button presses since the last redraw land in RunFlag now.
-    ChangeTimeFlag(kPhaseControl);
-    PrintErrorData();
-    PrintTimeData();
-    gb->PostFlag = 1;
-    UpdateGraphicWindow();
-    if (g_stepPending && gb->RunFlag == kRunGo) gb->RunFlag = kRunPause;
-
-    // 6. Go on, pause, step or stop.
-    return EvaluateRunFlag(gb, sb);
-}
-
-void MyPause() {
-    GraphicBlock* gb = GetGraphicBlock();
-    while (gb->RunFlag == kRunPause) {
-        if (!HookWaitForEvent()) break;
-    }
 }
 
 void SaveTwoValues(double a, double b) {

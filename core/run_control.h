@@ -32,6 +32,9 @@ public:
 };
 // Control calls since the current solve started (lets a script stop a run at a given call).
 long ControlCallCount();
+void NoteControlCall();
+// Forgets a pending single step (a new solve starts running).
+void ResetStepRequest();
 // For an action that would change grids, structure, materials or loads, or start a
 // second solve: when a solve runs, prints one line naming the action and returns true.
 bool RefuseWhileSolving(const char* action);
