@@ -1,0 +1,41 @@
+// The OpenGL drawing widget of the main window and the redraw entry points the UI
+// installs into the seam. The widget owns no data: on every draw it sets up viewport
+// and GL state when its context is new or resized and hands over to DrawStructure,
+// which reads everything from the view settings and the solver state.
+#pragma once
+
+#include <FL/Fl_Gl_Window.H>
+
+class MyMainWindowUI;
+
+class MyGraphicsWindow : public Fl_Gl_Window {
+public:
+    // Geometry as given; the label is not used. GL mode stays at the widget's default
+    // (RGB, double-buffered, depth buffer).
+    MyGraphicsWindow(int x, int y, int w, int h, const char* l = nullptr);
+    // Clears the drawing-widget holder when it still points at this widget.
+    ~MyGraphicsWindow() override;
+
+    void draw() override;
+    int handle(int event) override;
+    void draw_overlay() override;
+};
+
+// Holders: mode 0 stores *p, mode 1 fetches into *p, any other mode does nothing.
+void PutGetMainWindow(int mode, MyMainWindowUI** p);
+void PutGetGraphicWindow(int mode, MyGraphicsWindow** p);
+
+// Stores w and h in ViewWidth / ViewHeight, sets the viewport (0, 0, w, h) and loads
+// identity into projection and model-view (model-view stays current).
+void MySetViewport(int w, int h);
+// The GL state shared by all drawings: material, GL_NORMALIZE, white clear colour,
+// smooth shading. Lights are set by the renderers at each drawing.
+void MyGlContext();
+
+// The redraw hook: marks the held drawing widget for redraw and lets FLTK process
+// pending events once (Fl::check), so the picture is refreshed and button presses
+// run their callbacks before a computation continues.
+void GlRedrawAndProcessEvents();
+// The event-wait hook of a paused solver: waits at most a tenth of a second for the
+// next event and processes it.
+void GlWaitForEvent();
