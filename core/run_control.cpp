@@ -13,6 +13,8 @@
 namespace {
 int g_running = 0;
 long g_controlCalls = 0;
+// Set by Step: the run pauses again after the next drawn iteration.
+bool g_stepPending = false;
 
 float ProcessorSeconds() { return static_cast<float>(static_cast<double>(std::clock()) / CLOCKS_PER_SEC); }
 
@@ -27,6 +29,9 @@ SolverRunScope::SolverRunScope() {
 SolverRunScope::~SolverRunScope() { --g_running; }
 long ControlCallCount() { return g_controlCalls; }
 void NoteControlCall() { ++g_controlCalls; }
+void ResetStepRequest() { g_stepPending = false; }
+void SetStepRequest() { g_stepPending = true; }
+bool StepRequested() { return g_stepPending; }
 
 bool RefuseWhileSolving(const char* action) {
     if (!SolverIsRunning()) return false;

@@ -35,6 +35,8 @@ long ControlCallCount();
 void NoteControlCall();
 // Forgets a pending single step (a new solve starts running).
 void ResetStepRequest();
+void SetStepRequest();
+bool StepRequested();
 // For an action that would change grids, structure, materials or loads, or start a
 // second solve: when a solve runs, prints one line naming the action and returns true.
 bool RefuseWhileSolving(const char* action);

@@ -55,6 +55,13 @@ void ShowFinestLevel(int numLevels) {
     HookSetLevelCounters(numLevels - 1);
 }
 
+// The longer sides get floor(2 * side / shortest) coarse elements: that count must
+// stay far inside the int range before any level is sized.
+bool AspectFits(double shortest, double a, double b) {
+    const double limit = static_cast<double>(INT_MAX) / 8;
+    return std::floor(a / (0.5 * shortest)) < limit && std::floor(b / (0.5 * shortest)) < limit;
+}
+
 void RefuseMesh() {
     std::printf("Mesh refused: the requested grid is too large for this machine; the old mesh is kept.\n");
     std::fflush(stdout);
@@ -260,6 +267,10 @@ int MesherMainLoop() {
     }
     int numLevels = 0;
     MGBlock* levels = nullptr;
+    if (!AspectFits(std::min(g.Length, g.Height), g.Length, g.Height)) {
+        RefuseMesh();
+        return 0;
+    }
     CreateMeshes(g.Length, g.Height, all->Mesh->MinDof / 2, &numLevels, &levels);
     if (!levels) {
         RefuseMesh();
@@ -281,6 +292,11 @@ int MesherMainLoop3d() {
     }
     int numLevels = 0;
     MGBlock* levels = nullptr;
+    const double shortest = std::min({g.Length, g.Height, g.Depth});
+    if (!AspectFits(shortest, g.Length, g.Height) || !AspectFits(shortest, g.Depth, g.Depth)) {
+        RefuseMesh();
+        return 0;
+    }
     CreateMeshes3D(g.Length, g.Height, g.Depth, static_cast<int>(all->Mesh->MinDof / 3.0), &numLevels, &levels);
     if (!levels) {
         RefuseMesh();
