@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Drives kestravo-batch ($1): a complete model run, and a script that stops at a bad line.
+set -u
+runner="$1"
+dir="$(mktemp -d)"
+trap 'rm -rf "$dir"' EXIT
+cd "$dir" || exit 1
+fail() { echo "FAIL: $*"; exit 1; }
+
+cat > model.kes <<'SCRIPT'
+# a small plane model, solved by Gauss-Seidel to a loose tolerance
+Geom.Length = 100
+Mesh.MinDof = 2000
+mesh
+generate
+load Edge 1 Uy 0
+load Edge 3 Uy -1
+load Corner 1 Ux 0
+loads ok
+Solve.SolverMethod = 1
+Solve.RelEuclidTol = 1e-2
+Graphic.Frames = 10
+stop after 5000
+solve
+save run geometry loads results
+SCRIPT
+timeout 300 "$runner" model.kes > out.txt 2> err.txt || fail "model run exited with $? ($(cat err.txt))"
+grep -q "Minimum degrees of freedom: 2000" out.txt || fail "mesh record not printed"
+grep -q "Level:0  Nodes:9   nnx:3   nny:3 la:50   lb:50" out.txt || fail "level lines not printed"
+grep -q "Rel. Euclid Err.:" out.txt || fail "no error line"
+for ext in mg1 mg2 mg3 mg4; do [ -s "run.$ext" ] || fail "run.$ext not written"; done
+# The run ended by convergence: the last error line is below the tolerance.
+last=$(grep -o "Rel. Euclid Err.:[^ ]*" out.txt | tail -1 | cut -d: -f2)
+awk -v v="$last" 'BEGIN { exit !(v < 1e-2) }' || fail "last relative error $last not below 1e-2"
+
+cat > bad.kes <<'SCRIPT'
+Mesh.MinDof = 500
+mesh
+Mesh.MinDof = lots
+mesh
+SCRIPT
+timeout 60 "$runner" bad.kes > out2.txt 2> err2.txt
+rc=$?
+[ $rc -ne 0 ] || fail "a bad value did not stop the run"
+grep -q "^bad.kes:3: " err2.txt || fail "no file:line message: $(cat err2.txt)"
+[ "$(grep -c 'Minimum degrees of freedom' out2.txt)" -eq 1 ] || fail "lines after the bad one ran"
+
+printf 'Solve.SolverMethod = 1\nSolve.RelEuclidFlag = 0\nsolve\n' > endless.kes
+timeout 60 "$runner" endless.kes > /dev/null 2> err3.txt && fail "a solve that could never end was started"
+grep -q "^endless.kes:3: " err3.txt || fail "no message for the endless solve"
+printf 'frobnicate\n' > unknown.kes
+timeout 60 "$runner" unknown.kes > /dev/null 2> err4.txt && fail "unknown command accepted"
+grep -q "^unknown.kes:1: unknown command" err4.txt || fail "no message for the unknown command"
+echo "batch runner: ok"
