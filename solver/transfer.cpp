@@ -1,0 +1,85 @@
+// Restriction and bilinear interpolation between two nested 2D levels. Coarse node
+// (J, I) lies on fine node (a*J, a*I). Both operators touch each fine value a fixed
+// number of times and allocate nothing.
+#include "solver/transfer.h"
+
+#include <cstdlib>
+
+namespace {
+// Restriction of one component. Each coarse value is summed in the order k (fine row
+// offset) outer, l (fine column offset) inner; the coarse row is swept for every
+// (k, l) so the inner loop runs over consecutive coarse nodes.
+void RestrictComponent(int fnnx, int fnny, const double* __restrict f, int cnnx, int cnny, double* __restrict c,
+                       int a) {
+    (void)fnny;
+    const double inva = 1.0 / a;
+    for (int n = 0; n < cnnx * cnny; ++n) c[n] = 0.0;
+    for (int I = 0; I < cnny; ++I) {
+        const int kmin = I >= 1 ? 1 - a : 0;
+        const int kmax = I < cnny - 1 ? a - 1 : 0;
+        double* __restrict crow = c + static_cast<long>(I) * cnnx;
+        for (int k = kmin; k <= kmax; ++k) {
+            const double wk = 1.0 - std::abs(k) * inva;
+            const double* __restrict frow = f + static_cast<long>(a * I + k) * fnnx;
+            for (int l = 1 - a; l <= a - 1; ++l) {
+                // w(k, l) = (1 - |k|/a)(1 - |l|/a): exact for a power of two.
+                const double w = wk * (1.0 - std::abs(l) * inva);
+                // Coarse columns that have a fine column at offset l.
+                const int J0 = l < 0 ? 1 : 0;
+                const int J1 = l > 0 ? cnnx - 2 : cnnx - 1;
+                if (a == 1) {
+                    for (int J = J0; J <= J1; ++J) crow[J] += w * frow[J + l];
+                } else if (a == 2) {
+                    for (int J = J0; J <= J1; ++J) crow[J] += w * frow[2 * J + l];
+                } else {
+                    for (int J = J0; J <= J1; ++J) crow[J] += w * frow[a * J + l];
+                }
+            }
+        }
+    }
+}
+
+// Bilinear interpolation of one component, fine row by fine row: first the values on
+// the coarse columns (between coarse rows I and I+1), then the values between them.
+void InterpolComponent(int cnnx, int cnny, const double* __restrict c, int fnnx, double* __restrict f, int a,
+                       const double* __restrict w) {
+    for (int I = 0; I + 1 < cnny; ++I) {
+        const double* __restrict c0 = c + static_cast<long>(I) * cnnx;
+        const double* __restrict c1 = c0 + cnnx;
+        for (int k = 0; k <= a; ++k) {
+            const double wk = w[k];
+            const double vk = 1.0 - wk;
+            double* __restrict frow = f + static_cast<long>(a * I + k) * fnnx;
+            for (int J = 0; J < cnnx; ++J) frow[a * J] = vk * c0[J] + wk * c1[J];
+            if (a == 2) {
+                for (int J = 0; J + 1 < cnnx; ++J) frow[2 * J + 1] = 0.5 * frow[2 * J] + 0.5 * frow[2 * J + 2];
+            } else {
+                for (int J = 0; J + 1 < cnnx; ++J) {
+                    const double left = frow[a * J];
+                    const double right = frow[a * J + a];
+                    for (int m = 1; m < a; ++m) frow[a * J + m] = (1.0 - w[m]) * left + w[m] * right;
+                }
+            }
+        }
+    }
+}
+}  // namespace
+
+int TransForceOnCoarseMesh(int fineNnx, int fineNny, const double* fx, const double* fy, int coarseNnx,
+                           int coarseNny, double* cx, double* cy) {
+    const int a = (fineNnx - 1) / (coarseNnx - 1);
+    RestrictComponent(fineNnx, fineNny, fx, coarseNnx, coarseNny, cx, a);
+    RestrictComponent(fineNnx, fineNny, fy, coarseNnx, coarseNny, cy, a);
+    return 1;
+}
+
+int InterpolDispsOnFineMesh(int coarseNnx, int coarseNny, const double* cx, const double* cy, int fineNnx,
+                            int fineNny, double* fx, double* fy, double* weights) {
+    (void)fineNny;
+    const int a = (fineNnx - 1) / (coarseNnx - 1);
+    // w_k = k/a, k = 0..a.
+    for (int k = 0; k <= a; ++k) weights[k] = static_cast<double>(k) / a;
+    InterpolComponent(coarseNnx, coarseNny, cx, fineNnx, fx, a, weights);
+    InterpolComponent(coarseNnx, coarseNny, cy, fineNnx, fy, a, weights);
+    return 1;
+}
