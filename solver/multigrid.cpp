@@ -1,0 +1,377 @@
+// Multigrid cycles on the plane grid hierarchy. A coarse correction: the fine
+// restoring force R = f - K u is restricted into the coarse level's force vector,
+// the coarse displacements start from 0 and are relaxed by Gauss-Seidel sweeps, and
+// the interpolated coarse result is added to the free fine displacements. Levels
+// need not be neighbours: transfers work for any ratio 2^k.
+#include "solver/multigrid.h"
+
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/numeric.h"
+#include "core/run_control.h"
+#include "core/solve_block.h"
+#include "core/win_records.h"
+#include "solver/residual.h"
+#include "solver/smoother.h"
+#include "solver/transfer.h"
+
+namespace {
+constexpr const char* kCycleFile = "cycle.tmp";
+
+// --- level operations -------------------------------------------------------------
+
+void Relax(SolveBlock* sb, MGBlock* lv, int sweeps, double omega) {
+    for (int s = 0; s < sweeps; ++s)
+        GetLocalDisplacements_GS_real3(lv->nnx, lv->nny, sb->Materials, lv->EModul, lv->EModulInt, lv->Ux, lv->Uy,
+                                       omega, lv->BCFlagX, lv->BCFlagY, lv->BCValuesX, lv->BCValuesY);
+}
+
+// R = f - K u of a level into its own Rx, Ry.
+void Residual(SolveBlock* sb, MGBlock* lv) {
+    GetRestoringForce2(lv->nnx, lv->nny, lv->EModul, lv->EModulInt, sb->Materials, lv->Ux, lv->Uy, lv->Rx, lv->Ry,
+                       lv->BCFlagX, lv->BCFlagY, lv->BCValuesX, lv->BCValuesY);
+}
+
+// The fine residual becomes the coarse level's force vector.
+void Restrict(MGBlock* fine, MGBlock* coarse) {
+    TransForceOnCoarseMesh(fine->nnx, fine->nny, fine->Rx, fine->Ry, coarse->nnx, coarse->nny, coarse->BCValuesX,
+                           coarse->BCValuesY);
+}
+
+void ClearDisplacements(MGBlock* lv) {
+    const int n = lv->nnx * lv->nny;
+    double* __restrict ux = lv->Ux;
+    double* __restrict uy = lv->Uy;
+    for (int i = 0; i < n; ++i) ux[i] = 0.0;
+    for (int i = 0; i < n; ++i) uy[i] = 0.0;
+}
+
+void Interpolate(MGBlock* coarse, MGBlock* fine) {
+    InterpolDispsOnFineMesh(coarse->nnx, coarse->nny, coarse->Ux, coarse->Uy, fine->nnx, fine->nny, fine->dUx,
+                            fine->dUy, fine->LineBuf);
+}
+
+void AddCorrection(MGBlock* fine) {
+    AddIncrement(fine->nnx, fine->nny, fine->Ux, fine->Uy, fine->dUx, fine->dUy, fine->BCFlagX, fine->BCFlagY, 1.0);
+}
+
+// --- cycle tables -----------------------------------------------------------------
+
+int ClampSweeps(long long v) {
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN + 1) return INT_MIN + 1;
+    return static_cast<int>(v);
+}
+
+// X(0) = 0, X(m) = m, X(m-1), m, X(m-1), m.
+void AppendW(std::vector<int>& seq, int m) {
+    if (m <= 0) {
+        seq.push_back(0);
+        return;
+    }
+    seq.push_back(m);
+    AppendW(seq, m - 1);
+    seq.push_back(m);
+    AppendW(seq, m - 1);
+    seq.push_back(m);
+}
+
+// The (level, sweeps) pairs of one cycle, terminating pair included.
+std::vector<int> BuildTable(int type, int L, int s) {
+    std::vector<int> t;
+    auto pair = [&t](int level, int sweeps) {
+        t.push_back(level);
+        t.push_back(sweeps);
+    };
+    if (L == 1) {
+        pair(0, s);
+    } else if (type == kCycleMy) {
+        for (int c = 0; c <= L - 2; ++c) {
+            pair(L - 1, s);
+            const long long d = L - 1 - c;
+            pair(c, ClampSweeps(d * d * s));
+        }
+        pair(L - 1, s);
+    } else {
+        std::vector<int> seq;
+        if (type == kCycleF) {
+            for (int m = L - 1; m >= 0; --m) seq.push_back(m);
+            for (int m = 1; m <= L - 1; ++m) {
+                for (int k = 1; k <= m; ++k) seq.push_back(k);
+                if (m != L - 1)
+                    for (int k = m - 1; k >= 0; --k) seq.push_back(k);
+            }
+        } else if (type == kCycleW) {
+            seq.push_back(L - 1);
+            AppendW(seq, L - 2);
+            seq.push_back(L - 1);
+        } else {
+            for (int m = L - 1; m >= 0; --m) seq.push_back(m);
+            for (int m = 1; m <= L - 1; ++m) seq.push_back(m);
+        }
+        for (int level : seq) pair(level, s);
+    }
+    pair(-1, -1);
+    return t;
+}
+
+void InstallTable(SolveBlock* sb, const std::vector<int>& t) {
+    if (sb->CycleLength > 0 && sb->Cycle) FreeVector(sb->Cycle);
+    sb->Cycle = nullptr;
+    sb->CycleLength = 0;
+    int* c = nullptr;
+    InitVector_int(static_cast<int>(t.size()), &c);
+    if (!c) return;
+    for (size_t i = 0; i < t.size(); ++i) c[i] = t[i];
+    sb->Cycle = c;
+    sb->CycleLength = static_cast<int>(t.size());
+}
+
+// A table the executor can run on L levels: pairs, first level L-1, levels 0..L-1,
+// a negative level only in the terminating pair.
+bool TableFits(const int* t, int length, int L) {
+    if (!t || length < 2 || length % 2 != 0 || t[0] != L - 1) return false;
+    for (int i = 0; i + 2 < length; i += 2)
+        if (t[i] < 0 || t[i] > L - 1) return false;
+    return t[length - 2] < 0;
+}
+
+// Parses ./cycle.tmp: the count with "%i,\n", then count/2 pairs with "%i,%i,\n".
+// Returns an empty string and the table, or why the file was refused.
+std::string ParseCycleFile(FILE* f, int L, std::vector<int>& t) {
+    int count = 0;
+    if (std::fscanf(f, "%i,\n", &count) != 1) return "its first line holds no readable count";
+    if (count < 2 || count % 2 != 0)
+        return "its count " + std::to_string(count) + " is not a positive even number";
+    for (int p = 0; p < count / 2; ++p) {
+        int level = 0, sweeps = 0;
+        if (std::fscanf(f, "%i,%i,\n", &level, &sweeps) != 2)
+            return "it holds " + std::to_string(p) + " readable pairs where its count asks for " +
+                   std::to_string(count / 2);
+        t.push_back(level);
+        t.push_back(sweeps);
+    }
+    int ch = 0;
+    while ((ch = std::fgetc(f)) != EOF)
+        if (ch != ' ' && ch != '\t' && ch != '\n' && ch != '\r' && ch != ',')
+            return "it holds more than the " + std::to_string(count / 2) + " pairs of its count";
+    if (t[t.size() - 2] != -1) return "its last pair is not the terminating pair -1,-1";
+    for (size_t i = 0; i + 2 < t.size(); i += 2)
+        if (t[i] < 0) return "a level before the last pair is negative";
+    // A table made for another hierarchy (first level not L-1) is taken as it is and
+    // replaced when a cycle starts; a table for this one must stay inside 0..L-1.
+    if (L >= 1 && t[0] == L - 1)
+        for (size_t i = 0; i + 2 < t.size(); i += 2)
+            if (t[i] > L - 1)
+                return "level " + std::to_string(t[i]) + " lies outside 0.." + std::to_string(L - 1);
+    return std::string();
+}
+
+void Say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+}  // namespace
+
+CycleSettings& GetCycleSettings() {
+    static CycleSettings settings{kCycleV, 1.0};
+    return settings;
+}
+
+int CreateCycle() {
+    SolveBlock* sb = GetSolveBlock();
+    const CycleSettings& cs = GetCycleSettings();
+    std::printf("\nCycle Type:%i\n", cs.CycleType);
+    std::fflush(stdout);
+    if (!sb || sb->NumLevels < 1) {
+        Say("No cycle built: there is no grid hierarchy. Nothing was changed.");
+        return 0;
+    }
+    int type = cs.CycleType;
+    if (type < kCycleV || type > kCycleMy) {
+        Say("Cycle type " + std::to_string(type) + " is none of V, F, W, MyCycle: the V-Cycle is built.");
+        type = kCycleV;
+    }
+    InstallTable(sb, BuildTable(type, sb->NumLevels, TruncToInt(cs.Smooth)));
+    WriteCycle();
+    return 1;
+}
+
+int WriteCycle() {
+    SolveBlock* sb = GetSolveBlock();
+    if (!sb || sb->CycleLength < 2 || !sb->Cycle) return 0;
+    FILE* f = std::fopen(kCycleFile, "wb");
+    if (!f) return 0;
+    std::fprintf(f, "%i\n", sb->CycleLength);
+    for (int i = 0; i + 1 < sb->CycleLength; i += 2) std::fprintf(f, "%i,%i,\n", sb->Cycle[i], sb->Cycle[i + 1]);
+    const bool failed = std::ferror(f) != 0;
+    if (std::fclose(f) != 0 || failed) {
+        Say("./cycle.tmp could not be written completely; the cycle in memory is unchanged.");
+        return 0;
+    }
+    return 1;
+}
+
+int ReadCycle() {
+    SolveBlock* sb = GetSolveBlock();
+    if (!sb) return 0;
+    FILE* f = std::fopen(kCycleFile, "rb");
+    if (!f) return 0;
+    std::vector<int> t;
+    const std::string why = ParseCycleFile(f, sb->NumLevels, t);
+    std::fclose(f);
+    if (!why.empty()) {
+        Say("./cycle.tmp refused: " + why + "; the cycle is rebuilt from the Cycle and Smooth settings.");
+        CreateCycle();
+        return 0;
+    }
+    InstallTable(sb, t);
+    return 1;
+}
+
+int SolveWinCreateCycle(int cycleType, double smooth) {
+    CycleSettings& cs = GetCycleSettings();
+    cs.CycleType = cycleType;
+    cs.Smooth = smooth;
+    SolveBlock* sb = GetSolveBlock();
+    if (!sb || sb->MeshFlag != 1 || sb->NumLevels < 1 || !sb->Levels) {
+        Say("Create refused: there is no mesh yet; press OK in the mesh window first. Nothing was changed.");
+        return 0;
+    }
+    return CreateCycle();
+}
+
+int MGSolverVariable(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* finest, MGBlock* levels) {
+    (void)finest;
+    if (GetModelDim() == 3) {
+        Say("MG - Cycle refused: the multigrid cycles work on plane models only. Nothing was changed.");
+        return 1;
+    }
+    const double omega = sw->Omega;
+
+    // 1.-2. The table: read back in endless mode, rebuilt when it does not fit.
+    ChangeTimeFlag(kPhaseOther);
+    if (count == 0) {
+        ReadCycle();
+        std::printf("\nCycle is read!\n");
+        std::fflush(stdout);
+    }
+    if (!TableFits(sb->Cycle, sb->CycleLength, L)) CreateCycle();
+    if (!TableFits(sb->Cycle, sb->CycleLength, L)) return 1;
+    // The run works on its own copy: a new table made meanwhile applies to the next run.
+    const std::vector<int> table(sb->Cycle, sb->Cycle + sb->CycleLength);
+    const int* t = table.data();
+
+    for (int cycle = 0;; ++cycle) {
+        // 3. Pre-smoothing.
+        ChangeTimeFlag(kPhaseSmooth);
+        int pre = t[0];
+        if (t[2] > pre) pre = t[2];
+        Relax(sb, &levels[pre], t[1], omega);
+
+        // 4.-5. Transitions; in endless mode the run control follows the first one.
+        bool controlled = false;
+        for (int k = 0; t[2 * k + 2] >= 0; ++k) {
+            const int from = t[2 * k];
+            const int to = t[2 * k + 2];
+            const int sweeps = t[2 * k + 3];
+            if (to < from) {
+                MGBlock* fine = &levels[from];
+                MGBlock* coarse = &levels[to];
+                ChangeTimeFlag(kPhaseResidual);
+                Residual(sb, fine);
+                ChangeTimeFlag(kPhaseRestrict);
+                Restrict(fine, coarse);
+                ChangeTimeFlag(kPhaseVector);
+                ClearDisplacements(coarse);
+                ChangeTimeFlag(kPhaseSmooth);
+                Relax(sb, coarse, sweeps, omega);
+            } else if (to > from) {
+                MGBlock* coarse = &levels[from];
+                MGBlock* fine = &levels[to];
+                ChangeTimeFlag(kPhaseProlong);
+                Interpolate(coarse, fine);
+                ChangeTimeFlag(kPhaseVector);
+                AddCorrection(fine);
+                ChangeTimeFlag(kPhaseSmooth);
+                Relax(sb, fine, sweeps, omega);
+            }
+            if (count == 0 && !controlled) {
+                controlled = true;
+                sb->Iteration = cycle;
+                if (MyControl() == 1) return 1;
+            }
+        }
+        // A one-pair table has no transition: the control call closes the cycle.
+        if (count == 0 && !controlled) {
+            sb->Iteration = cycle;
+            if (MyControl() == 1) return 1;
+        }
+        // 6. Terminating pair reached.
+        if (count != 0) return 0;
+    }
+}
+
+int MGSolver(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* finest, MGBlock* levels) {
+    (void)count;
+    const double omega = sw->Omega;
+    const int reps = TruncToInt(sw->Repititions);
+    for (int j = 1; j <= L - 2; ++j) {
+        MGBlock* coarse = &levels[j];
+        ChangeTimeFlag(kPhaseResidual);
+        Residual(sb, finest);
+        ChangeTimeFlag(kPhaseRestrict);
+        Restrict(finest, coarse);
+        ChangeTimeFlag(kPhaseOther);
+        ClearDisplacements(coarse);
+        const long long d = L - j;
+        const int n = ClampSweeps(d * d * reps);
+        std::printf("Repitition_int: %i", n);
+        std::fflush(stdout);
+        ChangeTimeFlag(kPhaseSmooth);
+        Relax(sb, coarse, n, omega);
+        ChangeTimeFlag(kPhaseProlong);
+        Interpolate(coarse, finest);
+        ChangeTimeFlag(kPhaseVector);
+        AddCorrection(finest);
+        ChangeTimeFlag(kPhaseSmooth);
+        Relax(sb, finest, 1, omega);
+        ChangeTimeFlag(kPhaseOther);
+    }
+    return 0;
+}
+
+int MGVCycle(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* finest, MGBlock* levels) {
+    (void)count;
+    (void)finest;
+    MGSubVCycle(L - 1, sw, sb, levels);
+    return 0;
+}
+
+int MGSubVCycle(int p, SolveWinStruct* sw, SolveBlock* sb, MGBlock* levels) {
+    if (p <= 0) return 0;
+    const double omega = sw->Omega;
+    MGBlock* fine = &levels[p];
+    MGBlock* coarse = &levels[p - 1];
+    ChangeTimeFlag(kPhaseResidual);
+    Residual(sb, fine);
+    ChangeTimeFlag(kPhaseRestrict);
+    Restrict(fine, coarse);
+    ChangeTimeFlag(kPhaseOther);
+    ClearDisplacements(coarse);
+    ChangeTimeFlag(kPhaseSmooth);
+    Relax(sb, coarse, 4, omega);
+    MGSubVCycle(p - 1, sw, sb, levels);
+    ChangeTimeFlag(kPhaseProlong);
+    Interpolate(coarse, fine);
+    ChangeTimeFlag(kPhaseVector);
+    AddCorrection(fine);
+    ChangeTimeFlag(kPhaseSmooth);
+    Relax(sb, fine, 1, omega);
+    ChangeTimeFlag(kPhaseOther);
+    Relax(sb, fine, 3, omega);
+    return 0;
+}
