@@ -1,0 +1,304 @@
+// The 2D aggregate generation: grains are drawn and rasterised until their area sum
+// reaches VolFraction of the field, sorted by area, and placed largest first at random
+// centres where every contour pixel and its eight neighbours hold a free material
+// number (a frame of -1 keeps grains off the specimen edge). Placement is integer work
+// on the contour lists only; the interior is filled afterwards. Also the 3x3 mean
+// smoothing of the modulus field and the two window actions.
+#include "meso/generator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "core/numeric.h"
+#include "core/run_control.h"
+#include "core/solve_block.h"
+#include "core/win_records.h"
+#include "graphics/graphic_block.h"
+#include "grid/grid.h"
+#include "meso/color_index.h"
+#include "meso/materials.h"
+
+namespace {
+
+bool HasGrid(const SolveBlock* sb) { return sb && sb->MeshFlag == 1 && sb->Levels && sb->NumLevels >= 1; }
+
+void NoGrid(const char* action) {
+    std::printf("%s refused: no grid exists yet (create a mesh first); nothing was changed.\n", action);
+    std::fflush(stdout);
+}
+
+// True when some centre in 0..n-2 puts offset c strictly inside the frame (1..n-2).
+bool FirstEntryCanFit(int c, int n) { return c <= n - 2 && c >= 3 - n; }
+
+// Every entry shifted by (x, y) must lie strictly inside the frame, and it and its
+// eight neighbours must hold numbers in lo..hi. Stops at the first failing entry.
+bool GrainFits(const int* __restrict cx, const int* __restrict cy, int count, int x, int y, const int* __restrict field,
+               int nex, int ney, int lo, int hi) {
+    for (int e = 0; e < count; ++e) {
+        const int px = cx[e] + x, py = cy[e] + y;
+        if (px < 1 || py < 1 || px > nex - 2 || py > ney - 2) return false;
+        const int* row = field + (px - 1) + (py - 1) * nex;
+        for (int j = 0; j < 3; ++j, row += nex)
+            for (int i = 0; i < 3; ++i)
+                if (row[i] < lo || row[i] > hi) return false;
+    }
+    return true;
+}
+
+void SetFrame(int* field, int nex, int ney, int value) {
+    for (int i = 0; i < nex; ++i) {
+        field[i] = value;
+        field[i + (ney - 1) * nex] = value;
+    }
+    for (int j = 0; j < ney; ++j) {
+        field[j * nex] = value;
+        field[nex - 1 + j * nex] = value;
+    }
+}
+
+void OutOfMemory() {
+    std::printf("Generation stopped: not enough memory for the grains; nothing was changed.\n");
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int MesoPixMainLoop(int* done) {
+    if (done) *done = 0;
+    SolveBlock* sb = GetSolveBlock();
+    if (!HasGrid(sb)) {
+        NoGrid("Generate");
+        return 1;
+    }
+    const MesoWinStruct& in = *GetAllWinStruct()->Meso;
+    MGBlock& f = sb->Levels[sb->NumLevels - 1];
+    const int nex = f.nex, ney = f.ney;
+    const int npix = nex * ney;
+    const double la = f.la, lb = f.lb;
+    const double Rmax = in.MaxSize / 2.0, Rmin = in.MinSize / 2.0;
+
+    // 1. The largest grain, turned by any angle, must fit the grid.
+    const double D = std::trunc(2.0 * std::sqrt(2.0) * Rmax / std::min(la, lb) + 2.0);
+    if (!(D <= ney) || !(D <= nex)) {
+        std::printf("Aggregate size is too big compared too object dimensions");
+        std::fflush(stdout);
+        return 1;
+    }
+
+    // 2. Free material numbers and the numbers P (contour) and P+1 (interior).
+    const int add = in.AddFlag == 1;
+    const int lo = add ? in.MatNumBegin : 0;
+    const int hi = add ? in.MaterialNumEnd : 0;
+    if (add && lo <= -1 && -1 <= hi) {
+        std::printf("Add refused: the material range %i to %i contains -1, the value of the specimen edge; "
+                    "nothing was changed.\n",
+                    lo, hi);
+        std::fflush(stdout);
+        return 1;
+    }
+    if (!(in.VolFraction <= 1.0)) {
+        std::printf("Generate refused: a volume fraction of %g cannot be placed (at most 1); nothing was changed.\n",
+                    in.VolFraction);
+        std::fflush(stdout);
+        return 1;
+    }
+    const int P = add ? (sb->NumMaterials > 0 ? sb->NumMaterials : 3) : 1;
+    MesoPixTmp tmp;
+    if (!InitMesoPixTmp(npix, 0, &tmp)) {
+        OutOfMemory();
+        return 1;
+    }
+    int* work = tmp.WorkField;
+    if (add) std::copy(f.EModulInt, f.EModulInt + npix, work);
+
+    // 3. Target area.
+    const double targetD = std::trunc(in.VolFraction * npix);
+    const long long target = targetD > 0.0 ? static_cast<long long>(targetD) : 0;
+    std::printf("GENERATING!\n");
+    std::fflush(stdout);
+    const std::clock_t t0 = std::clock();
+
+    // 4. Draw and rasterise grains until their area sum reaches the target.
+    AggBlock agg{};
+    agg.Compactness = in.Compactness;
+    agg.Smoothness = in.Smoothness;
+    agg.Roughness = in.Roughness;
+    agg.Deformed = in.Deformed;
+    agg.RoughFlag = in.RoughFlag;
+    agg.DeformedFlag = in.DeformedFlag;
+    long long areaSum = 0;
+    int n = 0;
+    tmp.ContourStart[0] = 0;
+    while (areaSum < target) {
+        if (!GrowMesoPixGrains(&tmp, n + 2)) {
+            FreeMesoPixTmp(tmp);
+            OutOfMemory();
+            return 1;
+        }
+        GenerateOneInclusion(Rmax, Rmin, &agg);
+        if (!BitmapInclEdge(la, lb, &agg, nex, ney, &tmp, n)) {
+            FreeMesoPixTmp(tmp);
+            OutOfMemory();
+            return 1;
+        }
+        tmp.ContourStart[n + 1] = tmp.ContourStart[n] + tmp.ContourCount[n] + 1;
+        areaSum += tmp.GrainArea[n];
+        ++n;
+    }
+
+    // 5.-6. Report and sort by area, largest first.
+    std::printf("Inclusions %i:\n", n);
+    std::printf("SORTING!\n");
+    std::printf("AREA %g\n", static_cast<double>(areaSum) / npix);
+    std::fflush(stdout);
+    if (4LL * n > npix) {
+        FreeVector(tmp.GrainTable);
+        InitVector_int(4 * n, &tmp.GrainTable);
+        if (!tmp.GrainTable) {
+            FreeMesoPixTmp(tmp);
+            OutOfMemory();
+            return 1;
+        }
+    }
+    int* table = tmp.GrainTable;
+    for (int g = 0; g < n; ++g) {
+        table[g] = tmp.ContourStart[g];
+        table[n + g] = tmp.ContourCount[g];
+        table[2 * n + g] = tmp.FillFlag[g];
+        table[3 * n + g] = tmp.GrainArea[g];
+    }
+    if (n > 1) shellsort3(table, n, 4, 4, 5);
+
+    // 7. Frame of -1 around the working field.
+    SetFrame(work, nex, ney, -1);
+
+    // 8.-9. Place the grains in table order.
+    const long long maxTrials = 10LL * npix;
+    double trialSum = 0.0;
+    for (int k = 0; k < n; ++k) {
+        const int start = table[k], count = table[n + k], fill = table[2 * n + k];
+        const int* cx = tmp.ContourX + start;
+        const int* cy = tmp.ContourY + start;
+        long long trials = 0;
+        int x = 0, y = 0;
+        // A grain whose first entry no centre brings inside the frame has no place at all.
+        bool placed = FirstEntryCanFit(cx[0], nex) && FirstEntryCanFit(cy[0], ney);
+        while (placed) {
+            x = static_cast<int>(MesoRandom() * (nex - 1));
+            y = static_cast<int>(MesoRandom() * (ney - 1));
+            const int x0 = cx[0] + x, y0 = cy[0] + y;
+            if (!(x0 > 0 && x0 < nex - 1 && y0 > 0 && y0 < ney - 1)) continue;
+            const bool fits = GrainFits(cx, cy, count, x, y, work, nex, ney, lo, hi);
+            ++trials;
+            if (trials > maxTrials) placed = false;
+            else if (fits) break;
+        }
+        if (!placed) {
+            std::printf("\nNo Solution - Number of trials:%lld\n", trials);
+            std::fflush(stdout);
+            FreeMesoPixTmp(tmp);
+            return 1;
+        }
+        if (k % 100 == 0) {
+            std::printf("%i: %lld \n", k, trials);
+            std::fflush(stdout);
+        }
+        for (int e = 0; e < count; ++e) work[(cx[e] + x) + (cy[e] + y) * nex] = P;
+        if (fill == 1) RecFill2WithNumber(x, y, nex, ney, work, P, P + 1);
+        trialSum += static_cast<double>(trials);
+    }
+
+    // 10.-11. New material table first, so that a failure leaves everything as it was.
+    MaterialBlock* mats = nullptr;
+    if (!InitMaterialBlock(P + 2, &mats)) {
+        FreeMesoPixTmp(tmp);
+        OutOfMemory();
+        return 1;
+    }
+    std::printf("Sum of trials %g \n", trialSum);
+    std::fflush(stdout);
+    SetFrame(work, nex, ney, 0);
+    std::copy(work, work + npix, f.EModulInt);
+    if (sb->NumMaterials > 0 && sb->Materials)
+        CopyMaterialBlock(std::min(sb->NumMaterials, P + 2), mats, sb->Materials);
+    if (!add) {
+        mats[0].EModulMat = in.E_Matrix;
+        mats[0].Nu = in.Mu_Matrix;
+    }
+    for (int m = P; m <= P + 1; ++m) {
+        mats[m].EModulMat = in.E_Inclusion;
+        mats[m].Nu = in.Mu_Inclusion;
+    }
+    InstallMaterialTable(mats, P + 2);
+
+    // 12. Modulus field from the table.
+    double* __restrict e = f.EModul;
+    const int* __restrict mat = f.EModulInt;
+    for (int c = 0; c < npix; ++c)
+        if (mat[c] >= 0 && mat[c] < P + 2) e[c] = mats[mat[c]].EModulMat;
+
+    // 13.-14. Time, coarser levels, temporaries.
+    std::printf("\n Generation Time %g\n", static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC);
+    std::fflush(stdout);
+    TransMatFieldToCoarse(sb->Levels, sb->NumLevels);
+    FreeMesoPixTmp(tmp);
+    if (done) *done = 1;
+    return 1;
+}
+
+int MesoSmooth() {
+    SolveBlock* sb = GetSolveBlock();
+    if (!HasGrid(sb)) {
+        NoGrid("Smooth");
+        return 0;
+    }
+    GraphicBlock* gb = GetGraphicBlock();
+    const int passes = gb ? gb->SmoothNum : 0;
+    std::printf("\nnum %i\n", passes);
+    std::fflush(stdout);
+    MGBlock& f = sb->Levels[sb->NumLevels - 1];
+    const int nex = f.nex, ney = f.ney;
+    std::vector<double> copy(static_cast<size_t>(nex) * ney);
+    double* __restrict e = f.EModul;
+    for (int p = 0; p < passes; ++p) {
+        std::copy(e, e + copy.size(), copy.begin());
+        const double* __restrict c = copy.data();
+        for (int j = 1; j < ney - 1; ++j)
+            for (int i = 1; i < nex - 1; ++i) {
+                const int n = i + j * nex;
+                const double sum = c[n - nex - 1] + c[n - nex] + c[n - nex + 1] + c[n - 1] + c[n] + c[n + 1] +
+                                   c[n + nex - 1] + c[n + nex] + c[n + nex + 1];
+                e[n] = sum / 9.0;
+            }
+    }
+    TransMatFieldToCoarse(sb->Levels, sb->NumLevels);
+    if (gb) gb->PostFlag = 1;
+    UpdateGraphicWindow();
+    return 1;
+}
+
+int MesoWinGenerate() {
+    if (RefuseWhileSolving("Generate")) return 0;
+    if (!HasGrid(GetSolveBlock())) {
+        NoGrid("Generate");
+        return 0;
+    }
+    if (GetModelDim() == 3) {
+        std::printf("Generate refused: the generator for the solid model is not available yet; nothing was changed.\n");
+        std::fflush(stdout);
+        return 0;
+    }
+    MesoPixMainLoop();
+    CreateColorIndexC();
+    if (GraphicBlock* gb = GetGraphicBlock()) gb->PostFlag = 1;
+    UpdateGraphicWindow();
+    return 1;
+}
+
+int MainWinSmooth() {
+    if (RefuseWhileSolving("Smooth")) return 0;
+    return MesoSmooth();
+}
