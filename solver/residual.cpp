@@ -1,0 +1,73 @@
+// Matrix-free restoring force R = f - K u, product K v and correction update on a
+// plane level; 0 at every prescribed degree of freedom, so that the product is the
+// operator of the free-free block.
+#include "solver/residual.h"
+
+#include "solver/node_force2d.h"
+
+namespace {
+
+template <class Mat>
+void RestoringForce(int nnx, int nny, const Mat& mat, const double* EModul, const double* Ux, const double* Uy,
+                    double* __restrict Rx, double* __restrict Ry, const int* __restrict flagX,
+                    const int* __restrict flagY, const double* __restrict fx, const double* __restrict fy) {
+    nodeforce::ForEachNode<false>(nnx, nny, mat, EModul, Ux, Uy, [=](const int n, const nodeforce::NodeSum& s) {
+        Rx[n] = flagX[n] == 1 ? 0.0 : fx[n] - s.Fx;
+        Ry[n] = flagY[n] == 1 ? 0.0 : fy[n] - s.Fy;
+    });
+}
+
+template <class Mat>
+void Product(int nnx, int nny, const Mat& mat, const double* EModul, const double* Vx, const double* Vy,
+             double* __restrict Qx, double* __restrict Qy, const int* __restrict flagX, const int* __restrict flagY) {
+    nodeforce::ForEachNode<false>(nnx, nny, mat, EModul, Vx, Vy, [=](const int n, const nodeforce::NodeSum& s) {
+        Qx[n] = flagX[n] == 1 ? 0.0 : s.Fx;
+        Qy[n] = flagY[n] == 1 ? 0.0 : s.Fy;
+    });
+}
+
+}  // namespace
+
+int GetRestoringForce2(int nnx, int nny, double* EModul, int* EModulInt, MaterialBlock* Materials, double* Ux,
+                       double* Uy, double* Rx, double* Ry, int* BCFlagX, int* BCFlagY, double* BCValuesX,
+                       double* BCValuesY) {
+    RestoringForce(nnx, nny, nodeforce::PerMaterial{Materials, EModulInt}, EModul, Ux, Uy, Rx, Ry, BCFlagX, BCFlagY,
+                   BCValuesX, BCValuesY);
+    return 1;
+}
+
+int GetRestoringForce(int nnx, int nny, double* K, double* EModul, double* Ux, double* Uy, double* Rx, double* Ry,
+                      int* BCFlagX, int* BCFlagY, double* BCValuesX, double* BCValuesY) {
+    RestoringForce(nnx, nny, nodeforce::OneMatrix{K}, EModul, Ux, Uy, Rx, Ry, BCFlagX, BCFlagY, BCValuesX, BCValuesY);
+    return 1;
+}
+
+int GetRestoringForceIncrement2(int nnx, int nny, double* EModul, int* EModulInt, MaterialBlock* Materials,
+                                double* Vx, double* Vy, double* Qx, double* Qy, int* BCFlagX, int* BCFlagY,
+                                double* /*BCValuesX*/, double* /*BCValuesY*/) {
+    Product(nnx, nny, nodeforce::PerMaterial{Materials, EModulInt}, EModul, Vx, Vy, Qx, Qy, BCFlagX, BCFlagY);
+    return 1;
+}
+
+int GetRestoringForceIncrement(int nnx, int nny, double* K, double* EModul, double* Vx, double* Vy, double* Qx,
+                               double* Qy, int* BCFlagX, int* BCFlagY, double* /*BCValuesX*/, double* /*BCValuesY*/) {
+    Product(nnx, nny, nodeforce::OneMatrix{K}, EModul, Vx, Vy, Qx, Qy, BCFlagX, BCFlagY);
+    return 1;
+}
+
+int AddIncrement(int nnx, int nny, double* Ux, double* Uy, double* dUx, double* dUy, int* BCFlagX, int* BCFlagY,
+                 double factor) {
+    const int count = nnx * nny;
+    double* __restrict ux = Ux;
+    double* __restrict uy = Uy;
+    const double* __restrict dx = dUx;
+    const double* __restrict dy = dUy;
+    const int* __restrict flagX = BCFlagX;
+    const int* __restrict flagY = BCFlagY;
+    const double a = factor;
+    for (int n = 0; n < count; ++n) {
+        if (flagX[n] == 0) ux[n] += a * dx[n];
+        if (flagY[n] == 0) uy[n] += a * dy[n];
+    }
+    return 1;
+}

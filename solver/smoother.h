@@ -1,0 +1,13 @@
+// Matrix-free Gauss-Seidel sweep on one plane grid level: nodes in lexicographic
+// order (x fastest), both components of a node relaxed from the node's old values,
+// u_new = u - omega * (K u - f) / diag(K), at free degrees of freedom only.
+#pragma once
+
+struct MaterialBlock;
+
+// One sweep in place. Element e contributes EModul[e] times StiffMat of material
+// EModulInt[e]. A free degree of freedom whose divisor is 0 (all its elements have
+// modulus 0) is left unchanged. Returns 1.
+int GetLocalDisplacements_GS_real3(int nnx, int nny, MaterialBlock* Materials, double* EModul, int* EModulInt,
+                                   double* Ux, double* Uy, double omega, int* BCFlagX, int* BCFlagY,
+                                   double* BCValuesX, double* BCValuesY);
