@@ -6,6 +6,8 @@
 #include "core/win_records.h"
 #include "graphics/gl/graphics_window.h"
 #include "graphics/graphic_block.h"
+#include "meso/generator.h"
+#include "meso/image.h"
 #include "ui/input_windows.h"
 
 namespace {
@@ -620,7 +622,7 @@ void MyMainWindowUI::cb_RZ(Fl_Roller* o, void* v) { static_cast<MyMainWindowUI*>
 void MyMainWindowUI::cb_ExtrudeZ_i(Fl_Value_Input* o) { ChangeGraphic_ExtrudeZ(static_cast<float>(o->value())); }
 void MyMainWindowUI::cb_ExtrudeZ(Fl_Value_Input* o, void* v) { static_cast<MyMainWindowUI*>(v)->cb_ExtrudeZ_i(o); }
 
-void MyMainWindowUI::cb_Smooth_i(Fl_Button*) {}
+void MyMainWindowUI::cb_Smooth_i(Fl_Button*) { MainWinSmooth(); }
 void MyMainWindowUI::cb_Smooth(Fl_Button* o, void* v) { static_cast<MyMainWindowUI*>(v)->cb_Smooth_i(o); }
 
 void MyMainWindowUI::cb_SmoothNum_i(Fl_Value_Input* o) { ChangeGraphic_SmoothNum(TruncToInt(o->value())); }
@@ -644,7 +646,7 @@ void MyMainWindowUI::cb_DataImage(Fl_Button* o, void* v) { static_cast<MyMainWin
 void MyMainWindowUI::cb_Screenshot_i(Fl_Button*) { ChangeGraphic_BmpScreenFlag(); }
 void MyMainWindowUI::cb_Screenshot(Fl_Button* o, void* v) { static_cast<MyMainWindowUI*>(v)->cb_Screenshot_i(o); }
 
-void MyMainWindowUI::cb_ReadImage_i(Fl_Button*) {}
+void MyMainWindowUI::cb_ReadImage_i(Fl_Button*) { MainWinReadImage(); }
 void MyMainWindowUI::cb_ReadImage(Fl_Button* o, void* v) { static_cast<MyMainWindowUI*>(v)->cb_ReadImage_i(o); }
 
 void MyMainWindowUI::cb_ResetView_i(Fl_Button*) { ChangeGraphic_ResetView(); }

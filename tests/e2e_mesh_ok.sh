@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# A user's first steps: start the program, press "Mesh" in the main window, confirm the
+# mesh window with its default and expect the printed mesh record. Every wait is bounded,
+# so the test fails instead of hanging.
+set -u
+
+prog="${1:-}"
+if [ -z "$prog" ] || [ ! -x "$prog" ]; then
+  echo "e2e_mesh_ok: program not found: '$prog'"
+  exit 1
+fi
+if [ -z "${DISPLAY:-}" ]; then
+  echo "e2e_mesh_ok: no DISPLAY"
+  exit 1
+fi
+for tool in xdotool timeout; do
+  command -v "$tool" >/dev/null || { echo "e2e_mesh_ok: $tool is missing"; exit 1; }
+done
+
+work="$(mktemp -d)"
+out="$work/stdout.txt"
+pid=""
+
+stop_program() {
+  [ -n "$pid" ] || return 0
+  kill -TERM "$pid" 2>/dev/null
+  for _ in $(seq 1 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  pid=""
+}
+cleanup() {
+  stop_program
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "e2e_mesh_ok: $1"
+  echo "--- program output (last lines) ---"
+  tail -n 20 "$out" 2>/dev/null
+  tail -n 20 "$work/stderr.txt" 2>/dev/null
+  exit 1
+}
+
+# Polls until file $1 holds a line matching the fixed string $2, at most $3 seconds.
+wait_for_line() {
+  local tries=$(( $3 * 10 ))
+  for _ in $(seq 1 "$tries"); do
+    grep -qF -- "$2" "$1" 2>/dev/null && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# The program writes whatever it writes into its working directory: a private one.
+(cd "$work" && exec "$prog" >"$out" 2>"$work/stderr.txt") &
+pid=$!
+
+main_win="$(timeout 30 xdotool search --sync --onlyvisible --name '^KESTRAVO$' 2>/dev/null | head -n 1)"
+[ -n "$main_win" ] || fail "the main window did not appear"
+
+# The drawing widget prints this when it sets up its view for the first frame.
+wait_for_line "$out" "invalid!" 30 || fail "the first frame was not drawn"
+
+# "Mesh" button of the main window: 75, 570, 60 x 20.
+mesh_win=""
+for _ in 1 2 3; do
+  xdotool mousemove --window "$main_win" 105 580 click 1
+  mesh_win="$(timeout 10 xdotool search --sync --onlyvisible --name '^Mesh$' 2>/dev/null | head -n 1)"
+  [ -n "$mesh_win" ] && break
+done
+[ -n "$mesh_win" ] || fail "the mesh window did not open"
+
+# "OK" of the mesh window: 190, 195, 60 x 20. The record is printed before the grids
+# are built, so a click that was not taken shows as a missing line.
+printed=0
+for _ in 1 2 3; do
+  xdotool mousemove --window "$mesh_win" 220 205 click 1
+  if wait_for_line "$out" "Minimum degrees of freedom: 20000" 10; then
+    printed=1
+    break
+  fi
+  kill -0 "$pid" 2>/dev/null || break
+done
+[ "$printed" = 1 ] || fail "the mesh record was not printed"
+
+stop_program
+echo "e2e_mesh_ok: passed"
+exit 0

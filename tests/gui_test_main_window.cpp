@@ -1,0 +1,473 @@
+// Start-up and main window under a display: the state MainRoutine leaves before the
+// event loop, the main window's layout widget by widget in creation order, every
+// active control reaching its view setter, the window buttons opening their windows,
+// and the window hooks the computation calls.
+#include <gtest/gtest.h>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Valuator.H>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/solve_block.h"
+#include "core/ui_hooks.h"
+#include "core/win_records.h"
+#include "graphics/gl/graphics_window.h"
+#include "graphics/graphic_block.h"
+#include "support/capture.h"
+#include "ui/input_windows.h"
+#include "ui/main_routine.h"
+#include "ui/main_window.h"
+
+namespace {
+
+constexpr double kNoValue = NAN;  // the row does not check a value
+constexpr int kNoColour = -1;
+
+MyMainWindowUI* MainWin() {
+    MyMainWindowUI* w = nullptr;
+    PutGetMainWindow(kHolderFetch, &w);
+    return w;
+}
+
+Fl_Widget* Child(int i) { return MainWin()->MainWindow->child(i); }
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static bool started = false;
+        if (started) return;
+        started = true;
+        std::string out = CaptureStdout([] { MainRoutineSetup(); });
+        (void)out;
+    }
+};
+
+// 1. What start-up leaves behind before the event loop.
+TEST_F(MainWindowTest, StartUpFillsHoldersAndRecords) {
+    EXPECT_EQ(PutGetModelDim(1, 123), 2);
+
+    AllWinStruct* all = nullptr;
+    PutGetAllWinStruct(kHolderFetch, &all);
+    ASSERT_NE(all, nullptr);
+    ASSERT_NE(all->Geom, nullptr);
+    ASSERT_NE(all->Mesh, nullptr);
+    ASSERT_NE(all->Meso, nullptr);
+    ASSERT_NE(all->Load, nullptr);
+    ASSERT_NE(all->Solve, nullptr);
+
+    // The windows' initial values: lengths 100, 20000 degrees of freedom.
+    EXPECT_EQ(all->Geom->Length, 100.0);
+    EXPECT_EQ(all->Geom->Height, 100.0);
+    EXPECT_EQ(all->Geom->Depth, 100.0);
+    EXPECT_EQ(all->Mesh->MinDof, 20000);
+
+    // The mesostructure window's widgets against the record's documented start values.
+    const MesoWinStruct d = DefaultMesoWinStruct();
+    const MesoWinStruct& m = *all->Meso;
+    EXPECT_EQ(m.E_Matrix, d.E_Matrix);
+    EXPECT_EQ(m.E_Inclusion, d.E_Inclusion);
+    EXPECT_EQ(m.Mu_Matrix, d.Mu_Matrix);
+    EXPECT_EQ(m.Mu_Inclusion, d.Mu_Inclusion);
+    EXPECT_EQ(m.MinSize, d.MinSize);
+    EXPECT_EQ(m.MaxSize, d.MaxSize);
+    EXPECT_EQ(m.VolFraction, d.VolFraction);
+    EXPECT_EQ(m.FullerFlag, d.FullerFlag);
+    EXPECT_EQ(m.FullerExponent, d.FullerExponent);
+    EXPECT_EQ(m.Smoothness, d.Smoothness);
+    EXPECT_EQ(m.Compactness, d.Compactness);
+    EXPECT_EQ(m.Roughness, d.Roughness);
+    EXPECT_EQ(m.Deformed, d.Deformed);
+    EXPECT_EQ(m.RoughFlag, d.RoughFlag);
+    EXPECT_EQ(m.DeformedFlag, d.DeformedFlag);
+    EXPECT_EQ(m.AddFlag, d.AddFlag);
+    EXPECT_EQ(m.MatNumBegin, d.MatNumBegin);
+    EXPECT_EQ(m.MaterialNumEnd, d.MaterialNumEnd);
+
+    EXPECT_EQ(all->Load->num_loads, 0);
+    EXPECT_EQ(all->Load->num_loads3d, 0);
+
+    // The solver record is not filled at start-up: every byte stays zero.
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(all->Solve);
+    for (size_t i = 0; i < sizeof(SolveWinStruct); ++i) ASSERT_EQ(bytes[i], 0) << "byte " << i;
+
+    ASSERT_NE(GetGraphicBlock(), nullptr);
+    EXPECT_STREQ(GetGraphicBlock()->SelectObject, "Nothing");
+    ASSERT_NE(GetSolveBlock(), nullptr);
+    EXPECT_EQ(GetSolveBlock()->MeshFlag, 0);
+    EXPECT_EQ(GetSolveBlock()->NumLevels, 0);
+}
+
+TEST_F(MainWindowTest, StartUpShowsOnlyTheMainWindow) {
+    MyMainWindowUI* main = MainWin();
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->MainWindow->shown());
+    EXPECT_STREQ(main->MainWindow->label(), "KESTRAVO");
+    EXPECT_EQ(main->MainWindow->w(), 1013);
+    EXPECT_EQ(main->MainWindow->h(), 695);
+    EXPECT_EQ(main->MainWindow->resizable(), main->MainWindow);
+
+    MyGraphicsWindow* gl = nullptr;
+    PutGetGraphicWindow(kHolderFetch, &gl);
+    EXPECT_EQ(gl, main->GraphicsWindow);
+    EXPECT_EQ(main->MainWindow->child(0), static_cast<Fl_Widget*>(gl));
+
+    MyInputGeomWindowUI* geom = nullptr;
+    MyInputMeshWindowUI* mesh = nullptr;
+    MyInputMesoWindowUI* meso = nullptr;
+    MyInputLoadWindowUI* load = nullptr;
+    MyInputSolveWindowUI* solve = nullptr;
+    MyInputAboutWindowUI* about = nullptr;
+    MyFileBaseWindowUI* file = nullptr;
+    PutGetGeomInputWindow(kHolderFetch, &geom);
+    PutGetMeshInputWindow(kHolderFetch, &mesh);
+    PutGetMesoInputWindow(kHolderFetch, &meso);
+    PutGetLoadInputWindow(kHolderFetch, &load);
+    PutGetSolveInputWindow(kHolderFetch, &solve);
+    PutGetAboutInputWindow(kHolderFetch, &about);
+    PutGetBaseFileWindow(kHolderFetch, &file);
+    ASSERT_TRUE(geom && mesh && meso && load && solve && about && file);
+    EXPECT_FALSE(geom->InputGeomWindow->shown());
+    EXPECT_FALSE(mesh->InputMeshWindow->shown());
+    EXPECT_FALSE(meso->InputMesoWindow->shown());
+    EXPECT_FALSE(load->LoadWindow->shown());
+    EXPECT_FALSE(load->LoadWindow3d->shown());
+    EXPECT_FALSE(solve->InputSolveWindow->shown());
+    EXPECT_FALSE(about->InputAboutWindow->shown());
+    EXPECT_FALSE(file->FileBaseWindow->shown());
+}
+
+// 2. The layout, one row per widget in creation order.
+struct WidgetRow {
+    const char* label;  // nullptr: no label
+    int x, y, w, h;
+    bool hidden;
+    bool inactive;
+    double value;  // valuator value or button state; kNoValue: not checked
+    int colour;    // kNoColour: not checked
+};
+
+const std::vector<WidgetRow>& LayoutTable() {
+    static const std::vector<WidgetRow> rows = {
+        {nullptr, 0, 0, 995, 545, false, false, kNoValue, 7},
+        {"Redraw", 710, 590, 20, 20, false, true, 1, kNoColour},
+        {"Zoom", 615, 570, 85, 20, false, false, 1, 48},
+        {"x", 715, 570, 40, 15, false, false, 1, kNoColour},
+        {"x ", 438, 646, 60, 13, true, true, kNoValue, kNoColour},
+        {"max(x)", 499, 646, 55, 13, true, true, kNoValue, kNoColour},
+        {"y ", 438, 668, 60, 10, true, true, kNoValue, kNoColour},
+        {"max(y)", 499, 668, 52, 10, true, true, kNoValue, kNoColour},
+        {nullptr, 995, 0, 20, 545, false, false, 0, 53},
+        {nullptr, 0, 545, 995, 20, false, false, 0, 53},
+        {"View", 400, 570, 130, 20, true, false, kNoValue, kNoColour},
+        {"View", 400, 570, 130, 20, false, false, kNoValue, kNoColour},
+        {"View", 400, 570, 130, 20, false, false, kNoValue, kNoColour},
+        {"Macro", 10, 570, 60, 20, false, false, 0, 218},
+        {"Mesh", 75, 570, 60, 20, false, false, 0, 218},
+        {"Meso", 140, 570, 60, 20, false, false, 0, 218},
+        {"Loads", 205, 570, 60, 20, false, false, 0, 218},
+        {"Solve", 270, 570, 60, 20, false, false, 0, 218},
+        {"Color Palette", 755, 628, 95, 20, false, false, 0, kNoColour},
+        {"Level", 400, 595, 130, 15, false, true, 0, kNoColour},
+        {"Cont.", 917, 592, 15, 15, false, false, 0, 2},
+        {"Pause", 917, 572, 15, 15, false, false, 0, 3},
+        {"Step", 942, 572, 15, 15, false, false, 0, 4},
+        {"Stop", 942, 592, 15, 15, false, false, 0, 1},
+        {"Deflect", 615, 590, 85, 20, false, false, 1, kNoColour},
+        {"Frames", 615, 610, 85, 20, false, false, 1, kNoColour},
+        {nullptr, 995, 545, 20, 20, false, false, 0, kNoColour},
+        {"File", 10, 595, 60, 20, false, false, 0, 208},
+        {"Energy", 270, 595, 60, 20, false, true, 0, 95},
+        {"EX", 223, 671, 25, 20, true, false, 0, 88},
+        {"PSave", 140, 620, 60, 20, false, true, 0, 92},
+        {nullptr, 205, 620, 60, 20, false, true, 1, 92},
+        {"RX", 799, 572, 50, 15, false, false, 0, 48},
+        {"RZ", 799, 592, 50, 15, false, false, 0, 48},
+        {"Z", 615, 630, 85, 20, false, false, 0, kNoColour},
+        {"Smooth", 140, 595, 60, 20, false, false, 0, 63},
+        {nullptr, 205, 595, 60, 20, false, false, 0, 63},
+        {"PostSmooth", 535, 570, 20, 20, false, false, 1, kNoColour},
+        {"Iso", 965, 621, 35, 20, false, false, 0, kNoColour},
+        {"Grid", 900, 640, 20, 20, false, true, 0, kNoColour},
+        {"B.C.", 900, 620, 20, 20, false, false, 0, kNoColour},
+        {"Draw Node", 910, 651, 20, 20, true, false, 0, kNoColour},
+        {"Patch", 900, 661, 20, 20, false, true, 1, kNoColour},
+        {"Size", 975, 650, 35, 15, true, false, 10, kNoColour},
+        {"Thick", 965, 662, 35, 20, false, true, 2, kNoColour},
+        {"Extr.", 965, 641, 35, 20, false, false, 0, kNoColour},
+        {"Data Image", 10, 644, 85, 20, false, false, 0, 208},
+        {"Screenshot", 10, 668, 85, 20, false, false, 0, 208},
+        {"Sequence", 97, 646, 20, 20, false, true, 0, kNoColour},
+        {"Sequence", 97, 669, 20, 20, false, true, 0, kNoColour},
+        {"Read Image", 10, 620, 85, 20, false, false, 0, 208},
+        {"Rotate-3D", 480, 670, 20, 20, true, false, 0, kNoColour},
+        {"Draw Frame", 810, 680, 20, 20, true, false, 0, kNoColour},
+        {"Detail", 400, 613, 130, 15, false, true, 0, kNoColour},
+        {nullptr, 756, 572, 15, 15, false, false, 0, 176},
+        {nullptr, 756, 591, 15, 15, false, false, 0, 216},
+        {nullptr, 710, 608, 20, 20, false, true, 0, kNoColour},
+        {"TEST1", 565, 653, 85, 21, true, false, 0, kNoColour},
+        {"TEST2", 565, 675, 85, 20, true, false, 0, kNoColour},
+        {"GoL", 660, 650, 25, 25, true, false, 0, 247},
+        {"x", 285, 646, 115, 15, true, true, kNoValue, kNoColour},
+        {"y", 285, 668, 115, 15, true, true, kNoValue, kNoColour},
+        {"Section", 205, 657, 60, 20, false, true, 0, 198},
+        {"FinerSplines", 910, 680, 20, 20, true, false, 0, kNoColour},
+        {"Factor", 975, 680, 35, 15, true, false, 2, kNoColour},
+        {"Sxx", 650, 675, 25, 20, true, false, 0, 247},
+        {"Syy", 675, 675, 25, 20, true, false, 0, 247},
+        {"Sxy", 700, 675, 25, 20, true, false, 0, 247},
+        {"Cir", 685, 650, 25, 20, true, false, 0, 247},
+        {"E1", 185, 670, 20, 20, true, false, 0, kNoColour},
+        {"E2", 204, 670, 20, 20, true, false, 0, kNoColour},
+        {"EY", 247, 671, 25, 20, true, false, 0, kNoColour},
+        {"GO", 290, 625, 25, 20, true, false, 0, kNoColour},
+        {"About", 358, 648, 60, 20, false, false, 0, 208},
+        {"Kestravo", 495, 646, 20, 25, false, false, kNoValue, kNoColour},
+    };
+    return rows;
+}
+
+TEST_F(MainWindowTest, LayoutMatchesTheTableInCreationOrder) {
+    Fl_Double_Window* win = MainWin()->MainWindow;
+    const auto& rows = LayoutTable();
+    ASSERT_EQ(win->children(), static_cast<int>(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const WidgetRow& r = rows[i];
+        const Fl_Widget* o = win->child(static_cast<int>(i));
+        SCOPED_TRACE("child " + std::to_string(i) + " " + (r.label ? r.label : "(no label)"));
+        if (r.label) {
+            ASSERT_NE(o->label(), nullptr);
+            EXPECT_STREQ(o->label(), r.label);
+        } else {
+            EXPECT_TRUE(o->label() == nullptr || o->label()[0] == '\0');
+        }
+        EXPECT_EQ(o->x(), r.x);
+        EXPECT_EQ(o->y(), r.y);
+        EXPECT_EQ(o->w(), r.w);
+        EXPECT_EQ(o->h(), r.h);
+        EXPECT_EQ(o->visible() == 0, r.hidden);
+        EXPECT_EQ(o->active() == 0, r.inactive);
+        if (!std::isnan(r.value)) {
+            if (auto* v = dynamic_cast<const Fl_Valuator*>(o)) {
+                EXPECT_DOUBLE_EQ(v->value(), r.value);
+            } else if (auto* b = dynamic_cast<const Fl_Button*>(o)) {
+                EXPECT_EQ(b->value(), static_cast<int>(r.value));
+            } else {
+                ADD_FAILURE() << "a value is expected but the widget has none";
+            }
+        }
+        if (r.colour != kNoColour) EXPECT_EQ(static_cast<int>(o->color()), r.colour);
+    }
+}
+
+TEST_F(MainWindowTest, ValuatorRangesAndSteps) {
+    struct Range { int child; double lo, hi, step; };
+    const Range ranges[] = {
+        {2, 0.01, 10, 0.02},  {8, -1, 1, 0.01},   {9, -1, 1, 0.01},   {18, 0, 9, 1},
+        {19, 0, 1, 1},        {31, 1, 1000, 1},   {32, -180, 180, 1}, {33, -180, 180, 1},
+        {36, 0, 1000, 1},     {53, 0, 1, 1},      {64, 2, 20, 1},
+    };
+    for (const Range& r : ranges) {
+        SCOPED_TRACE("child " + std::to_string(r.child));
+        auto* v = dynamic_cast<Fl_Valuator*>(Child(r.child));
+        ASSERT_NE(v, nullptr);
+        EXPECT_DOUBLE_EQ(v->minimum(), r.lo);
+        EXPECT_DOUBLE_EQ(v->maximum(), r.hi);
+        EXPECT_NEAR(v->step(), r.step, 1e-12);
+    }
+}
+
+TEST_F(MainWindowTest, ViewMenusHoldTheirEntriesWithTheLabelAsUserData) {
+    const std::vector<std::string> entries2d = {
+        "Nothing", "Material Type", "Color Index", "E-Modul", "Displacement Ux",
+        "Displacement Uy", "Strain Exy", "Strain Exx", "Strain Eyy", "Stress Sxx",
+        "Stress Sxy", "Stress Syy"};
+    const std::vector<std::string> entries3d = {
+        "Nothing", "Material Type", "Color Index", "E-Modul", "Displacement Ux",
+        "Displacement Uy", "Displacement Uz", "Increment dUx", "Increment dUy",
+        "Increment dUz", "Unbalanced Fx", "Unbalanced Fy", "Unbalanced Fz", "Increment dFx",
+        "Increment dFy", "Increment dFz", "Strain Exx", "Strain Eyy", "Strain Ezz",
+        "Strain Exy", "Strain Eyz", "Strain Exz", "Stress Sxx", "Stress Syy", "Stress Szz",
+        "Stress Sxy", "Stress Syz", "Stress Sxz", "Mises Stress", "Eq Strain", "NLEq Strain"};
+    struct Menu { Fl_Choice* choice; const std::vector<std::string>* entries; };
+    MyMainWindowUI* w = MainWin();
+    for (const Menu& m : {Menu{w->Choice2d, &entries2d}, Menu{w->Choice3d, &entries3d}}) {
+        const Fl_Menu_Item* items = m.choice->menu();
+        ASSERT_NE(items, nullptr);
+        ASSERT_EQ(items->size() - 1, static_cast<int>(m.entries->size()));
+        for (size_t i = 0; i < m.entries->size(); ++i) {
+            SCOPED_TRACE((*m.entries)[i]);
+            EXPECT_STREQ(items[i].label(), (*m.entries)[i].c_str());
+            EXPECT_STREQ(static_cast<const char*>(items[i].user_data()), (*m.entries)[i].c_str());
+            EXPECT_EQ(items[i].labelsize(), 14);
+            EXPECT_EQ(items[i].shortcut(), 0);
+            EXPECT_TRUE(items[i].active());
+        }
+    }
+}
+
+// 3. Every active control reaches its setter (and asks for a redraw).
+TEST_F(MainWindowTest, ControlsReachTheirSetters) {
+    struct Case {
+        int child;
+        double set;  // value or button state given to the widget; kNoValue: a plain button
+        std::function<double(const GraphicBlock&)> field;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {2, 2.5, [](const GraphicBlock& g) { return g.Zoomfactor; }, 2.5},
+        {8, -0.4, [](const GraphicBlock& g) { return g.transY; }, -0.4},
+        {9, 0.3, [](const GraphicBlock& g) { return g.transX; }, 0.3},
+        {18, 7, [](const GraphicBlock& g) { return g.ActPalette; }, 7},
+        {21, kNoValue, [](const GraphicBlock& g) { return g.RunFlag; }, 1},
+        {22, kNoValue, [](const GraphicBlock& g) { return g.RunFlag; }, 2},
+        {23, kNoValue, [](const GraphicBlock& g) { return g.RunFlag; }, 3},
+        {20, kNoValue, [](const GraphicBlock& g) { return g.RunFlag; }, 0},
+        {24, 2.5, [](const GraphicBlock& g) { return g.Deflect; }, 2.5},
+        {25, 3.7, [](const GraphicBlock& g) { return g.Frames; }, 3},
+        {26, 1, [](const GraphicBlock& g) { return g.ShowValues; }, 1},
+        {32, 30, [](const GraphicBlock& g) { return g.RotateAngleX; }, 30},
+        {33, -45, [](const GraphicBlock& g) { return g.RotateAngleZ; }, -45},
+        {34, 0.5, [](const GraphicBlock& g) { return g.ExtrudeZ; }, 0.5},
+        {36, 12.9, [](const GraphicBlock& g) { return g.SmoothNum; }, 12},
+        {37, 0, [](const GraphicBlock& g) { return g.PostSmoothFlag; }, 0},
+        {38, 4.9, [](const GraphicBlock& g) { return g.IsoLines; }, 4},
+        {40, 1, [](const GraphicBlock& g) { return g.DrawBCFlag; }, 1},
+        {45, 1.5, [](const GraphicBlock& g) { return g.Extrude; }, 1.5},
+        {46, kNoValue, [](const GraphicBlock& g) { return g.BmpDataFlag; }, 1},
+        {47, kNoValue, [](const GraphicBlock& g) { return g.BmpScreenFlag; }, 1},
+        {55, kNoValue, [](const GraphicBlock& g) { return g.RotateAngleZ; }, -122},
+        {54, kNoValue, [](const GraphicBlock& g) { return g.RotateAngleZ; }, 0},
+    };
+    GraphicBlock* g = GetGraphicBlock();
+    ASSERT_NE(g, nullptr);
+
+    // A counting redraw keeps the one-shot bitmap flags from being consumed (and files
+    // from being written) while the cases run.
+    UiHooks& hooks = GetUiHooks();
+    const auto realRedraw = hooks.redraw;
+    int redraws = 0;
+    hooks.redraw = [&redraws] { ++redraws; };
+    for (const Case& c : cases) {
+        Fl_Widget* o = Child(c.child);
+        SCOPED_TRACE("child " + std::to_string(c.child) + " " + (o->label() ? o->label() : ""));
+        if (!std::isnan(c.set)) {
+            if (auto* v = dynamic_cast<Fl_Valuator*>(o)) v->value(c.set);
+            else if (auto* b = dynamic_cast<Fl_Button*>(o)) b->value(static_cast<int>(c.set));
+        }
+        const int before = redraws;
+        CaptureStdout([o] { o->do_callback(); });
+        EXPECT_DOUBLE_EQ(c.field(*g), c.expected);
+        EXPECT_GT(redraws, before);
+    }
+    hooks.redraw = realRedraw;
+    g->BmpDataFlag = 0;
+    g->BmpScreenFlag = 0;
+
+    // The zoom read-out follows the roller.
+    EXPECT_DOUBLE_EQ(MainWin()->ZoomOutput->value(), 2.5);
+}
+
+TEST_F(MainWindowTest, ViewChoicesSelectTheEntryAndSwitchWithTheModelDimension) {
+    MyMainWindowUI* w = MainWin();
+    GraphicBlock* g = GetGraphicBlock();
+
+    w->Choice2d->value(9);
+    std::string out = CaptureStdout([w] { w->Choice2d->do_callback(); });
+    EXPECT_STREQ(g->SelectObject, "Stress Sxx");
+    EXPECT_NE(out.find("SelectObject: Stress Sxx\n"), std::string::npos) << out;
+
+    // Both choices sit at the same place at start; the 2D one is offered (on top).
+    EXPECT_TRUE(w->Choice2d->visible());
+    EXPECT_TRUE(w->Choice3d->visible());
+
+    HookShowViewChoice(3);
+    EXPECT_TRUE(w->Choice3d->visible());
+    EXPECT_FALSE(w->Choice2d->visible());
+    EXPECT_FALSE(w->Choice2dold->visible());
+    EXPECT_STREQ(g->SelectObject, "Stress Sxx");  // switching menus keeps the field
+
+    w->Choice3d->value(28);
+    CaptureStdout([w] { w->Choice3d->do_callback(); });
+    EXPECT_STREQ(g->SelectObject, "Mises Stress");
+
+    HookShowViewChoice(2);
+    EXPECT_TRUE(w->Choice2d->visible());
+    EXPECT_FALSE(w->Choice3d->visible());
+    EXPECT_STREQ(g->SelectObject, "Mises Stress");
+
+    w->Choice2d->value(0);
+    CaptureStdout([w] { w->Choice2d->do_callback(); });
+    EXPECT_STREQ(g->SelectObject, "Nothing");
+}
+
+TEST_F(MainWindowTest, LevelCountersFollowTheFinestLevel) {
+    MyMainWindowUI* w = MainWin();
+    HookSetLevelCounters(4);
+    for (Fl_Counter* c : {w->LevelCounter, w->DetailCounter}) {
+        EXPECT_DOUBLE_EQ(c->maximum(), 4);
+        EXPECT_DOUBLE_EQ(c->value(), 4);
+        EXPECT_FALSE(c->active());
+    }
+    HookSetLevelCounters(2);
+    EXPECT_DOUBLE_EQ(w->LevelCounter->maximum(), 2);
+    EXPECT_DOUBLE_EQ(w->DetailCounter->value(), 2);
+}
+
+// 4. The window buttons open their windows.
+TEST_F(MainWindowTest, WindowButtonsOpenTheirWindows) {
+    MyInputGeomWindowUI* geom = nullptr;
+    MyInputMeshWindowUI* mesh = nullptr;
+    MyInputMesoWindowUI* meso = nullptr;
+    MyInputLoadWindowUI* load = nullptr;
+    MyInputSolveWindowUI* solve = nullptr;
+    MyInputAboutWindowUI* about = nullptr;
+    MyFileBaseWindowUI* file = nullptr;
+    PutGetGeomInputWindow(kHolderFetch, &geom);
+    PutGetMeshInputWindow(kHolderFetch, &mesh);
+    PutGetMesoInputWindow(kHolderFetch, &meso);
+    PutGetLoadInputWindow(kHolderFetch, &load);
+    PutGetSolveInputWindow(kHolderFetch, &solve);
+    PutGetAboutInputWindow(kHolderFetch, &about);
+    PutGetBaseFileWindow(kHolderFetch, &file);
+    struct Case { int child; const char* label; Fl_Window* window; };
+    const Case cases[] = {
+        {13, "Macro", geom->InputGeomWindow},   {14, "Mesh", mesh->InputMeshWindow},
+        {15, "Meso", meso->InputMesoWindow},    {16, "Loads", load->LoadWindow},
+        {17, "Solve", solve->InputSolveWindow}, {27, "File", file->FileBaseWindow},
+        {73, "About", about->InputAboutWindow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Fl_Widget* button = Child(c.child);
+        ASSERT_STREQ(button->label(), c.label);
+        ASSERT_FALSE(c.window->shown());
+        CaptureStdout([button] { button->do_callback(); });
+        EXPECT_TRUE(c.window->shown());
+        c.window->hide();
+        Fl::check();
+    }
+    // Opening a window stores nothing.
+    EXPECT_EQ(GetAllWinStruct()->Mesh->MinDof, 20000);
+    EXPECT_EQ(GetModelDim(), 2);
+}
+
+// 5. The hooks installed at start-up reach the real view and event loop.
+TEST_F(MainWindowTest, RedrawHookDrawsTheViewAndWaitHookReturns) {
+    GraphicBlock* g = GetGraphicBlock();
+    std::string out;
+    for (int i = 0; i < 200 && g->ViewWidth != 995; ++i) {
+        out += CaptureStdout([] { HookRedraw(); Fl::wait(0.01); });
+    }
+    EXPECT_EQ(g->ViewWidth, 995);
+    EXPECT_EQ(g->ViewHeight, 545);
+    EXPECT_TRUE(HookWaitForEvent());
+}
+
+}  // namespace
