@@ -6,6 +6,9 @@
 
 #include "core/numeric.h"
 #include "core/solve_block.h"
+#include "core/win_records.h"
+#include "graphics/graphic_block.h"
+#include "grid/grid.h"
 #include "meso/materials.h"
 
 namespace assembled {
@@ -152,6 +155,41 @@ bool DirectSolve(const MGBlock& lv, const MaterialBlock* materials, Eigen::Vecto
     }
     *u = full;
     return true;
+}
+
+void SetUpPlaneModel(int nex0, int ney0, int numLevels, double length, double height) {
+    InitSolveBlock();
+    InitGraphicBlock();
+    AllWinStruct* a = StaticAllWinStruct();
+    PutGetAllWinStruct(0, &a);
+    InitAllWinStruct();
+    *a->Geom = DefaultGeomWinStruct();
+    a->Geom->Length = length;
+    a->Geom->Height = height;
+    PutGetModelDim(0, 2);
+    SolveBlock* sb = GetSolveBlock();
+    if (sb->Levels) FreeSolveBlock(sb);
+    MGBlock* levels = nullptr;
+    InitMGData(&levels, numLevels);
+    for (int k = 0; k < numLevels; ++k)
+        InitMGBlock2and3d(length, height, 0.0, nex0 << k, ney0 << k, 0, &levels[k]);
+    sb->Levels = levels;
+    sb->NumLevels = numLevels;
+    sb->MeshFlag = 1;
+}
+
+void InstallPlaneMaterials(const std::vector<std::pair<double, double>>& eNu) {
+    SolveBlock* sb = GetSolveBlock();
+    const int count = static_cast<int>(eNu.size());
+    MaterialBlock* table = nullptr;
+    InitMaterialBlock(count, &table);
+    for (int m = 0; m < count; ++m) {
+        table[m].EModulMat = eNu[m].first;
+        table[m].Nu = eNu[m].second;
+    }
+    const MGBlock& f = sb->Levels[sb->NumLevels - 1];
+    FillUnitMatrices(table, count, f.la, f.lb);
+    InstallMaterialTable(table, count);
 }
 
 }  // namespace assembled

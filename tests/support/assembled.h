@@ -8,6 +8,8 @@
 
 #include <Eigen/Dense>
 #include <Eigen/Sparse>
+#include <utility>
+#include <vector>
 
 struct MGBlock;
 struct MaterialBlock;
@@ -45,5 +47,16 @@ Eigen::VectorXd ExternalForce(const MGBlock& level);
 // solve K_ff u_f = f_f - K_fp u_p (sparse LDL^T). Returns false (u untouched) when the
 // free block is singular (for instance no supports) or the result is not finite.
 bool DirectSolve(const MGBlock& level, const MaterialBlock* materials, Eigen::VectorXd* u, int oneMaterial = -1);
+
+// Headless plane model in the global holders, for tests: solver record, graphic
+// block, input records, model dimension 2, and a hierarchy of numLevels levels over
+// length x height whose coarsest level has nex0 x ney0 elements (each finer level
+// twice as many per direction), installed in the SolveBlock in place of any earlier
+// one. Material fields, boundary arrays and displacements start at 0.
+void SetUpPlaneModel(int nex0, int ney0, int numLevels, double length, double height);
+
+// Installs a material table with the (E, nu) pairs and their unit-modulus Gauss
+// element matrices for the finest level's element size (replacing the old table).
+void InstallPlaneMaterials(const std::vector<std::pair<double, double>>& eNu);
 
 }  // namespace assembled
