@@ -97,9 +97,11 @@ private:
     static void cb_OK(Fl_Widget*, void* v);
     static void cb_Cancel(Fl_Widget*, void* v);
     static void cb_Create(Fl_Widget*, void* v);
+    static void cb_CycleSettings(Fl_Widget*, void* v);
     void OnOK();
     void OnCancel();
     void OnCreate();
+    void OnCycleSettings();
 };
 
 // About window "About Kestravo": a 420 x 288 picture and an "OK" button.
@@ -291,6 +293,8 @@ void MeshWin_callback(MyInputMeshWindowUI* w = nullptr);
 void SolveWin_cb_OK(MyInputSolveWindowUI* w = nullptr);
 void SolveWin_callback(MyInputSolveWindowUI* w = nullptr);
 void SolveWin_cb_Create(MyInputSolveWindowUI* w = nullptr);
+// "Cycle" or "Smooth" changed: the cycle builder's settings follow the widgets.
+void SolveWin_cb_CycleSettings(MyInputSolveWindowUI* w = nullptr);
 void AboutWin_cb_OK(MyInputAboutWindowUI* w = nullptr);
 void MesoWin_cb_OK(MyInputMesoWindowUI* w = nullptr);
 void MesoWin_callback(MyInputMesoWindowUI* w = nullptr);

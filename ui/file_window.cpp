@@ -1,0 +1,62 @@
+// Layout of the file window: save or open (never both), which project files take
+// part, and the base file name.
+#include "ui/input_windows.h"
+
+namespace {
+Fl_Button* PlasticButton(int x, int y, int w, int h, const char* label, int colour) {
+    Fl_Button* o = new Fl_Button(x, y, w, h, label);
+    o->box(FL_PLASTIC_UP_BOX);
+    o->color(static_cast<Fl_Color>(colour));
+    return o;
+}
+
+Fl_Check_Button* ModeButton(int x, int y, int w, int h, const char* label) {
+    Fl_Check_Button* o = new Fl_Check_Button(x, y, w, h, label);
+    o->down_box(FL_DOWN_BOX);
+    o->value(0);
+    return o;
+}
+
+Fl_Round_Button* KindButton(int x, int y, int w, int h, const char* label) {
+    Fl_Round_Button* o = new Fl_Round_Button(x, y, w, h, label);
+    o->type(FL_TOGGLE_BUTTON);
+    o->down_box(FL_ROUND_DOWN_BOX);
+    o->value(0);
+    return o;
+}
+}  // namespace
+
+MyFileBaseWindowUI::MyFileBaseWindowUI() {
+    FileBaseWindow = new Fl_Double_Window(439, 162, "File Load Save");
+    FileBaseWindow->user_data(this);
+    {
+        OkButton = PlasticButton(365, 115, 60, 20, "OK", 248);
+        OkButton->callback(cb_OK, this);
+    }
+    {
+        CancelButton = PlasticButton(235, 115, 60, 20, "Cancel", 0);
+        CancelButton->callback(cb_Cancel, this);
+    }
+    {
+        Save = ModeButton(10, 10, 25, 25, "Save");
+        Save->callback(cb_Save, this);
+    }
+    {
+        Open = ModeButton(135, 10, 25, 25, "Open");
+        Open->callback(cb_Open, this);
+    }
+    { Geometry = KindButton(60, 55, 25, 25, "geometry"); }
+    { Loads = KindButton(60, 85, 25, 25, "Loads"); }
+    { FileInput = new Fl_File_Input(235, 40, 195, 35, "File_Input"); }
+    { Results = KindButton(60, 115, 25, 25, "Results"); }
+    FileBaseWindow->end();
+}
+
+void MyFileBaseWindowUI::cb_OK(Fl_Widget*, void* v) { static_cast<MyFileBaseWindowUI*>(v)->OnOK(); }
+void MyFileBaseWindowUI::cb_Cancel(Fl_Widget*, void* v) { static_cast<MyFileBaseWindowUI*>(v)->OnCancel(); }
+void MyFileBaseWindowUI::cb_Save(Fl_Widget*, void* v) { static_cast<MyFileBaseWindowUI*>(v)->OnSave(); }
+void MyFileBaseWindowUI::cb_Open(Fl_Widget*, void* v) { static_cast<MyFileBaseWindowUI*>(v)->OnOpen(); }
+void MyFileBaseWindowUI::OnOK() { BaseWin_cb_OK(this); }
+void MyFileBaseWindowUI::OnCancel() { BaseWin_callback(this); }
+void MyFileBaseWindowUI::OnSave() { BaseWin_cb_SaveOpen(0, this); }
+void MyFileBaseWindowUI::OnOpen() { BaseWin_cb_SaveOpen(1, this); }
