@@ -1,0 +1,163 @@
+// Number text and file plumbing for the project files. Doubles are written in the
+// "%g" form whenever that is exact and otherwise with the fewest extra digits that
+// read back bitwise; files are replaced through a temporary file and a rename, so a
+// failed save never leaves a half-written or emptied file behind.
+#include "io/file_text.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Significant digits of a number text ("1.2345e+06" -> 5, "1e-04" -> 1).
+int SignificantDigits(const char* first, const char* last) {
+    std::string digits;
+    for (const char* c = first; c != last && *c != 'e' && *c != 'E'; ++c)
+        if (*c >= '0' && *c <= '9') digits.push_back(*c);
+    const size_t lead = digits.find_first_not_of('0');
+    if (lead == std::string::npos) return 1;
+    const size_t trail = digits.find_last_not_of('0');
+    return static_cast<int>(trail - lead + 1);
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
+void AppendDouble(std::string& out, double v) {
+    char buf[64];
+    char* const end = buf + sizeof buf;
+    if (!std::isfinite(v)) {
+        const auto r = std::to_chars(buf, end, v, std::chars_format::general, 6);
+        out.append(buf, r.ptr);
+        return;
+    }
+    // The shortest round-trip mantissa fixes how many digits v needs; "%g" gives six.
+    auto r = std::to_chars(buf, end, v, std::chars_format::scientific);
+    int precision = std::max(6, SignificantDigits(buf, r.ptr));
+    for (; precision <= 17; ++precision) {
+        r = std::to_chars(buf, end, v, std::chars_format::general, precision);
+        double back = 0;
+        std::from_chars(buf, r.ptr, back);
+        if (std::memcmp(&back, &v, sizeof v) == 0) break;
+    }
+    out.append(buf, r.ptr);
+}
+
+std::string FormatDouble(double v) {
+    std::string s;
+    AppendDouble(s, v);
+    return s;
+}
+
+std::string_view TextScanner::NextToken() {
+    while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
+    const size_t start = pos_;
+    while (pos_ < text_.size() && !IsSpace(text_[pos_])) ++pos_;
+    const std::string_view token = text_.substr(start, pos_ - start);
+    found_.assign(token.substr(0, 24));
+    if (token.size() > 24) found_ += "...";
+    return token;
+}
+
+bool TextScanner::Word(std::string_view word) { return NextToken() == word; }
+
+bool TextScanner::Int(int* out) {
+    std::string_view t = NextToken();
+    if (t.size() > 1 && t[0] == '+' && t[1] != '-') t.remove_prefix(1);
+    int v = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
+    *out = v;
+    return true;
+}
+
+bool TextScanner::Double(double* out) {
+    std::string_view t = NextToken();
+    if (t.size() > 1 && t[0] == '+' && t[1] != '-') t.remove_prefix(1);
+    double v = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
+    if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
+    *out = v;
+    return true;
+}
+
+bool TextScanner::AtEnd() {
+    const size_t keep = pos_;
+    const bool end = NextToken().empty();
+    pos_ = keep;  // Found() still tells what follows
+    return end;
+}
+
+size_t TextScanner::Remaining() {
+    while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
+    return text_.size() - pos_;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* text) {
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return false;
+    std::string s;
+    char buf[1 << 16];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    const bool ok = !std::ferror(f);  // a folder opens but cannot be read
+    std::fclose(f);
+    if (ok) text->swap(s);
+    return ok;
+}
+
+WriteResult WriteFileReplacing(const std::string& path, const std::function<bool(std::FILE*)>& fill,
+                               std::string* error) {
+    struct stat old {};
+    const bool exists = ::stat(path.c_str(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode)) return WriteResult::kCannotOpen;
+
+    // The new content goes to a file in the same folder, so the rename is atomic.
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string tmpName = folder + ".save-XXXXXX";
+    std::vector<char> tmp(tmpName.begin(), tmpName.end());
+    tmp.push_back('\0');
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return WriteResult::kCannotOpen;
+    tmpName.assign(tmp.data());
+
+    mode_t mode = 0;
+    if (exists && S_ISREG(old.st_mode)) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        ::close(fd);
+        ::unlink(tmpName.c_str());
+        return WriteResult::kCannotOpen;
+    }
+    int err = 0;
+    errno = 0;
+    if (!fill(f) || std::ferror(f)) err = errno ? errno : EIO;
+    if (std::fflush(f) != 0 && !err) err = errno ? errno : EIO;
+    if (!err && ::fsync(::fileno(f)) != 0 && errno != EINVAL) err = errno;
+    if (std::fclose(f) != 0 && !err) err = errno ? errno : EIO;
+    if (!err && std::rename(tmpName.c_str(), path.c_str()) != 0) err = errno ? errno : EIO;
+    if (err) {
+        ::unlink(tmpName.c_str());
+        if (error) *error = std::strerror(err);
+        return WriteResult::kFailed;
+    }
+    return WriteResult::kOk;
+}

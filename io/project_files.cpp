@@ -1,0 +1,684 @@
+// The four project file kinds and the file window's OK. A reader parses its whole
+// file into temporaries and checks it against the model before it changes anything;
+// a writer builds its text from the finest level and hands it to WriteFileReplacing,
+// which replaces the old file only after a complete write.
+#include "io/project_files.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "core/run_control.h"
+#include "core/solve_block.h"
+#include "core/ui_hooks.h"
+#include "core/win_records.h"
+#include "graphics/graphic_block.h"
+#include "grid/grid.h"
+#include "io/file_text.h"
+#include "meso/image.h"
+#include "meso/materials.h"
+
+namespace {
+
+// Material numbers index the material table, which gets one entry per number up to
+// the largest: bound them so a stray number cannot ask for an absurd table.
+constexpr int kMaxMaterialNumber = (1 << 20) - 1;
+constexpr double kPlaceholderModulus = 12345;  // table entries until real moduli are assigned
+constexpr double kPlaceholderNu = 0.2;
+
+std::string FileName(const char* base, const char* ext) { return std::string(base ? base : "") + ext; }
+
+MGBlock* FinestLevel() {
+    SolveBlock* sb = GetSolveBlock();
+    if (!sb || sb->MeshFlag != 1 || !sb->Levels || sb->NumLevels < 1) return nullptr;
+    return &sb->Levels[sb->NumLevels - 1];
+}
+
+bool IsSolid(const MGBlock& lv) { return lv.nez > 0; }
+
+int ElementCount(const MGBlock& lv) { return lv.nex * lv.ney * (IsSolid(lv) ? lv.nez : 1); }
+
+void MarkDisplayStale() {
+    if (GraphicBlock* gb = GetGraphicBlock()) gb->PostFlag = 1;
+}
+
+// ---------------------------------------------------------------------------------
+// Writing
+
+// The specimen extent written for n elements of size h. Prefer the geometry record's
+// value, then h*n, then a neighbour of h*n: the first that gives back h exactly when
+// the reader divides it by n, so element sizes survive a save and open bitwise.
+double ExtentFor(double h, int n, double recorded) {
+    if (n <= 0) return h * n;
+    if (recorded / n == h) return recorded;
+    const double p = h * n;
+    if (p / n == h) return p;
+    double up = p, down = p;
+    for (int i = 0; i < 4; ++i) {
+        up = std::nextafter(up, HUGE_VAL);
+        if (up / n == h) return up;
+        down = std::nextafter(down, -HUGE_VAL);
+        if (down / n == h) return down;
+    }
+    return p;
+}
+
+void AppendInt(std::string& out, int v) {
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+std::string GridHeaderText(const MGBlock& lv, const char* title) {
+    const AllWinStruct* all = GetAllWinStruct();
+    const GeomWinStruct g = all && all->Geom ? *all->Geom : GeomWinStruct{};
+    const int minDof = all && all->Mesh ? all->Mesh->MinDof : 0;
+    const bool solid = IsSolid(lv);
+    std::string s;
+    s += "dof ";
+    AppendInt(s, minDof);
+    s += "\nnx ";
+    AppendInt(s, lv.nnx);
+    s += "\nny ";
+    AppendInt(s, lv.nny);
+    s += "\nnz ";
+    AppendInt(s, solid ? lv.nnz : 0);
+    s += "\nlx ";
+    AppendDouble(s, ExtentFor(lv.la, lv.nnx - 1, g.Length));
+    s += "  \nly ";
+    AppendDouble(s, ExtentFor(lv.lb, lv.nny - 1, g.Height));
+    s += "  \nlz ";
+    AppendDouble(s, solid ? ExtentFor(lv.lc, lv.nnz - 1, g.Depth) : 1.0);
+    s += "  \n";
+    s += title;
+    return s;
+}
+
+// Streams text in pieces so large fields need no second copy in memory.
+class ChunkWriter {
+public:
+    explicit ChunkWriter(std::FILE* f) : f_(f) {}
+    std::string& Buffer() { return buf_; }
+    bool Spill(bool force = false) {
+        if (!ok_ || (!force && buf_.size() < (1u << 16))) return ok_;
+        ok_ = std::fwrite(buf_.data(), 1, buf_.size(), f_) == buf_.size();
+        buf_.clear();
+        return ok_;
+    }
+
+private:
+    std::FILE* f_;
+    std::string buf_;
+    bool ok_ = true;
+};
+
+// Runs one save: the message lines around WriteFileReplacing.
+bool SaveFile(const std::string& name, const std::function<bool(std::FILE*)>& fill) {
+    std::string error;
+    const WriteResult r = WriteFileReplacing(name, fill, &error);
+    if (r == WriteResult::kOk) {
+        std::printf("............File saved.................\n");
+        std::printf("...to %s ...\n", name.c_str());
+    } else if (r == WriteResult::kCannotOpen) {
+        std::printf("Error: cannot open the file ");
+    } else {
+        std::printf("Error: %s could not be written (%s); an existing file of that name is unchanged.\n",
+                    name.c_str(), error.c_str());
+    }
+    std::fflush(stdout);
+    return r == WriteResult::kOk;
+}
+
+const MGBlock* FinestForSaving(const std::string& name) {
+    const MGBlock* lv = FinestLevel();
+    if (!lv) {
+        std::printf("Error: no grid exists, so there is nothing to save in %s; no file was written.\n", name.c_str());
+        std::fflush(stdout);
+    }
+    return lv;
+}
+
+void PrintSaving() {
+    std::printf("..............Saving....................\n");
+    std::fflush(stdout);
+}
+
+bool SaveGeometry(const char* base) {
+    const std::string name = FileName(base, ".mg1");
+    PrintSaving();
+    const MGBlock* lv = FinestForSaving(name);
+    if (!lv) return false;
+    return SaveFile(name, [lv](std::FILE* f) {
+        ChunkWriter w(f);
+        w.Buffer() = GridHeaderText(*lv, "E-modul Matrix:\n");
+        const int n = ElementCount(*lv);
+        for (int e = 0; e < n; ++e) {
+            AppendDouble(w.Buffer(), lv->EModul[e]);
+            w.Buffer() += ' ';
+            if (!w.Spill()) return false;
+        }
+        return w.Spill(true);
+    });
+}
+
+bool SaveEModulInt(const char* base) {
+    const std::string name = FileName(base, ".mg2");
+    PrintSaving();
+    const MGBlock* lv = FinestForSaving(name);
+    if (!lv) return false;
+    return SaveFile(name, [lv](std::FILE* f) {
+        ChunkWriter w(f);
+        w.Buffer() = GridHeaderText(*lv, "E-modul Int Matrix:\n");
+        const int n = ElementCount(*lv);
+        for (int e = 0; e < n; ++e) {
+            AppendInt(w.Buffer(), lv->EModulInt[e]);
+            w.Buffer() += ' ';
+            if (!w.Spill()) return false;
+        }
+        return w.Spill(true);
+    });
+}
+
+bool SaveLoads(const char* base) {
+    const std::string name = FileName(base, ".mg3");
+    const AllWinStruct* all = GetAllWinStruct();
+    if (!all || !all->Load) {
+        std::printf("Error: no load list exists; %s was not written.\n", name.c_str());
+        std::fflush(stdout);
+        return false;
+    }
+    const LoadWinStruct& lw = *all->Load;
+    const bool solid = GetModelDim() == 3;
+    const OneLoad* list = solid ? lw.Loads3d : lw.Loads;
+    const int count = std::clamp(solid ? lw.num_loads3d : lw.num_loads, 0, kMaxLoads);
+    return SaveFile(name, [list, count](std::FILE* f) {
+        std::string s = "\n num_Loads ";
+        AppendInt(s, count);
+        s += " \n";
+        for (int i = 0; i < count; ++i) {
+            const OneLoad& l = list[i];
+            s += "PrimFlag ";
+            AppendInt(s, l.PrimFlag);
+            s += " PhyFlag ";
+            AppendInt(s, l.PhyFlag);
+            s += " NumFlag ";
+            AppendInt(s, l.NumFlag);
+            s += " BCVal ";
+            AppendDouble(s, l.BCVal);
+            s += " BCPot ";
+            AppendDouble(s, l.BCPot);
+            s += "\n";
+        }
+        return std::fwrite(s.data(), 1, s.size(), f) == s.size();
+    });
+}
+
+bool SaveResults(const char* base) {
+    const std::string name = FileName(base, ".mg4");
+    PrintSaving();
+    const MGBlock* lv = FinestForSaving(name);
+    if (!lv) return false;
+    return SaveFile(name, [lv](std::FILE* f) {
+        ChunkWriter w(f);
+        for (int i = 0; i < lv->NumDof; ++i) {
+            AppendDouble(w.Buffer(), lv->U[i]);
+            w.Buffer() += ' ';
+            if (!w.Spill()) return false;
+        }
+        return w.Spill(true);
+    });
+}
+
+// ---------------------------------------------------------------------------------
+// Reading
+
+// A reader's refusal: one line naming the file and what is wrong with it.
+void ReadRefused(const std::string& name, const std::string& why) {
+    std::printf("Error: %s: %s; nothing was changed.\n", name.c_str(), why.c_str());
+    std::fflush(stdout);
+}
+
+std::string Expected(const TextScanner& s, const char* what) {
+    if (s.Found().empty()) return std::string("the file ends where ") + what + " was expected";
+    return "found '" + s.Found() + "' where " + what + " was expected";
+}
+
+bool ReadLoaded(const std::string& name, std::string* text) {
+    if (ReadWholeFile(name, text)) return true;
+    std::printf("Error: cannot open the file ");
+    std::fflush(stdout);
+    return false;
+}
+
+void PrintLoaded(const std::string& name) {
+    std::printf("...File loaded...\n");
+    std::printf("...from %s ...\n", name.c_str());
+    std::fflush(stdout);
+}
+
+struct GridHeader {
+    int dof = 0, nx = 0, ny = 0, nz = 0;
+    double lx = 0, ly = 0, lz = 0;
+    int nex() const { return nx - 1; }
+    int ney() const { return ny - 1; }
+    int nez() const { return nz == 0 ? 0 : nz - 1; }
+};
+
+// The seven header lines; false with the reason in *why.
+bool ScanGridHeader(TextScanner& s, GridHeader* h, std::string* why) {
+    struct IntItem { const char* key; int* v; };
+    struct DoubleItem { const char* key; double* v; };
+    for (const IntItem& it : {IntItem{"dof", &h->dof}, IntItem{"nx", &h->nx}, IntItem{"ny", &h->ny},
+                              IntItem{"nz", &h->nz}}) {
+        if (!s.Word(it.key)) return *why = Expected(s, (std::string("\"") + it.key + "\"").c_str()), false;
+        if (!s.Int(it.v)) return *why = Expected(s, (std::string("an integer after ") + it.key).c_str()), false;
+    }
+    for (const DoubleItem& it : {DoubleItem{"lx", &h->lx}, DoubleItem{"ly", &h->ly}, DoubleItem{"lz", &h->lz}}) {
+        if (!s.Word(it.key)) return *why = Expected(s, (std::string("\"") + it.key + "\"").c_str()), false;
+        if (!s.Double(it.v)) return *why = Expected(s, (std::string("a number after ") + it.key).c_str()), false;
+    }
+    return true;
+}
+
+// The header must describe a grid: at least one element per direction, positive lengths.
+bool CheckGridHeader(const GridHeader& h, std::string* why) {
+    if (h.nx < 2 || h.ny < 2 || (h.nz != 0 && h.nz < 2)) {
+        *why = "nx " + std::to_string(h.nx) + ", ny " + std::to_string(h.ny) + ", nz " + std::to_string(h.nz) +
+               " do not describe a grid";
+        return false;
+    }
+    const bool solid = h.nz != 0;
+    auto positive = [](double v) { return std::isfinite(v) && v > 0; };
+    if (!positive(h.lx) || !positive(h.ly) || (solid && !positive(h.lz))) {
+        *why = "the specimen lengths must be positive numbers";
+        return false;
+    }
+    return true;
+}
+
+bool ScanTitle(TextScanner& s, std::initializer_list<const char*> words, const char* title, std::string* why) {
+    for (const char* w : words)
+        if (!s.Word(w)) return *why = Expected(s, title), false;
+    return true;
+}
+
+template <typename T>
+bool ScanValues(TextScanner& s, long long count, std::vector<T>* out, const char* what, std::string* why) {
+    // Every value takes at least two bytes with its separator: the file's size bounds
+    // what is reserved, whatever count its header claims.
+    out->clear();
+    out->reserve(static_cast<size_t>(std::min<unsigned long long>(count, s.Remaining() / 2 + 1)));
+    for (long long i = 0; i < count; ++i) {
+        T v{};
+        bool ok = false;
+        if constexpr (std::is_same_v<T, int>) ok = s.Int(&v);
+        else ok = s.Double(&v);
+        out->push_back(v);
+        if (!ok) {
+            if (s.Found().empty())
+                *why = "the file ends after " + std::to_string(i) + " of its " + std::to_string(count) + " " + what;
+            else
+                *why = "'" + s.Found() + "' is not a number (" + what + " " + std::to_string(i + 1) + ")";
+            return false;
+        }
+    }
+    if (!s.AtEnd()) {
+        *why = "the file holds more than its " + std::to_string(count) + " " + what + " (found '" + s.Found() + "')";
+        return false;
+    }
+    return true;
+}
+
+// Bytes the main and preconditioner levels of a hierarchy take, with the halving rule
+// of the file readers (all counts even and above 2).
+double HierarchyBytes(long long ex, long long ey, long long ez, int dim) {
+    const double perNode = dim == 3 ? (32 + 21) * 8.0 + 5 * 4.0 : (2 + 14 + 14 + 4) * 8.0 + 4 * 4.0;
+    double total = 0;
+    for (;;) {
+        total += static_cast<double>(ex + 1) * (ey + 1) * (dim == 3 ? ez + 1 : 1) * perNode;
+        const bool halve = ex % 2 == 0 && ey % 2 == 0 && ex > 2 && ey > 2 &&
+                           (dim != 3 || (ez % 2 == 0 && ez > 2));
+        if (!halve) break;
+        ex /= 2, ey /= 2, ez /= 2;
+    }
+    return total;
+}
+
+double PhysicalMemoryBytes() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long size = ::sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || size <= 0) return 1e300;
+    return static_cast<double>(pages) * static_cast<double>(size);
+}
+
+// True when the 3D mesher, given the file's lengths and "dof", builds exactly the
+// file's finest grid.
+bool MesherBuildsGrid3d(const GridHeader& h) {
+    const double shortest = std::min({h.lx, h.ly, h.lz});
+    const long long want[3] = {h.nex(), h.ney(), h.nez()};
+    const double sides[3] = {h.lx, h.ly, h.lz};
+    for (int d = 0; d < 3; ++d)  // the coarsest count of a side can only grow from here
+        if (std::floor(sides[d] / (0.5 * shortest)) > static_cast<double>(want[d])) return false;
+    int c[3] = {0, 0, 0}, levels = 0;
+    CalcElementSizes3d(h.lx, h.ly, h.lz, static_cast<int>(h.dof / 3.0), &c[0], &c[1], &c[2], &levels);
+    if (levels < 1 || levels > 31) return false;
+    for (int d = 0; d < 3; ++d)
+        if ((static_cast<long long>(c[d]) << (levels - 1)) != want[d]) return false;
+    return true;
+}
+
+// A 3D hierarchy over lx x ly x lz whose finest level has the given counts; the coarser
+// levels halve all three counts while all are even and above 2. Installs it in place of
+// the old one only when every level was built.
+bool BuildHierarchy3d(double lx, double ly, double lz, int ex, int ey, int ez) {
+    int numLevels = 1;
+    while (ex % 2 == 0 && ey % 2 == 0 && ez % 2 == 0 && ex > 2 && ey > 2 && ez > 2) {
+        ex /= 2, ey /= 2, ez /= 2;
+        ++numLevels;
+    }
+    MGBlock* levels = nullptr;
+    if (!InitMGData(&levels, numLevels)) return false;
+    for (int k = 0; k < numLevels; ++k) {
+        const int a = ex << k, b = ey << k, c = ez << k;
+        std::printf("x: %i y: %i z: %i\n", a, b, c);
+        std::fflush(stdout);
+        if (!InitMGBlock2and3d(lx, ly, lz, a, b, c, &levels[k])) {
+            for (int j = 0; j <= k; ++j) FreeMGBlock2and3d(&levels[j]);
+            FreeMGData(levels);
+            return false;
+        }
+    }
+    SolveBlock* sb = GetSolveBlock();
+    if (sb->MeshFlag == 1) FreeSolveBlock(sb);
+    sb->MeshFlag = 1;
+    sb->Levels = levels;
+    sb->NumLevels = numLevels;
+    if (GraphicBlock* gb = GetGraphicBlock()) gb->ShowLevel = gb->DetailLevel = numLevels - 1;
+    HookSetLevelCounters(numLevels - 1);
+    return true;
+}
+
+// Element sizes of every level (and its preconditioner level) from the finest one.
+void SetElementSizes(const GridHeader& h) {
+    SolveBlock* sb = GetSolveBlock();
+    double la = h.lx / h.nex(), lb = h.ly / h.ney();
+    double lc = h.nz != 0 ? h.lz / h.nez() : HUGE_VAL;
+    for (int k = sb->NumLevels - 1; k >= 0; --k) {
+        sb->Levels[k].la = la, sb->Levels[k].lb = lb, sb->Levels[k].lc = lc;
+        if (sb->PreCondFlag == 1 && sb->PreLevels) {
+            sb->PreLevels[k].la = la, sb->PreLevels[k].lb = lb, sb->PreLevels[k].lc = lc;
+        }
+        la *= 2, lb *= 2, lc *= 2;
+    }
+}
+
+bool OpenEModulInt(const char* base) {
+    const std::string name = FileName(base, ".mg2");
+    std::printf("...loading...\n");
+    std::string text;
+    const bool opened = ReadWholeFile(name, &text);
+    std::printf("\nWhats up\n");
+    std::fflush(stdout);
+    if (!opened) {
+        std::printf("Error: cannot open the file ");
+        std::fflush(stdout);
+        return false;
+    }
+
+    // 1. Parse and check everything before the model is touched.
+    TextScanner s(text);
+    GridHeader h;
+    std::string why;
+    if (!ScanGridHeader(s, &h, &why)) return ReadRefused(name, why), false;
+    std::printf("\n");
+    std::fflush(stdout);
+    if (!CheckGridHeader(h, &why)) return ReadRefused(name, why), false;
+    const int dim = h.nz != 0 ? 3 : 2;
+    if (!GridSizeFits(h.nex(), h.ney(), h.nez(), dim) ||
+        (dim == 3 && HierarchyBytes(h.nex(), h.ney(), h.nez(), 3) > PhysicalMemoryBytes())) {
+        return ReadRefused(name, "a grid of " + std::to_string(h.nex()) + " x " + std::to_string(h.ney()) +
+                                     (dim == 3 ? " x " + std::to_string(h.nez()) : std::string()) +
+                                     " elements does not fit in memory"),
+               false;
+    }
+    if (!ScanTitle(s, {"E-modul", "Int", "Matrix:"}, "\"E-modul Int Matrix:\"", &why))
+        return ReadRefused(name, why), false;
+    const long long cells = static_cast<long long>(h.nex()) * h.ney() * (dim == 3 ? h.nez() : 1);
+    std::vector<int> numbers;
+    if (!ScanValues(s, cells, &numbers, "material numbers", &why)) return ReadRefused(name, why), false;
+    int largest = 0;
+    for (const int m : numbers) {
+        if (m < 0 || m > kMaxMaterialNumber) {
+            return ReadRefused(name, "material number " + std::to_string(m) + " is outside 0.." +
+                                         std::to_string(kMaxMaterialNumber)),
+                   false;
+        }
+        largest = std::max(largest, m);
+    }
+    MaterialBlock* table = nullptr;
+    if (!InitMaterialBlock(largest + 1, &table)) return ReadRefused(name, "no memory for the material table"), false;
+
+    // 2. The model dimension and the geometry and mesh records come from the file.
+    AllWinStruct* all = GetAllWinStruct();
+    const int oldDim = GetModelDim();
+    const GeomWinStruct oldGeom = *all->Geom;
+    const MeshWinStruct oldMesh = *all->Mesh;
+    PutGetModelDim(0, dim);
+    std::printf("\nModelDIM:%i\n", dim);
+    std::fflush(stdout);
+    all->Mesh->MinDof = h.dof;
+    all->Geom->Length = h.lx;
+    all->Geom->Height = h.ly;
+    all->Geom->Depth = h.lz;
+
+    // 3. The grid hierarchy: the 3D mesher when it builds the file's grid, otherwise
+    // one built from the file's counts; the plane grid of the file's counts.
+    bool built = false;
+    if (dim == 3) built = MesherBuildsGrid3d(h) ? MesherMainLoop3d() == 1
+                                                : BuildHierarchy3d(h.lx, h.ly, h.lz, h.nex(), h.ney(), h.nez());
+    else built = ReadDataFile(h.nex(), h.ney()) == 1;
+    const MGBlock* finest = built ? FinestLevel() : nullptr;
+    if (!finest || finest->nex != h.nex() || finest->ney != h.ney() || finest->nez != h.nez()) {
+        if (!built) {
+            PutGetModelDim(0, oldDim);
+            *all->Geom = oldGeom;
+            *all->Mesh = oldMesh;
+        }
+        FreeMaterialBlock(largest + 1, table);
+        return ReadRefused(name, "the grid of the file could not be built"), false;
+    }
+    HookShowViewChoice(dim);
+
+    // 4. Preconditioner levels, 5. element sizes from the file's lengths.
+    SolveBlock* sb = GetSolveBlock();
+    if (sb->PreCondFlag == 0) InitPreMeshes();
+    SetElementSizes(h);
+
+    // 6. The material field of the finest level.
+    std::copy(numbers.begin(), numbers.end(), finest->EModulInt);
+    MarkDisplayStale();
+    PrintLoaded(name);
+
+    // 7. A fresh table with one placeholder entry per material number.
+    for (int m = 0; m <= largest; ++m) {
+        table[m].EModulMat = kPlaceholderModulus;
+        table[m].Nu = kPlaceholderNu;
+    }
+    InstallMaterialTable(table, largest + 1);
+    return true;
+}
+
+bool OpenGeometry(const char* base) {
+    const std::string name = FileName(base, ".mg1");
+    std::printf("...loading...\n");
+    std::fflush(stdout);
+    std::string text;
+    if (!ReadLoaded(name, &text)) return false;
+
+    TextScanner s(text);
+    GridHeader h;
+    std::string why;
+    if (!ScanGridHeader(s, &h, &why)) return ReadRefused(name, why), false;
+    if (!CheckGridHeader(h, &why)) return ReadRefused(name, why), false;
+    MGBlock* lv = FinestLevel();
+    if (!lv) return ReadRefused(name, "no grid exists (open the material-number file first)"), false;
+    const int fileNz = IsSolid(*lv) ? lv->nnz : 0;
+    if (h.nx != lv->nnx || h.ny != lv->nny || h.nz != fileNz) {
+        return ReadRefused(name, "its grid (nx " + std::to_string(h.nx) + ", ny " + std::to_string(h.ny) + ", nz " +
+                                     std::to_string(h.nz) + ") is not the grid in memory (nx " +
+                                     std::to_string(lv->nnx) + ", ny " + std::to_string(lv->nny) + ", nz " +
+                                     std::to_string(fileNz) + ")"),
+               false;
+    }
+    if (!ScanTitle(s, {"E-modul", "Matrix:"}, "\"E-modul Matrix:\"", &why)) return ReadRefused(name, why), false;
+    std::vector<double> moduli;
+    if (!ScanValues(s, ElementCount(*lv), &moduli, "moduli", &why)) return ReadRefused(name, why), false;
+
+    AllWinStruct* all = GetAllWinStruct();
+    all->Mesh->MinDof = h.dof;
+    all->Geom->Length = h.lx;
+    all->Geom->Height = h.ly;
+    all->Geom->Depth = h.lz;
+    std::copy(moduli.begin(), moduli.end(), lv->EModul);
+    MarkDisplayStale();
+    PrintLoaded(name);
+    return true;
+}
+
+bool OpenLoads(const char* base) {
+    const std::string name = FileName(base, ".mg3");
+    std::printf("...loading...\n");
+    std::fflush(stdout);
+    std::string text;
+    if (!ReadLoaded(name, &text)) return false;
+
+    TextScanner s(text);
+    std::string why;
+    int count = 0;
+    if (!s.Word("num_Loads")) return ReadRefused(name, Expected(s, "\"num_Loads\"")), false;
+    if (!s.Int(&count)) return ReadRefused(name, Expected(s, "the number of loads")), false;
+    if (count < 0 || count > kMaxLoads) {
+        return ReadRefused(name, std::to_string(count) + " loads do not fit the list of " + std::to_string(kMaxLoads)),
+               false;
+    }
+    std::vector<OneLoad> loads(count);
+    for (int i = 0; i < count; ++i) {
+        OneLoad& l = loads[i];
+        const std::string at = " of load " + std::to_string(i + 1);
+        struct IntItem { const char* key; int* v; };
+        for (const IntItem& it : {IntItem{"PrimFlag", &l.PrimFlag}, IntItem{"PhyFlag", &l.PhyFlag},
+                                  IntItem{"NumFlag", &l.NumFlag}}) {
+            if (!s.Word(it.key)) return ReadRefused(name, Expected(s, (std::string("\"") + it.key + "\"" + at).c_str())), false;
+            if (!s.Int(it.v)) return ReadRefused(name, Expected(s, (std::string("an integer ") + it.key + at).c_str())), false;
+        }
+        struct DoubleItem { const char* key; double* v; };
+        for (const DoubleItem& it : {DoubleItem{"BCVal", &l.BCVal}, DoubleItem{"BCPot", &l.BCPot}}) {
+            if (!s.Word(it.key)) return ReadRefused(name, Expected(s, (std::string("\"") + it.key + "\"" + at).c_str())), false;
+            if (!s.Double(it.v)) return ReadRefused(name, Expected(s, (std::string("a number ") + it.key + at).c_str())), false;
+        }
+    }
+    if (!s.AtEnd()) {
+        return ReadRefused(name, "the file holds more than its " + std::to_string(count) + " loads (found '" +
+                                     s.Found() + "')"),
+               false;
+    }
+
+    LoadWinStruct& lw = *GetAllWinStruct()->Load;
+    const bool solid = GetModelDim() == 3;
+    OneLoad* list = solid ? lw.Loads3d : lw.Loads;
+    std::copy(loads.begin(), loads.end(), list);
+    (solid ? lw.num_loads3d : lw.num_loads) = count;
+    PrintLoaded(name);
+    return true;
+}
+
+bool OpenResults(const char* base) {
+    const std::string name = FileName(base, ".mg4");
+    std::printf("...loading...\n");
+    std::fflush(stdout);
+    std::string text;
+    if (!ReadLoaded(name, &text)) return false;
+    MGBlock* lv = FinestLevel();
+    if (!lv) return ReadRefused(name, "no grid exists for its displacements"), false;
+    TextScanner s(text);
+    std::string why;
+    std::vector<double> u;
+    if (!ScanValues(s, lv->NumDof, &u, "displacements of the grid in memory", &why))
+        return ReadRefused(name, why), false;
+    std::copy(u.begin(), u.end(), lv->U);
+    MarkDisplayStale();
+    PrintLoaded(name);
+    return true;
+}
+
+bool RefuseOpening(const char* base, const char* ext) {
+    const std::string action = "Opening " + FileName(base, ext);
+    return RefuseWhileSolving(action.c_str());
+}
+
+}  // namespace
+
+void BaseWin_Save_Geometry(const char* base) { SaveGeometry(base); }
+void BaseWin_Save_EModul_Int(const char* base) { SaveEModulInt(base); }
+void BaseWin_Save_Loads(const char* base) { SaveLoads(base); }
+void BaseWin_Save_Results(const char* base) { SaveResults(base); }
+
+void BaseWin_Open_Geometry(const char* base) {
+    if (!RefuseOpening(base, ".mg1")) OpenGeometry(base);
+}
+void BaseWin_Open_EModul_Int(const char* base) {
+    if (!RefuseOpening(base, ".mg2")) OpenEModulInt(base);
+}
+void BaseWin_Open_Loads(const char* base) {
+    if (!RefuseOpening(base, ".mg3")) OpenLoads(base);
+}
+void BaseWin_Open_Results(const char* base) {
+    if (!RefuseOpening(base, ".mg4")) OpenResults(base);
+}
+
+int FileWinMode(int saveOn, int openOn) {
+    if (saveOn) return kFileWinSave;
+    return openOn ? kFileWinOpen : kFileWinNeither;
+}
+
+int FileWinAction(int save, int geometry, int loads, int results, const char* base) {
+    // 1. The base name.
+    const std::string name = base && *base ? base : "inclusion";
+    std::printf("\n File: \n %s \n", name.c_str());
+    std::fflush(stdout);
+    const char* b = name.c_str();
+    int failed = 0;
+    const bool open = save == kFileWinOpen;
+
+    // 2. Saving writes the present state, also between the iterations of a running solve.
+    if (save == kFileWinSave) {
+        if (geometry) {
+            failed += !SaveGeometry(b);
+            failed += !SaveEModulInt(b);
+        }
+        if (loads) failed += !SaveLoads(b);
+        if (results) failed += !SaveResults(b);
+    }
+
+    // 3. Opening: the material numbers define the grid, so ".mg2" comes before ".mg1".
+    if (open && (geometry || loads || results)) {
+        if (RefuseWhileSolving("Opening project files")) return failed + (geometry ? 2 : 0) + !!loads + !!results;
+        if (geometry) {
+            const bool grid = OpenEModulInt(b);
+            const bool moduli = OpenGeometry(b);
+            failed += !grid + !moduli;
+            SolveBlock* sb = GetSolveBlock();
+            if ((grid || moduli) && FinestLevel()) TransMatFieldToCoarse(sb->Levels, sb->NumLevels);
+        }
+        if (loads) failed += !OpenLoads(b);
+        if (results) failed += !OpenResults(b);
+    }
+    return failed;
+}
