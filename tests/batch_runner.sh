@@ -8,30 +8,44 @@ cd "$dir" || exit 1
 fail() { echo "FAIL: $*"; exit 1; }
 
 cat > model.kes <<'SCRIPT'
-# a small plane model, solved by Gauss-Seidel to a loose tolerance
+# the default plane model, solved by conjugate gradients
 Geom.Length = 100
-Mesh.MinDof = 2000
+Mesh.MinDof = 20000
 mesh
 generate
 load Edge 1 Uy 0
 load Edge 3 Uy -1
 load Corner 1 Ux 0
 loads ok
-Solve.SolverMethod = 1
-Solve.RelEuclidTol = 1e-2
+Solve.SolverMethod = 0
+Solve.RelEuclidTol = 1e-6
 Graphic.Frames = 10
 stop after 5000
 solve
 save run geometry loads results
 SCRIPT
 timeout 300 "$runner" model.kes > out.txt 2> err.txt || fail "model run exited with $? ($(cat err.txt))"
-grep -q "Minimum degrees of freedom: 2000" out.txt || fail "mesh record not printed"
+grep -q "Minimum degrees of freedom: 20000" out.txt || fail "mesh record not printed"
 grep -q "Level:0  Nodes:9   nnx:3   nny:3 la:50   lb:50" out.txt || fail "level lines not printed"
 grep -q "Rel. Euclid Err.:" out.txt || fail "no error line"
 for ext in mg1 mg2 mg3 mg4; do [ -s "run.$ext" ] || fail "run.$ext not written"; done
 # The run ended by convergence: the last error line is below the tolerance.
 last=$(grep -o "Rel. Euclid Err.:[^ ]*" out.txt | tail -1 | cut -d: -f2)
-awk -v v="$last" 'BEGIN { exit !(v < 1e-2) }' || fail "last relative error $last not below 1e-2"
+awk -v v="$last" 'BEGIN { exit !(v < 1e-6) }' || fail "last relative error $last not below 1e-6"
+
+# "stop after N" stops at the N-th control call like the Stop button, and the stop is recorded.
+cat > stop.kes <<'SCRIPT'
+open run geometry loads
+Solve.SolverMethod = 1
+Solve.RelEuclidFlag = 0
+Graphic.Frames = 1
+stop after 20
+solve
+SCRIPT
+rm -f test2.dat
+timeout 120 "$runner" stop.kes > out1.txt 2> err1.txt || fail "stopped run exited with $? ($(cat err1.txt))"
+[ "$(grep -c '^Iteration: ' out1.txt)" -eq 20 ] || fail "expected 20 sweeps, got $(grep -c '^Iteration: ' out1.txt)"
+[ "$(cat test2.dat)" = "19   0" ] || fail "test2.dat holds '$(cat test2.dat)'"
 
 cat > bad.kes <<'SCRIPT'
 Mesh.MinDof = 500
