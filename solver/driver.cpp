@@ -41,11 +41,9 @@ int SolveWinAction() {
         Say("Solve refused: solving a solid model is not available yet. Nothing was changed.");
         return 0;
     }
-    const int method = GetAllWinStruct()->Solve->SolverMethod;
     BuildStiffnessMatrices();
     SolverRunScope running;
     SolverMainLoop();
-    (void)method;
     return 1;
 }
 
