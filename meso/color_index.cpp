@@ -3,11 +3,12 @@
 // then vertical merge passes through a label map until nothing changes.
 // 3D: the regions are the connected components of the 26-neighbour rule within one
 // material, numbered material by material in the order of their first cell; a
-// breadth-first search finds them in time linear in the cell count.
+// union-find pass over each cell's 13 predecessors finds them in one raster sweep.
 // Both renumber the regions by decreasing cell count (shellsort3, so ties keep the
 // order that its gap sequence gives).
 #include "meso/color_index.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -104,48 +105,75 @@ int CreateColorIndex2and3d() {
     const int count = CellCount(*f);
     const int* __restrict mat = f->EModulInt;
     int* __restrict L = f->ColorIndex;
-    int* __restrict queue = f->BCFlagY;  // breadth-first queue; boundary flags are rebuilt before every solve
+    int* __restrict parent = f->BCFlagY;  // union-find forest; boundary flags are rebuilt before every solve
 
-    // The 26 neighbours: the 3x3 block in the plane and the 3x3 blocks one layer below
-    // and above, by linear offset. A neighbour exists when its index lies in the field.
-    int D[26];
-    int nd = 0;
+    // The 26-neighbour rule joins a cell with the cells at the linear offsets of its
+    // 3x3x3 block whenever that index lies in the field. The relation is symmetric, so
+    // it suffices to join every cell with its predecessors: the negative offsets (13,
+    // fewer on grids one cell wide, where offsets coincide).
+    int back[26];
+    int nback = 0;
     for (int dz = -1; dz <= 1; ++dz)
         for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                if (dx || dy || dz) D[nd++] = dx + dy * nex + dz * nxy;
-    const int reach = nxy + nex + 1;  // cells farther than this from both ends need no bounds test
-
-    // 1. Components in order of their first cell; provisional numbers 0, 1, ...
-    for (int c = 0; c < count; ++c) L[c] = -1;
-    std::vector<int> compMaterial;
-    for (int s = 0; s < count; ++s) {
-        const int m = mat[s];
-        if (L[s] != -1 || m < 0 || m >= numMat) continue;
-        const int label = static_cast<int>(compMaterial.size());
-        compMaterial.push_back(m);
-        L[s] = label;
-        int head = 0, tail = 0;
-        queue[tail++] = s;
-        while (head < tail) {
-            const int c = queue[head++];
-            if (c >= reach && c < count - reach) {
-                for (int k = 0; k < 26; ++k) {
-                    const int nb = c + D[k];
-                    if (L[nb] == -1 && mat[nb] == m) {
-                        L[nb] = label;
-                        queue[tail++] = nb;
-                    }
-                }
-            } else {
-                for (int k = 0; k < 26; ++k) {
-                    const int nb = c + D[k];
-                    if (nb >= 0 && nb < count && L[nb] == -1 && mat[nb] == m) {
-                        L[nb] = label;
-                        queue[tail++] = nb;
-                    }
-                }
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int d = dx + dy * nex + dz * nxy;
+                if (d < 0 && std::find(back, back + nback, d) == back + nback) back[nback++] = d;
             }
+    const int reach = nxy + nex + 1;  // from here on every predecessor lies in the field
+
+    // Root of c with path halving. Roots are always the smallest index of their set.
+    auto find = [parent](int c) {
+        while (parent[c] != c) {
+            parent[c] = parent[parent[c]];
+            c = parent[c];
+        }
+        return c;
+    };
+    // Joins cell c's set (root rc) with the set of nb; returns the root of the union.
+    auto join = [&](int rc, int nb) {
+        const int rn = find(nb);
+        if (rn == rc) return rc;
+        if (rn < rc) {
+            parent[rc] = rn;
+            return rn;
+        }
+        parent[rn] = rc;
+        return rc;
+    };
+
+    // 1. Join equal materials; cells outside the table take part in nothing.
+    for (int c = 0; c < count; ++c) {
+        const int m = mat[c];
+        if (m < 0 || m >= numMat) {
+            parent[c] = -1;
+            continue;
+        }
+        parent[c] = c;
+        int rc = c;
+        if (c >= reach) {
+            for (int k = 0; k < nback; ++k)
+                if (mat[c + back[k]] == m) rc = join(rc, c + back[k]);
+        } else {
+            for (int k = 0; k < nback; ++k) {
+                const int nb = c + back[k];
+                if (nb >= 0 && mat[nb] == m) rc = join(rc, nb);
+            }
+        }
+    }
+
+    // Provisional numbers in order of the regions' first cells (their roots).
+    std::vector<int> compMaterial;
+    for (int c = 0; c < count; ++c) {
+        if (parent[c] < 0) {
+            L[c] = -1;
+            continue;
+        }
+        const int r = find(c);
+        if (r == c) {
+            L[c] = static_cast<int>(compMaterial.size());
+            compMaterial.push_back(mat[c]);
+        } else {
+            L[c] = L[r];
         }
     }
 
