@@ -135,7 +135,7 @@ TEST_F(RunControl, PhaseTimingBooksIntoTheRunningPhase) {
     EXPECT_EQ(t.PhaseFlag, kPhaseSmooth);
     EXPECT_EQ(t.PhaseTime[2], 0.0f);
     volatile double burn = 0;
-    for (int i = 0; i < 20000000; ++i) burn += i * 1e-9;
+    for (int i = 0; i < 20000000; ++i) burn = burn + i * 1e-9;
     ChangeTimeFlag(kPhaseVector);
     EXPECT_GT(t.PhaseTime[10], 0.0f);
     EXPECT_EQ(t.PhaseTime[12], 0.0f);
