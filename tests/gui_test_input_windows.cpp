@@ -568,6 +568,7 @@ TEST_F(InputWindows, SolverUntouchedOkGivesTheWindowValues) {
     const std::string out = CaptureStdout([&] { solve->OkButton->do_callback(); });
     const std::string record = SolverRecordText(0, "1.000000", 2, 20);
     EXPECT_EQ(out.substr(0, record.size()), record);
+    EXPECT_NE(out.find("refused", record.size()), std::string::npos);
     EXPECT_FALSE(solve->InputSolveWindow->visible());
     EXPECT_EQ(block_.MeshFlag, 0);
 

@@ -15,6 +15,7 @@
 #include "loads/load_list.h"
 #include "meso/generator.h"
 #include "meso/materials.h"
+#include "solver/driver.h"
 #include "solver/multigrid.h"
 #include "ui/win_store.h"
 
@@ -167,6 +168,8 @@ void SolveWin_cb_OK(MyInputSolveWindowUI* given) {
     StoreSolveWinData(w, a->Solve);
     PrintSolveWinData(a->Solve);
     w->InputSolveWindow->hide();
+    // The solve runs here, inside the callback; its redraws keep the main window alive.
+    SolveWinAction();
 }
 
 void SolveWin_callback(MyInputSolveWindowUI* given) {
