@@ -1,8 +1,9 @@
 // Conjugate gradients on the finest plane level (Saad, Iterative Methods for Sparse
 // Linear Systems, Alg. 6.18 and 9.1), matrix-free with each element's own material
 // matrix. MGCG applies one multigrid cycle on the preconditioner levels to every new
-// residual; the cycle is not symmetric and is used unchanged. The residual is
-// updated recursively, never recomputed from u during the iteration.
+// residual; the cycle is not symmetric, so its direction update is the flexible one
+// (Notay, SIAM J. Sci. Comput. 22, 2000). The residual is updated recursively, never
+// recomputed from u during the iteration.
 #include "solver/krylov.h"
 
 #include <cstdio>
@@ -185,17 +186,20 @@ int MGCGSolver(int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* f, MGBlock* l
         Product(sb, f);
         ChangeTimeFlag(kPhaseVector);
         const double sigma = Dot(n, f->P, f->Q);
-        if (rho == 0.0 || sigma == 0.0) {
-            Say(rho == 0.0 ? "MGCG stopped: r.z = 0, no further step is possible; the displacements are kept."
-                           : "MGCG stopped: p.q = 0, no further step is possible; the displacements are kept.");
+        if (sigma == 0.0 || rho == 0.0) {
+            Say(sigma == 0.0 ? "MGCG stopped: p.q = 0, no further step is possible; the displacements are kept."
+                             : "MGCG stopped: r.z = 0, no further step is possible; the displacements are kept.");
             return 1;
         }
         const double alpha = rho / sigma;
         // 4.4 u += alpha p, r -= alpha q
         Update(n, alpha, f->U, f->R, f->P, f->Q);
-        // 4.5-4.6 z = M^-1 r, p = (r.z / rho) p + z
+        // 4.5-4.6 z = M^-1 r, p = beta p + z. The cycle is not symmetric, so beta takes
+        // the flexible form z.(r - r_old) / rho = -alpha (z.q) / rho: with the plain form
+        // (r.z / rho) the lost conjugacy stalls the iteration (with MyCycle, near a
+        // relative error of 1e-8); for a symmetric preconditioner both forms agree.
         Precondition(L, sw, sb, f);
-        const double beta = Dot(n, f->R, f->Z) / rho;
+        const double beta = -alpha * Dot(n, f->Z, f->Q) / rho;
         NewDirection(n, beta, f->P, f->Z);
         // 4.7
         sb->Iteration = i;
