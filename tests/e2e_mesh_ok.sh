@@ -13,6 +13,7 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "e2e_mesh_ok: no DISPLAY"
   exit 1
 fi
+prog="$(cd "$(dirname "$prog")" && pwd)/$(basename "$prog")"
 for tool in xdotool timeout; do
   command -v "$tool" >/dev/null || { echo "e2e_mesh_ok: $tool is missing"; exit 1; }
 done
@@ -57,11 +58,23 @@ wait_for_line() {
   return 1
 }
 
+# Prints the id of the visible window titled exactly $1, waiting at most $2 seconds
+# and no longer than the program lives.
+wait_for_window() {
+  local id=""
+  for _ in $(seq 1 "$2"); do
+    id="$(timeout 1 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)"
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$pid" 2>/dev/null || return 1
+  done
+  return 1
+}
+
 # The program writes whatever it writes into its working directory: a private one.
 (cd "$work" && exec "$prog" >"$out" 2>"$work/stderr.txt") &
 pid=$!
 
-main_win="$(timeout 30 xdotool search --sync --onlyvisible --name '^KESTRAVO$' 2>/dev/null | head -n 1)"
+main_win="$(wait_for_window KESTRAVO 30)"
 [ -n "$main_win" ] || fail "the main window did not appear"
 
 # The drawing widget prints this when it sets up its view for the first frame.
@@ -71,7 +84,7 @@ wait_for_line "$out" "invalid!" 30 || fail "the first frame was not drawn"
 mesh_win=""
 for _ in 1 2 3; do
   xdotool mousemove --window "$main_win" 105 580 click 1
-  mesh_win="$(timeout 10 xdotool search --sync --onlyvisible --name '^Mesh$' 2>/dev/null | head -n 1)"
+  mesh_win="$(wait_for_window Mesh 10)"
   [ -n "$mesh_win" ] && break
 done
 [ -n "$mesh_win" ] || fail "the mesh window did not open"

@@ -8,6 +8,8 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Valuator.H>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -319,37 +321,38 @@ TEST_F(MainWindowTest, ControlsReachTheirSetters) {
         double set;  // value or button state given to the widget; kNoValue: a plain button
         std::function<double(const GraphicBlock&)> field;
         double expected;
+        bool redraws;  // the run flag only changes a setting the solver reads
     };
     const std::vector<Case> cases = {
-        {2, 2.5, [](const GraphicBlock& g) { return g.Zoomfactor; }, 2.5},
-        {8, -0.4, [](const GraphicBlock& g) { return g.transY; }, -0.4},
-        {9, 0.3, [](const GraphicBlock& g) { return g.transX; }, 0.3},
-        {18, 7, [](const GraphicBlock& g) { return g.ActPalette; }, 7},
-        {21, kNoValue, [](const GraphicBlock& g) { return g.RunFlag; }, 1},
-        {22, kNoValue, [](const GraphicBlock& g) { return g.RunFlag; }, 2},
-        {23, kNoValue, [](const GraphicBlock& g) { return g.RunFlag; }, 3},
-        {20, kNoValue, [](const GraphicBlock& g) { return g.RunFlag; }, 0},
-        {24, 2.5, [](const GraphicBlock& g) { return g.Deflect; }, 2.5},
-        {25, 3.7, [](const GraphicBlock& g) { return g.Frames; }, 3},
-        {26, 1, [](const GraphicBlock& g) { return g.ShowValues; }, 1},
-        {32, 30, [](const GraphicBlock& g) { return g.RotateAngleX; }, 30},
-        {33, -45, [](const GraphicBlock& g) { return g.RotateAngleZ; }, -45},
-        {34, 0.5, [](const GraphicBlock& g) { return g.ExtrudeZ; }, 0.5},
-        {36, 12.9, [](const GraphicBlock& g) { return g.SmoothNum; }, 12},
-        {37, 0, [](const GraphicBlock& g) { return g.PostSmoothFlag; }, 0},
-        {38, 4.9, [](const GraphicBlock& g) { return g.IsoLines; }, 4},
-        {40, 1, [](const GraphicBlock& g) { return g.DrawBCFlag; }, 1},
-        {45, 1.5, [](const GraphicBlock& g) { return g.Extrude; }, 1.5},
-        {46, kNoValue, [](const GraphicBlock& g) { return g.BmpDataFlag; }, 1},
-        {47, kNoValue, [](const GraphicBlock& g) { return g.BmpScreenFlag; }, 1},
-        {55, kNoValue, [](const GraphicBlock& g) { return g.RotateAngleZ; }, -122},
-        {54, kNoValue, [](const GraphicBlock& g) { return g.RotateAngleZ; }, 0},
+        {2, 2.5, [](const GraphicBlock& g) { return g.Zoomfactor; }, 2.5, true},
+        {8, -0.4, [](const GraphicBlock& g) { return g.transY; }, -0.4, true},
+        {9, 0.3, [](const GraphicBlock& g) { return g.transX; }, 0.3, true},
+        {18, 7, [](const GraphicBlock& g) { return g.ActPalette; }, 7, true},
+        {21, kNoValue, [](const GraphicBlock& g) { return g.RunFlag; }, 1, false},
+        {22, kNoValue, [](const GraphicBlock& g) { return g.RunFlag; }, 2, false},
+        {23, kNoValue, [](const GraphicBlock& g) { return g.RunFlag; }, 3, false},
+        {20, kNoValue, [](const GraphicBlock& g) { return g.RunFlag; }, 0, false},
+        {24, 2.5, [](const GraphicBlock& g) { return g.Deflect; }, 2.5, true},
+        {25, 3.7, [](const GraphicBlock& g) { return g.Frames; }, 3, true},
+        {26, 1, [](const GraphicBlock& g) { return g.ShowValues; }, 1, true},
+        {32, 30, [](const GraphicBlock& g) { return g.RotateAngleX; }, 30, true},
+        {33, -45, [](const GraphicBlock& g) { return g.RotateAngleZ; }, -45, true},
+        {34, 0.5, [](const GraphicBlock& g) { return g.ExtrudeZ; }, 0.5, true},
+        {36, 12.9, [](const GraphicBlock& g) { return g.SmoothNum; }, 12, true},
+        {37, 0, [](const GraphicBlock& g) { return g.PostSmoothFlag; }, 0, true},
+        {38, 4.9, [](const GraphicBlock& g) { return g.IsoLines; }, 4, true},
+        {40, 1, [](const GraphicBlock& g) { return g.DrawBCFlag; }, 1, true},
+        {45, 1.5, [](const GraphicBlock& g) { return g.Extrude; }, 1.5, true},
+        {46, kNoValue, [](const GraphicBlock& g) { return g.BmpDataFlag; }, 1, true},
+        {47, kNoValue, [](const GraphicBlock& g) { return g.BmpScreenFlag; }, 1, true},
+        {55, kNoValue, [](const GraphicBlock& g) { return g.RotateAngleZ; }, -122, true},
+        {54, kNoValue, [](const GraphicBlock& g) { return g.RotateAngleZ; }, 0, true},
     };
     GraphicBlock* g = GetGraphicBlock();
     ASSERT_NE(g, nullptr);
 
-    // A counting redraw keeps the one-shot bitmap flags from being consumed (and files
-    // from being written) while the cases run.
+    // A counting redraw records the requests and keeps the one-shot bitmap flags from
+    // being consumed (and files from being written) while the cases run.
     UiHooks& hooks = GetUiHooks();
     const auto realRedraw = hooks.redraw;
     int redraws = 0;
@@ -364,7 +367,7 @@ TEST_F(MainWindowTest, ControlsReachTheirSetters) {
         const int before = redraws;
         CaptureStdout([o] { o->do_callback(); });
         EXPECT_DOUBLE_EQ(c.field(*g), c.expected);
-        EXPECT_GT(redraws, before);
+        EXPECT_EQ(redraws > before, c.redraws);
     }
     hooks.redraw = realRedraw;
     g->BmpDataFlag = 0;
@@ -418,6 +421,28 @@ TEST_F(MainWindowTest, LevelCountersFollowTheFinestLevel) {
     HookSetLevelCounters(2);
     EXPECT_DOUBLE_EQ(w->LevelCounter->maximum(), 2);
     EXPECT_DOUBLE_EQ(w->DetailCounter->value(), 2);
+}
+
+// "Read Image" and "Smooth" start their library actions; without an image file and
+// without a grid both stop after their first line and change nothing.
+TEST_F(MainWindowTest, ReadImageAndSmoothStartTheirActions) {
+    char dir[] = "/tmp/kestravo_mainwin_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(chdir(dir), 0);
+
+    std::string readOut = CaptureStdout([] { Child(50)->do_callback(); });
+    std::string smoothOut = CaptureStdout([] { Child(35)->do_callback(); });
+
+    ASSERT_EQ(chdir(old), 0);
+    rmdir(dir);
+    EXPECT_STREQ(Child(50)->label(), "Read Image");
+    EXPECT_EQ(readOut, "\nRead BMP\n");
+    EXPECT_STREQ(Child(35)->label(), "Smooth");
+    EXPECT_NE(smoothOut.find("Smooth"), std::string::npos) << smoothOut;
+    EXPECT_EQ(GetSolveBlock()->MeshFlag, 0);
+    EXPECT_EQ(GetSolveBlock()->NumLevels, 0);
 }
 
 // 4. The window buttons open their windows.
