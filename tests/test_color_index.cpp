@@ -255,7 +255,7 @@ std::vector<int> SlowRegionGrowing(int nex, int ney, int nez, const std::vector<
 
 TEST_F(ColorIndex, SolidIndexEqualsTheRegionGrowingProcedure) {
     std::mt19937 rng(2024);
-    const int sizes[][3] = {{3, 4, 5}, {5, 5, 5}, {7, 2, 3}, {1, 1, 9}, {6, 6, 4}};
+    const int sizes[][3] = {{3, 4, 5}, {5, 5, 5}, {7, 2, 3}, {1, 1, 9}, {2, 1, 5}, {1, 3, 4}, {6, 6, 4}};
     for (const auto& s : sizes) {
         for (int numMat : {2, 3, 5}) {
             for (double sparse : {0.1, 0.5}) {
