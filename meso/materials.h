@@ -2,8 +2,11 @@
 // and visibility per material number), its range edits from the mesostructure
 // window, and the small integer routines the structure code shares: the sort of
 // column-major integer tables, list compaction and integer extremes.
-// The connected-region colour index lives in meso/color_index.h.
+// The connected-region colour index lives in meso/color_index.h (included here, so
+// that producers of a material field find both).
 #pragma once
+
+#include "meso/color_index.h"
 
 // One entry of the material table; the material number is the index, 0 is the matrix.
 struct MaterialBlock {
