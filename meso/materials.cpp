@@ -20,7 +20,9 @@ int InitMaterialBlock(int count, MaterialBlock** out) {
         *out = nullptr;
         return 0;
     }
-    for (int m = 0; m < n; ++m) {
+    // count <= 0: one zeroed entry without a matrix, so the pointer is valid and
+    // FreeMaterialBlock(count, t) releases everything.
+    for (int m = 0; m < count; ++m) {
         t[m].EModulMat = 0.0;
         t[m].Nu = 0.0;
         InitVector_double(2, &t[m].StiffMat);

@@ -19,9 +19,9 @@ struct MaterialBlock {
     int Visible;       // 1: elements of this material are drawn; 0: hidden
 };
 
-// Allocates count entries (at least one, so the pointer is always valid) into *out:
-// EModulMat 0, Nu 0, a zeroed two-double StiffMat, Visible 1. Returns 1, or 0 when
-// the memory is not there (then *out is null).
+// Allocates count entries into *out: EModulMat 0, Nu 0, a zeroed two-double StiffMat,
+// Visible 1 (count <= 0 gives one all-zero entry, so the pointer is always valid).
+// Returns 1, or 0 when the memory is not there (then *out is null).
 int InitMaterialBlock(int count, MaterialBlock** out);
 // Frees StiffMat of entries 0..count-1, then the array. A null array is ignored.
 void FreeMaterialBlock(int count, MaterialBlock* table);
