@@ -52,22 +52,13 @@ void MarkDisplayStale() {
 // ---------------------------------------------------------------------------------
 // Writing
 
-// The specimen extent written for n elements of size h. Prefer the geometry record's
-// value, then h*n, then a neighbour of h*n: the first that gives back h exactly when
-// the reader divides it by n, so element sizes survive a save and open bitwise.
+// The specimen extent written for n elements of size h: the geometry record's value
+// when it still describes the grid (h*n can come out one unit in the last place off
+// it, 945.4 / 10 * 10 = 945.3999999999999), else h*n. Either gives back h exactly when
+// the reader divides it by n.
 double ExtentFor(double h, int n, double recorded) {
-    if (n <= 0) return h * n;
-    if (recorded / n == h) return recorded;
-    const double p = h * n;
-    if (p / n == h) return p;
-    double up = p, down = p;
-    for (int i = 0; i < 4; ++i) {
-        up = std::nextafter(up, HUGE_VAL);
-        if (up / n == h) return up;
-        down = std::nextafter(down, -HUGE_VAL);
-        if (down / n == h) return down;
-    }
-    return p;
+    if (n > 0 && recorded / n == h) return recorded;
+    return h * n;
 }
 
 void AppendInt(std::string& out, int v) {

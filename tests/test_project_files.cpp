@@ -52,6 +52,22 @@ std::string G(double v) {
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+bool SameLoads(const std::vector<OneLoad>& a, const std::vector<OneLoad>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].PrimFlag != b[i].PrimFlag || a[i].NumFlag != b[i].NumFlag || a[i].PhyFlag != b[i].PhyFlag ||
+            !SameBits(a[i].BCVal, b[i].BCVal) || !SameBits(a[i].BCPot, b[i].BCPot))
+            return false;
+    return true;
+}
+
+bool SameDoubles(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!SameBits(a[i], b[i])) return false;
+    return true;
+}
+
 MGBlock& Finest() {
     SolveBlock* sb = GetSolveBlock();
     return sb->Levels[sb->NumLevels - 1];
@@ -88,7 +104,7 @@ struct ModelState {
     std::vector<double> e, u, la;
     std::vector<int> ei;
     int numLoads = 0, numLoads3d = 0;
-    std::vector<char> loads;
+    std::vector<OneLoad> loads;  // both lists, all 200 entries each
 
     static ModelState Take() {
         ModelState s;
@@ -113,8 +129,8 @@ struct ModelState {
         }
         s.numLoads = a->Load->num_loads;
         s.numLoads3d = a->Load->num_loads3d;
-        const char* p = reinterpret_cast<const char*>(a->Load);
-        s.loads.assign(p, p + sizeof(LoadWinStruct));
+        s.loads.assign(a->Load->Loads, a->Load->Loads + kMaxLoads);
+        s.loads.insert(s.loads.end(), a->Load->Loads3d, a->Load->Loads3d + kMaxLoads);
         return s;
     }
     void ExpectSame(const ModelState& o) const {
@@ -129,14 +145,12 @@ struct ModelState {
         EXPECT_EQ(numMaterials, o.numMaterials);
         EXPECT_EQ(materials, o.materials);
         EXPECT_EQ(ei, o.ei);
-        ASSERT_EQ(e.size(), o.e.size());
-        EXPECT_EQ(std::memcmp(e.data(), o.e.data(), e.size() * sizeof(double)), 0);
-        ASSERT_EQ(u.size(), o.u.size());
-        EXPECT_EQ(std::memcmp(u.data(), o.u.data(), u.size() * sizeof(double)), 0);
+        EXPECT_TRUE(SameDoubles(e, o.e));
+        EXPECT_TRUE(SameDoubles(u, o.u));
         EXPECT_EQ(la, o.la);
         EXPECT_EQ(numLoads, o.numLoads);
         EXPECT_EQ(numLoads3d, o.numLoads3d);
-        EXPECT_TRUE(loads == o.loads);
+        EXPECT_TRUE(SameLoads(loads, o.loads));
     }
 };
 
@@ -365,10 +379,9 @@ TEST_F(ProjectFiles, PlaneRoundTripIsBitwiseWithALongName) {
     EXPECT_EQ(after.geom.Depth, 1);                                            // the plane file's lz
     EXPECT_EQ(after.minDof, 50);
     EXPECT_EQ(after.ei, before.ei);
-    EXPECT_EQ(std::memcmp(after.e.data(), before.e.data(), before.e.size() * sizeof(double)), 0);
-    ASSERT_EQ(after.u.size(), before.u.size());
-    EXPECT_EQ(std::memcmp(after.u.data(), before.u.data(), before.u.size() * sizeof(double)), 0);
-    EXPECT_TRUE(after.loads == before.loads);
+    EXPECT_TRUE(SameDoubles(after.e, before.e));
+    EXPECT_TRUE(SameDoubles(after.u, before.u));
+    EXPECT_TRUE(SameLoads(after.loads, before.loads));
     EXPECT_EQ(after.la, before.la);  // 12.5 on the finest level, 25 on the coarser one
     SolveBlock* sb = GetSolveBlock();
     EXPECT_EQ(sb->PreCondFlag, 1);
@@ -414,11 +427,11 @@ TEST_F(ProjectFiles, SolidRoundTripRebuildsTheSolidModelFromAPlaneOne) {
     EXPECT_EQ(levelCounters_, std::vector<int>{1});
     EXPECT_EQ(std::memcmp(&after.geom, &before.geom, sizeof after.geom), 0);
     EXPECT_EQ(after.ei, before.ei);
-    EXPECT_EQ(std::memcmp(after.e.data(), before.e.data(), before.e.size() * sizeof(double)), 0);
+    EXPECT_TRUE(SameDoubles(after.e, before.e));
     ASSERT_EQ(after.u.size(), 3u * 9 * 9 * 5);
-    EXPECT_EQ(std::memcmp(after.u.data(), before.u.data(), before.u.size() * sizeof(double)), 0);
+    EXPECT_TRUE(SameDoubles(after.u, before.u));
     EXPECT_EQ(after.numLoads3d, 3);
-    EXPECT_TRUE(after.loads == before.loads);
+    EXPECT_TRUE(SameLoads(after.loads, before.loads));
     EXPECT_EQ(Finest().lc, 12.5);
     EXPECT_EQ(GetGraphicBlock()->ShowLevel, 1);
     // Solid rule: a coarse brick gets twice the mean of its eight children.
@@ -429,6 +442,29 @@ TEST_F(ProjectFiles, SolidRoundTripRebuildsTheSolidModelFromAPlaneOne) {
     double sum = 0;
     for (int o : {0, 1, f.nex, f.nex + 1, plane, plane + 1, plane + f.nex, plane + f.nex + 1}) sum += f.EModul[p + o];
     EXPECT_EQ(c.EModul[1 + 2 * c.nex + 1 * c.nex * c.ney], 0.125 * sum * 2.0);
+}
+
+TEST_F(ProjectFiles, WrittenLengthsGiveBackTheElementSizesBitwise) {
+    AllWinStruct* a = GetAllWinStruct();
+    *a->Geom = GeomWinStruct{945.4, 343.78, 1};
+    a->Mesh->MinDof = 50;
+    ASSERT_EQ(MeshWinAction(), 1);
+    ASSERT_EQ(Finest().nex, 10);  // 5 x 2 coarsest, two levels
+    const double la = Finest().la, lb = Finest().lb;
+    ASSERT_NE(la * 10, 945.4);  // the product is one unit in the last place off
+
+    // The record describes the grid: its length is written.
+    CaptureStdout([] { BaseWin_Save_EModul_Int("sizes"); });
+    EXPECT_NE(ReadText("sizes.mg2").find("\nlx 945.4  \nly 343.78  \n"), std::string::npos);
+    // The record was edited without meshing: the grid's own extent is written.
+    a->Geom->Length = 5;
+    CaptureStdout([] { BaseWin_Save_EModul_Int("sizes"); });
+    EXPECT_NE(ReadText("sizes.mg2").find("\nlx " + FormatDouble(la * 10) + "  \n"), std::string::npos);
+
+    CaptureStdout([] { BaseWin_Open_EModul_Int("sizes"); });
+    EXPECT_TRUE(SameBits(Finest().la, la));
+    EXPECT_TRUE(SameBits(Finest().lb, lb));
+    EXPECT_TRUE(SameBits(GetSolveBlock()->Levels[0].la, 2 * la));
 }
 
 // ---------------------------------------------------------------------------------
