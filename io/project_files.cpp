@@ -10,7 +10,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -230,14 +229,20 @@ bool SaveResults(const char* base) {
 // ---------------------------------------------------------------------------------
 // Reading
 
-// A reader's refusal: one line naming the file and what is wrong with it.
-void ReadRefused(const std::string& name, const std::string& why) {
+// A reader's refusal: one line naming the file and what is wrong with it; false.
+bool ReadRefused(const std::string& name, const std::string& why) {
     std::printf("Error: %s: %s; nothing was changed.\n", name.c_str(), why.c_str());
     std::fflush(stdout);
+    return false;
 }
 
-std::string Expected(const TextScanner& s, const char* what) {
-    if (s.Found().empty()) return std::string("the file ends where ") + what + " was expected";
+bool Fail(std::string* why, const std::string& text) {
+    *why = text;
+    return false;
+}
+
+std::string Expected(const TextScanner& s, const std::string& what) {
+    if (s.Found().empty()) return "the file ends where " + what + " was expected";
     return "found '" + s.Found() + "' where " + what + " was expected";
 }
 
@@ -268,12 +273,12 @@ bool ScanGridHeader(TextScanner& s, GridHeader* h, std::string* why) {
     struct DoubleItem { const char* key; double* v; };
     for (const IntItem& it : {IntItem{"dof", &h->dof}, IntItem{"nx", &h->nx}, IntItem{"ny", &h->ny},
                               IntItem{"nz", &h->nz}}) {
-        if (!s.Word(it.key)) return *why = Expected(s, (std::string("\"") + it.key + "\"").c_str()), false;
-        if (!s.Int(it.v)) return *why = Expected(s, (std::string("an integer after ") + it.key).c_str()), false;
+        if (!s.Word(it.key)) return Fail(why, Expected(s, std::string("\"") + it.key + "\""));
+        if (!s.Int(it.v)) return Fail(why, Expected(s, std::string("an integer after ") + it.key));
     }
     for (const DoubleItem& it : {DoubleItem{"lx", &h->lx}, DoubleItem{"ly", &h->ly}, DoubleItem{"lz", &h->lz}}) {
-        if (!s.Word(it.key)) return *why = Expected(s, (std::string("\"") + it.key + "\"").c_str()), false;
-        if (!s.Double(it.v)) return *why = Expected(s, (std::string("a number after ") + it.key).c_str()), false;
+        if (!s.Word(it.key)) return Fail(why, Expected(s, std::string("\"") + it.key + "\""));
+        if (!s.Double(it.v)) return Fail(why, Expected(s, std::string("a number after ") + it.key));
     }
     return true;
 }
@@ -296,7 +301,7 @@ bool CheckGridHeader(const GridHeader& h, std::string* why) {
 
 bool ScanTitle(TextScanner& s, std::initializer_list<const char*> words, const char* title, std::string* why) {
     for (const char* w : words)
-        if (!s.Word(w)) return *why = Expected(s, title), false;
+        if (!s.Word(w)) return Fail(why, Expected(s, title));
     return true;
 }
 
@@ -314,14 +319,14 @@ bool ScanValues(TextScanner& s, long long count, std::vector<T>* out, const char
         out->push_back(v);
         if (!ok) {
             if (s.Found().empty())
-                *why = "the file ends after " + std::to_string(i) + " of its " + std::to_string(count) + " " + what;
+                *why = "the file ends after " + std::to_string(i) + " of the " + std::to_string(count) + " " + what;
             else
                 *why = "'" + s.Found() + "' is not a number (" + what + " " + std::to_string(i + 1) + ")";
             return false;
         }
     }
     if (!s.AtEnd()) {
-        *why = "the file holds more than its " + std::to_string(count) + " " + what + " (found '" + s.Found() + "')";
+        *why = "the file holds more than the " + std::to_string(count) + " " + what + " (found '" + s.Found() + "')";
         return false;
     }
     return true;
@@ -427,34 +432,32 @@ bool OpenEModulInt(const char* base) {
     TextScanner s(text);
     GridHeader h;
     std::string why;
-    if (!ScanGridHeader(s, &h, &why)) return ReadRefused(name, why), false;
+    if (!ScanGridHeader(s, &h, &why)) return ReadRefused(name, why);
     std::printf("\n");
     std::fflush(stdout);
-    if (!CheckGridHeader(h, &why)) return ReadRefused(name, why), false;
+    if (!CheckGridHeader(h, &why)) return ReadRefused(name, why);
     const int dim = h.nz != 0 ? 3 : 2;
     if (!GridSizeFits(h.nex(), h.ney(), h.nez(), dim) ||
         (dim == 3 && HierarchyBytes(h.nex(), h.ney(), h.nez(), 3) > PhysicalMemoryBytes())) {
         return ReadRefused(name, "a grid of " + std::to_string(h.nex()) + " x " + std::to_string(h.ney()) +
                                      (dim == 3 ? " x " + std::to_string(h.nez()) : std::string()) +
-                                     " elements does not fit in memory"),
-               false;
+                                     " elements does not fit in memory");
     }
     if (!ScanTitle(s, {"E-modul", "Int", "Matrix:"}, "\"E-modul Int Matrix:\"", &why))
-        return ReadRefused(name, why), false;
+        return ReadRefused(name, why);
     const long long cells = static_cast<long long>(h.nex()) * h.ney() * (dim == 3 ? h.nez() : 1);
     std::vector<int> numbers;
-    if (!ScanValues(s, cells, &numbers, "material numbers", &why)) return ReadRefused(name, why), false;
+    if (!ScanValues(s, cells, &numbers, "material numbers", &why)) return ReadRefused(name, why);
     int largest = 0;
     for (const int m : numbers) {
         if (m < 0 || m > kMaxMaterialNumber) {
             return ReadRefused(name, "material number " + std::to_string(m) + " is outside 0.." +
-                                         std::to_string(kMaxMaterialNumber)),
-                   false;
+                                         std::to_string(kMaxMaterialNumber));
         }
         largest = std::max(largest, m);
     }
     MaterialBlock* table = nullptr;
-    if (!InitMaterialBlock(largest + 1, &table)) return ReadRefused(name, "no memory for the material table"), false;
+    if (!InitMaterialBlock(largest + 1, &table)) return ReadRefused(name, "no memory for the material table");
 
     // 2. The model dimension and the geometry and mesh records come from the file.
     AllWinStruct* all = GetAllWinStruct();
@@ -475,15 +478,20 @@ bool OpenEModulInt(const char* base) {
     if (dim == 3) built = MesherBuildsGrid3d(h) ? MesherMainLoop3d() == 1
                                                 : BuildHierarchy3d(h.lx, h.ly, h.lz, h.nex(), h.ney(), h.nez());
     else built = ReadDataFile(h.nex(), h.ney()) == 1;
-    const MGBlock* finest = built ? FinestLevel() : nullptr;
-    if (!finest || finest->nex != h.nex() || finest->ney != h.ney() || finest->nez != h.nez()) {
-        if (!built) {
-            PutGetModelDim(0, oldDim);
-            *all->Geom = oldGeom;
-            *all->Mesh = oldMesh;
-        }
+    if (!built) {
+        PutGetModelDim(0, oldDim);
+        *all->Geom = oldGeom;
+        *all->Mesh = oldMesh;
         FreeMaterialBlock(largest + 1, table);
-        return ReadRefused(name, "the grid of the file could not be built"), false;
+        return ReadRefused(name, "the grid of the file could not be built");
+    }
+    MGBlock* finest = FinestLevel();
+    if (!finest || ElementCount(*finest) != cells) {  // the builders promise the file's counts
+        FreeMaterialBlock(largest + 1, table);
+        std::printf("Error: %s: the grid built for it has other counts; its material field was not read.\n",
+                    name.c_str());
+        std::fflush(stdout);
+        return false;
     }
     HookShowViewChoice(dim);
 
@@ -516,21 +524,20 @@ bool OpenGeometry(const char* base) {
     TextScanner s(text);
     GridHeader h;
     std::string why;
-    if (!ScanGridHeader(s, &h, &why)) return ReadRefused(name, why), false;
-    if (!CheckGridHeader(h, &why)) return ReadRefused(name, why), false;
+    if (!ScanGridHeader(s, &h, &why)) return ReadRefused(name, why);
+    if (!CheckGridHeader(h, &why)) return ReadRefused(name, why);
     MGBlock* lv = FinestLevel();
-    if (!lv) return ReadRefused(name, "no grid exists (open the material-number file first)"), false;
+    if (!lv) return ReadRefused(name, "no grid exists (open the material-number file first)");
     const int fileNz = IsSolid(*lv) ? lv->nnz : 0;
     if (h.nx != lv->nnx || h.ny != lv->nny || h.nz != fileNz) {
         return ReadRefused(name, "its grid (nx " + std::to_string(h.nx) + ", ny " + std::to_string(h.ny) + ", nz " +
                                      std::to_string(h.nz) + ") is not the grid in memory (nx " +
                                      std::to_string(lv->nnx) + ", ny " + std::to_string(lv->nny) + ", nz " +
-                                     std::to_string(fileNz) + ")"),
-               false;
+                                     std::to_string(fileNz) + ")");
     }
-    if (!ScanTitle(s, {"E-modul", "Matrix:"}, "\"E-modul Matrix:\"", &why)) return ReadRefused(name, why), false;
+    if (!ScanTitle(s, {"E-modul", "Matrix:"}, "\"E-modul Matrix:\"", &why)) return ReadRefused(name, why);
     std::vector<double> moduli;
-    if (!ScanValues(s, ElementCount(*lv), &moduli, "moduli", &why)) return ReadRefused(name, why), false;
+    if (!ScanValues(s, ElementCount(*lv), &moduli, "moduli", &why)) return ReadRefused(name, why);
 
     AllWinStruct* all = GetAllWinStruct();
     all->Mesh->MinDof = h.dof;
@@ -553,11 +560,10 @@ bool OpenLoads(const char* base) {
     TextScanner s(text);
     std::string why;
     int count = 0;
-    if (!s.Word("num_Loads")) return ReadRefused(name, Expected(s, "\"num_Loads\"")), false;
-    if (!s.Int(&count)) return ReadRefused(name, Expected(s, "the number of loads")), false;
+    if (!s.Word("num_Loads")) return ReadRefused(name, Expected(s, "\"num_Loads\""));
+    if (!s.Int(&count)) return ReadRefused(name, Expected(s, "the number of loads"));
     if (count < 0 || count > kMaxLoads) {
-        return ReadRefused(name, std::to_string(count) + " loads do not fit the list of " + std::to_string(kMaxLoads)),
-               false;
+        return ReadRefused(name, std::to_string(count) + " loads do not fit the list of " + std::to_string(kMaxLoads));
     }
     std::vector<OneLoad> loads(count);
     for (int i = 0; i < count; ++i) {
@@ -566,19 +572,18 @@ bool OpenLoads(const char* base) {
         struct IntItem { const char* key; int* v; };
         for (const IntItem& it : {IntItem{"PrimFlag", &l.PrimFlag}, IntItem{"PhyFlag", &l.PhyFlag},
                                   IntItem{"NumFlag", &l.NumFlag}}) {
-            if (!s.Word(it.key)) return ReadRefused(name, Expected(s, (std::string("\"") + it.key + "\"" + at).c_str())), false;
-            if (!s.Int(it.v)) return ReadRefused(name, Expected(s, (std::string("an integer ") + it.key + at).c_str())), false;
+            if (!s.Word(it.key)) return ReadRefused(name, Expected(s, std::string("\"") + it.key + "\"" + at));
+            if (!s.Int(it.v)) return ReadRefused(name, Expected(s, std::string("an integer after ") + it.key + at));
         }
         struct DoubleItem { const char* key; double* v; };
         for (const DoubleItem& it : {DoubleItem{"BCVal", &l.BCVal}, DoubleItem{"BCPot", &l.BCPot}}) {
-            if (!s.Word(it.key)) return ReadRefused(name, Expected(s, (std::string("\"") + it.key + "\"" + at).c_str())), false;
-            if (!s.Double(it.v)) return ReadRefused(name, Expected(s, (std::string("a number ") + it.key + at).c_str())), false;
+            if (!s.Word(it.key)) return ReadRefused(name, Expected(s, std::string("\"") + it.key + "\"" + at));
+            if (!s.Double(it.v)) return ReadRefused(name, Expected(s, std::string("a number after ") + it.key + at));
         }
     }
     if (!s.AtEnd()) {
         return ReadRefused(name, "the file holds more than its " + std::to_string(count) + " loads (found '" +
-                                     s.Found() + "')"),
-               false;
+                                     s.Found() + "')");
     }
 
     LoadWinStruct& lw = *GetAllWinStruct()->Load;
@@ -597,12 +602,12 @@ bool OpenResults(const char* base) {
     std::string text;
     if (!ReadLoaded(name, &text)) return false;
     MGBlock* lv = FinestLevel();
-    if (!lv) return ReadRefused(name, "no grid exists for its displacements"), false;
+    if (!lv) return ReadRefused(name, "no grid exists for its displacements");
     TextScanner s(text);
     std::string why;
     std::vector<double> u;
     if (!ScanValues(s, lv->NumDof, &u, "displacements of the grid in memory", &why))
-        return ReadRefused(name, why), false;
+        return ReadRefused(name, why);
     std::copy(u.begin(), u.end(), lv->U);
     MarkDisplayStale();
     PrintLoaded(name);

@@ -237,7 +237,8 @@ TEST(NumberText, SixDigitsLikeGAndMoreOnlyWhereNeeded) {
     for (const Case& c : {Case{100000, "100000"}, Case{0.5, "0.5"}, Case{20000, "20000"}, Case{1e-6, "1e-06"},
                           Case{200000, "200000"}, Case{1234500, "1.2345e+06"}, Case{-0.0, "-0"},
                           Case{0.1 + 0.2, "0.30000000000000004"}, Case{1.0 / 3, "0.3333333333333333"},
-                          Case{1234567, "1234567"}, Case{5e-324, "4.94066e-324"}, Case{53165205877497296.0, "5.31652058774973e+16"}}) {
+                          Case{1234567, "1234567"}, Case{5e-324, "4.94066e-324"},
+                          Case{53165205877497296.0, "5.31652058774973e+16"}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(FormatDouble(c.v), c.text);
     }
@@ -546,7 +547,7 @@ TEST_F(ProjectFiles, BadFilesChangeNothing) {
     };
     struct Case { const char* name; const char* ext; std::string text; const char* why; };
     const Case cases[] = {
-        {"truncated field", ".mg2", header("5", "0", "100", mg2.c_str()) + ints(15), "ends after 15 of its 16"},
+        {"truncated field", ".mg2", header("5", "0", "100", mg2.c_str()) + ints(15), "ends after 15 of the 16"},
         {"non-number in field", ".mg2", header("5", "0", "100", mg2.c_str()) + ints(7) + "x1 " + ints(8),
          "'x1' is not a number"},
         {"fraction as number", ".mg2", header("5", "0", "100", mg2.c_str()) + "2.5 " + ints(15),
@@ -561,12 +562,13 @@ TEST_F(ProjectFiles, BadFilesChangeNothing) {
         {"negative length", ".mg2", header("5", "0", "-100", mg2.c_str()) + ints(16), "must be positive"},
         {"oversized plane", ".mg2", header("100000", "0", "100", mg2.c_str(), "100000") + ints(4),
          "does not fit in memory"},
-        {"oversized solid", ".mg2", header("3000", "3000", "100", mg2.c_str(), "3000") + ints(4), "does not fit in memory"},
-        {"oversized count", ".mg2", header("2000", "0", "100", mg2.c_str()) + ints(4), "ends after 4 of its 7996"},
+        {"oversized solid", ".mg2", header("3000", "3000", "100", mg2.c_str(), "3000") + ints(4),
+         "does not fit in memory"},
+        {"oversized count", ".mg2", header("2000", "0", "100", mg2.c_str()) + ints(4), "ends after 4 of the 7996"},
         {"other grid", ".mg1", header("6", "0", "100", mg1.c_str()) + ints(20), "is not the grid in memory"},
         {"solid file on a plane grid", ".mg1", header("5", "5", "100", mg1.c_str()) + ints(64),
          "is not the grid in memory"},
-        {"truncated moduli", ".mg1", header("5", "0", "100", mg1.c_str()) + ints(10), "ends after 10 of its 16"},
+        {"truncated moduli", ".mg1", header("5", "0", "100", mg1.c_str()) + ints(10), "ends after 10 of the 16"},
         {"broken number", ".mg1", header("5", "0", "100", mg1.c_str()) + "1.5.3 " + ints(15), "'1.5.3'"},
         {"too many loads", ".mg3", loads("201", 201), "201 loads do not fit the list of 200"},
         {"negative count", ".mg3", loads("-1", 0), "-1 loads"},
@@ -574,8 +576,8 @@ TEST_F(ProjectFiles, BadFilesChangeNothing) {
         {"load value not a number", ".mg3", "\n num_Loads 1 \nPrimFlag 0 PhyFlag 1 NumFlag 2 BCVal x BCPot 1\n",
          "found 'x'"},
         {"extra load", ".mg3", loads("1", 2), "more than its 1 loads"},
-        {"too few displacements", ".mg4", ints(49), "ends after 49 of its 50"},
-        {"too many displacements", ".mg4", ints(51), "more than its 50"},
+        {"too few displacements", ".mg4", ints(49), "ends after 49 of the 50"},
+        {"too many displacements", ".mg4", ints(51), "more than the 50"},
         {"comma", ".mg4", "1,5 " + ints(49), "'1,5' is not a number"},
     };
     for (const Case& c : cases) {
