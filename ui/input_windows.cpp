@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_control.h"
 #include "core/solve_block.h"
 #include "core/ui_hooks.h"
 #include "core/win_records.h"
@@ -165,6 +166,8 @@ void SolveWin_cb_OK(MyInputSolveWindowUI* given) {
     MyInputSolveWindowUI* w = Held(PutGetSolveInputWindow, given);
     AllWinStruct* a = Records();
     if (!w || !a || !a->Solve) return;
+    // The running solver reads this record: leave it alone until the run has ended.
+    if (RefuseWhileSolving("Solving")) return;
     StoreSolveWinData(w, a->Solve);
     PrintSolveWinData(a->Solve);
     w->InputSolveWindow->hide();
