@@ -264,7 +264,9 @@ TEST_F(MainWindowTest, LayoutMatchesTheTableInCreationOrder) {
                 ADD_FAILURE() << "a value is expected but the widget has none";
             }
         }
-        if (r.colour != kNoColour) EXPECT_EQ(static_cast<int>(o->color()), r.colour);
+        if (r.colour != kNoColour) {
+            EXPECT_EQ(static_cast<int>(o->color()), r.colour);
+        }
     }
 }
 
