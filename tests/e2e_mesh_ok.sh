@@ -58,16 +58,22 @@ wait_for_line() {
   return 1
 }
 
-# Prints the id of the visible window titled exactly $1, waiting at most $2 seconds
-# and no longer than the program lives.
+# Prints the id of the program's own visible window titled exactly $1 (other tests may
+# show windows of the same title on this display), waiting at most $2 seconds and no
+# longer than the program lives.
 wait_for_window() {
   local id=""
   for _ in $(seq 1 "$2"); do
-    id="$(timeout 1 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)"
+    id="$(timeout 1 xdotool search --sync --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n 1)"
     [ -n "$id" ] && { echo "$id"; return 0; }
     kill -0 "$pid" 2>/dev/null || return 1
   done
   return 1
+}
+
+# Raises window $1 above any other and clicks at $2, $3 inside it.
+click_in() {
+  xdotool windowraise "$1" mousemove --window "$1" "$2" "$3" click 1
 }
 
 # The program writes whatever it writes into its working directory: a private one.
@@ -83,7 +89,7 @@ wait_for_line "$out" "invalid!" 30 || fail "the first frame was not drawn"
 # "Mesh" button of the main window: 75, 570, 60 x 20.
 mesh_win=""
 for _ in 1 2 3; do
-  xdotool mousemove --window "$main_win" 105 580 click 1
+  click_in "$main_win" 105 580
   mesh_win="$(wait_for_window Mesh 10)"
   [ -n "$mesh_win" ] && break
 done
@@ -93,7 +99,7 @@ done
 # are built, so a click that was not taken shows as a missing line.
 printed=0
 for _ in 1 2 3; do
-  xdotool mousemove --window "$mesh_win" 220 205 click 1
+  click_in "$mesh_win" 220 205
   if wait_for_line "$out" "Minimum degrees of freedom: 20000" 10; then
     printed=1
     break
