@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -428,7 +429,10 @@ TEST_F(MainWindowTest, LevelCountersFollowTheFinestLevel) {
 // "Read Image" and "Smooth" start their library actions; without an image file and
 // without a grid both stop after their first line and change nothing.
 TEST_F(MainWindowTest, ReadImageAndSmoothStartTheirActions) {
-    char dir[] = "/tmp/kestravo_mainwin_XXXXXX";
+    std::string pattern = (std::filesystem::temp_directory_path() / "kestravo_mainwin_XXXXXX").string();
+    std::vector<char> dirBuf(pattern.begin(), pattern.end());
+    dirBuf.push_back('\0');
+    char* dir = dirBuf.data();
     ASSERT_NE(mkdtemp(dir), nullptr);
     char old[4096];
     ASSERT_NE(getcwd(old, sizeof old), nullptr);
