@@ -158,6 +158,9 @@ bool DirectSolve(const MGBlock& lv, const MaterialBlock* materials, Eigen::Vecto
 }
 
 void SetUpPlaneModel(int nex0, int ney0, int numLevels, double length, double height) {
+    // Release an earlier hierarchy (preconditioner levels included) before the solver
+    // record's flags are reset.
+    if (SolveBlock* old = GetSolveBlock(); old && old->Levels) FreeSolveBlock(old);
     InitSolveBlock();
     InitGraphicBlock();
     AllWinStruct* a = StaticAllWinStruct();
