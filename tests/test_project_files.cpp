@@ -505,12 +505,16 @@ TEST_F(ProjectFiles, PlaneFieldWithOtherCountsGetsAHierarchyFromItsOwnCounts) {
     for (int i = 0; i < 8 * 4; ++i) text += std::to_string(i / 8) + " ";
     WriteText("strip.mg2", text);
     viewChoices_.clear();
+    levelCounters_.clear();
     const std::string out = CaptureStdout([] { BaseWin_Open_EModul_Int("strip"); });
     EXPECT_NE(out.find("\nModelDIM:2\n"), std::string::npos);
     SolveBlock* sb = GetSolveBlock();
     EXPECT_EQ(GetModelDim(), 2);
     EXPECT_EQ(viewChoices_, std::vector<int>{2});
     ASSERT_EQ(sb->NumLevels, 2);  // 8 x 4 halves once to 4 x 2
+    EXPECT_EQ(levelCounters_, std::vector<int>{1});
+    EXPECT_EQ(GetGraphicBlock()->ShowLevel, 1);
+    EXPECT_EQ(GetGraphicBlock()->DetailLevel, 1);
     EXPECT_EQ(sb->Levels[0].nex, 4);
     EXPECT_EQ(sb->Levels[0].ney, 2);
     const MGBlock& f = Finest();
