@@ -1,0 +1,454 @@
+// Solver scoreboard on the default specimen (100 x 100, default grain structure,
+// Uy = 0 on edge 1, Uy = -1 on edge 3, Ux = 0 at corner 1), meshed to n x n nodes.
+// For every solver and preconditioner: iterations and time to a relative Euclidean
+// error of 1e-6 and 1e-8 and the convergence factor per iteration or cycle; the
+// memory of the model; a streaming probe that moves the bytes one sweep must touch
+// (the memory floor of a sweep); and the same system solved by CHOLMOD as the peer.
+//
+// Usage: bench_solvers [--sizes 257,513,1025,2049] [--cap SECONDS] [--direct-max N]
+//   --cap: time limit of one solver run (default 60 s); a run that stops early shows
+//          the iterations extrapolated from its convergence factor, marked "~".
+//   --direct-max: largest n for the direct solve (default 1025).
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/numeric.h"
+#include "core/run_control.h"
+#include "core/solve_block.h"
+#include "core/ui_hooks.h"
+#include "core/win_records.h"
+#include "elements/element_matrices.h"
+#include "graphics/graphic_block.h"
+#include "grid/grid.h"
+#include "loads/boundary.h"
+#include "loads/load_list.h"
+#include "meso/generator.h"
+#include "meso/materials.h"
+#include "solver/driver.h"
+#include "solver/krylov.h"
+#include "solver/measures.h"
+#include "solver/multigrid.h"
+#include "solver/smoother.h"
+
+#if defined(KESTRAVO_HAVE_CHOLMOD)
+#include <Eigen/CholmodSupport>
+#include <Eigen/Sparse>
+#endif
+
+namespace {
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+FILE* g_out = stdout;  // the report; the solvers' own lines go to /dev/null
+int g_savedStdout = -1;
+void MuteSolvers() {
+    std::fflush(stdout);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    close(null);
+}
+void UnmuteSolvers() {
+    std::fflush(stdout);
+    dup2(g_savedStdout, STDOUT_FILENO);
+}
+
+size_t AllocatedBytes() {
+    const struct mallinfo2 mi = mallinfo2();
+    return mi.uordblks + mi.hblkhd;
+}
+
+// --- the model ----------------------------------------------------------------------
+
+struct Model {
+    int n = 0;          // nodes per direction on the finest level
+    int levels = 0;
+    double setupSeconds = 0;
+    size_t modelBytes = 0;  // all levels, preconditioner levels and material table
+};
+
+void Load(int prim, int num, int phy, double value) {
+    OneLoad l{};
+    l.PrimFlag = prim;
+    l.NumFlag = num;
+    l.PhyFlag = phy;
+    l.BCVal = value;
+    l.BCPot = 0.0;
+    LoadWinAdd(2, l);
+}
+
+bool BuildModel(int n, Model* m) {
+    AllWinStruct* a = GetAllWinStruct();
+    SolveBlock* sb = GetSolveBlock();
+    const size_t before = AllocatedBytes();
+    const auto t0 = Clock::now();
+    *a->Geom = DefaultGeomWinStruct();
+    a->Mesh->MinDof = 2 * n * n;  // (n x n nodes are the smallest grid with 2 n^2 dofs)
+    MuteSolvers();
+    const int meshed = MeshWinAction();
+    *a->Meso = DefaultMesoWinStruct();
+    const int generated = meshed ? MesoWinGenerate() : 0;
+    UnmuteSolvers();
+    if (!meshed || !generated || sb->Levels[sb->NumLevels - 1].nnx != n) return false;
+    LoadWinDeleteAll(2);
+    Load(0, 0, 1, 0.0);   // "Uy" 0 on edge 1
+    Load(0, 2, 1, -1.0);  // "Uy" -1 on edge 3
+    Load(1, 0, 0, 0.0);   // "Ux" 0 at corner 1
+    LoadWinOk(2);
+    BuildStiffnessMatrices();
+    m->n = n;
+    m->levels = sb->NumLevels;
+    m->setupSeconds = Seconds(t0, Clock::now());
+    m->modelBytes = AllocatedBytes() - before;
+    return true;
+}
+
+void FreeModel() {
+    SolveBlock* sb = GetSolveBlock();
+    FreeSolveBlock(sb);
+    sb->MeshFlag = 0;
+}
+
+// Boundary conditions on every level, modulus field down, finest displacements 0.
+void ResetSolution() {
+    SolveBlock* sb = GetSolveBlock();
+    MGBlock* f = &sb->Levels[sb->NumLevels - 1];
+    for (int i = 0; i < f->NumDof; ++i) f->U[i] = 0.0;
+    for (int k = 0; k < sb->NumLevels; ++k) BCmain(k);
+    TransMatFieldToCoarse(sb->Levels, sb->NumLevels);
+}
+
+double RelEuclid() { return GetErrorEuclidean() / std::max(GetSystemEuclidean(), 1e-300); }
+
+// --- one solver run -----------------------------------------------------------------
+
+struct Run {
+    std::string name;
+    std::vector<long> it;     // iteration (control call) of each measurement
+    std::vector<double> err;  // relative Euclidean error there
+    std::vector<double> t;    // solver seconds up to there (measurements excluded)
+    bool stopped = false;     // ended by the time cap, not by reaching 1e-8
+};
+
+// Drives a solver through its control calls: every stride-th call measures the error
+// (its time is not charged to the solver) and stops at 1e-8 or at the time cap.
+Run Measure(const std::string& name, int stride, double cap, const std::function<void()>& solve) {
+    Run r;
+    r.name = name;
+    GraphicBlock* gb = GetGraphicBlock();
+    SolveBlock* sb = GetSolveBlock();
+    gb->Frames = 1;
+    gb->FrameCount = 0;
+    gb->UpdateFlag = 1;
+    gb->RunFlag = kRunGo;
+    sb->EuclidNormFlag = sb->RelEuclidFlag = sb->RelEnergyFlag = 0;
+    double measuring = 0;
+    long calls = 0;
+    Clock::time_point start;
+    GetUiHooks().redraw = [&] {
+        const auto now = Clock::now();
+        ++calls;
+        if (calls % stride != 0 && Seconds(start, now) - measuring < cap) return;
+        const double e = RelEuclid();
+        const double solver = Seconds(start, now) - measuring;
+        r.it.push_back(calls);
+        r.err.push_back(e);
+        r.t.push_back(solver);
+        if (e < 1e-8 || !std::isfinite(e)) gb->RunFlag = kRunStop;
+        if (solver >= cap) {
+            r.stopped = e >= 1e-8;
+            gb->RunFlag = kRunStop;
+        }
+        measuring += Seconds(now, Clock::now());
+    };
+    ResetSolution();
+    MuteSolvers();
+    start = Clock::now();
+    {
+        SolverRunScope running;
+        solve();
+    }
+    UnmuteSolvers();
+    GetUiHooks().redraw = nullptr;
+    return r;
+}
+
+// Convergence factor per iteration over the asymptotic part of a run (from the first
+// error below 1e-2, or the second half, to the end).
+double Factor(const Run& r) {
+    if (r.err.size() < 2) return NAN;
+    size_t a = 0;
+    while (a + 1 < r.err.size() && r.err[a] > 1e-2) ++a;
+    if (a + 1 >= r.err.size()) a = r.err.size() / 2;
+    const size_t b = r.err.size() - 1;
+    if (b <= a || r.it[b] == r.it[a] || !(r.err[a] > 0) || !(r.err[b] > 0)) return NAN;
+    return std::pow(r.err[b] / r.err[a], 1.0 / static_cast<double>(r.it[b] - r.it[a]));
+}
+
+// Iterations and seconds to reach tol; extrapolated ("~") from the factor if not reached.
+std::string ToTol(const Run& r, double tol, double* seconds) {
+    for (size_t i = 0; i < r.err.size(); ++i)
+        if (r.err[i] < tol) {
+            *seconds = r.t[i];
+            return std::to_string(r.it[i]);
+        }
+    const double f = Factor(r);
+    if (r.err.empty() || !(f > 0 && f < 1)) {
+        *seconds = NAN;
+        return "-";
+    }
+    const double more = std::log(tol / r.err.back()) / std::log(f);
+    const double perIt = r.t.back() / static_cast<double>(r.it.back());
+    const double its = r.it.back() + more;
+    *seconds = its * perIt;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "~%.0f", its);
+    return buf;
+}
+
+void Report(int n, const Run& r) {
+    double t6 = 0, t8 = 0;
+    const std::string i6 = ToTol(r, 1e-6, &t6), i8 = ToTol(r, 1e-8, &t8);
+    std::fprintf(g_out, "| %5d | %-22s | %8s | %9.3f%s | %8s | %9.3f%s | %.4f |\n", n, r.name.c_str(), i6.c_str(), t6,
+                 i6[0] == '~' ? "~" : " ", i8.c_str(), t8, i8[0] == '~' ? "~" : " ", Factor(r));
+    std::fflush(g_out);
+}
+
+// --- probe and sweep ----------------------------------------------------------------
+
+// Reads what one sweep reads (Ux, Uy, both flags, both force arrays, EModul,
+// EModulInt) and writes Ux, Uy, once per node: the memory floor of a sweep.
+void Probe(int nn, double* __restrict ux, double* __restrict uy, const int* __restrict fx, const int* __restrict fy,
+           const double* __restrict bx, const double* __restrict by, const double* __restrict e,
+           const int* __restrict m) {
+    for (int i = 0; i < nn; ++i) {
+        const double s = e[i] * (1.0 + m[i]) * 1e-300;
+        ux[i] = fx[i] ? ux[i] : ux[i] + s * bx[i];
+        uy[i] = fy[i] ? uy[i] : uy[i] + s * by[i];
+    }
+}
+
+template <class F>
+double Best(int reps, F&& f) {
+    double best = 1e300;
+    for (int k = 0; k < reps; ++k) {
+        const auto a = Clock::now();
+        f();
+        best = std::min(best, Seconds(a, Clock::now()));
+    }
+    return best;
+}
+
+// --- direct peer --------------------------------------------------------------------
+
+#if defined(KESTRAVO_HAVE_CHOLMOD)
+// K of the finest level in compressed columns (all x dofs, then all y dofs), prescribed
+// dofs eliminated symmetrically (unit row and column, value on the right-hand side).
+void DirectSolve(double* seconds, double* err, double* bytesPerNode) {
+    SolveBlock* sb = GetSolveBlock();
+    MGBlock* f = &sb->Levels[sb->NumLevels - 1];
+    const int nnx = f->nnx, nny = f->nny, nn = f->NumNodes, nd = 2 * nn, nex = f->nex;
+    ResetSolution();
+    const auto t0 = Clock::now();
+    // Column pattern: the 3 x 3 neighbour nodes of a node, x dofs then y dofs.
+    std::vector<int> colStart(nd + 1, 0);  // copied into the matrix below
+    auto count = [&](int node) {
+        const int i = node % nnx, j = node / nnx;
+        return (1 + (i > 0) + (i < nnx - 1)) * (1 + (j > 0) + (j < nny - 1));
+    };
+    for (int c = 0; c < nd; ++c) colStart[c + 1] = colStart[c] + 2 * count(c % nn);
+    const long nnz = colStart[nd];
+    Eigen::SparseMatrix<double> K(nd, nd);
+    K.resizeNonZeros(nnz);
+    std::copy(colStart.begin(), colStart.end(), K.outerIndexPtr());
+    std::vector<int>().swap(colStart);
+    const int* cs = K.outerIndexPtr();
+    int* rows = K.innerIndexPtr();
+    double* vals = K.valuePtr();
+    std::fill(vals, vals + nnz, 0.0);
+    for (int c = 0; c < nd; ++c) {
+        const int node = c % nn, i = node % nnx, j = node / nnx;
+        int p = cs[c];
+        for (int comp = 0; comp < 2; ++comp)
+            for (int dj = -1; dj <= 1; ++dj)
+                for (int di = -1; di <= 1; ++di) {
+                    const int ii = i + di, jj = j + dj;
+                    if (ii < 0 || ii >= nnx || jj < 0 || jj >= nny) continue;
+                    rows[p++] = ii + jj * nnx + comp * nn;
+                }
+    }
+    auto at = [&](int row, int col) -> double& {
+        const int* b = rows + cs[col];
+        const int* e = rows + cs[col + 1];
+        return vals[cs[col] + (std::lower_bound(b, e, row) - b)];
+    };
+    for (int ej = 0; ej < nny - 1; ++ej)
+        for (int ei = 0; ei < nex; ++ei) {
+            const int e = ei + ej * nex;
+            const double* K = sb->Materials[f->EModulInt[e]].StiffMat;
+            const double E = f->EModul[e];
+            const int n0 = ei + ej * nnx;
+            const int ln[4] = {n0, n0 + 1, n0 + 1 + nnx, n0 + nnx};
+            for (int a = 0; a < 8; ++a)
+                for (int b = 0; b < 8; ++b)
+                    at(ln[a / 2] + (a % 2) * nn, ln[b / 2] + (b % 2) * nn) += E * K[a * 8 + b];
+        }
+    // Right-hand side f - K u_p, then the prescribed rows and columns eliminated.
+    const int* flag = f->BCFlag;
+    Eigen::VectorXd up = Eigen::VectorXd::Zero(nd), rhs(nd);
+    for (int d = 0; d < nd; ++d) {
+        up[d] = flag[d] ? f->BCValues[d] : 0.0;
+        rhs[d] = flag[d] ? 0.0 : f->BCValues[d];
+    }
+    for (int c = 0; c < nd; ++c)
+        if (up[c] != 0.0)
+            for (int p = cs[c]; p < cs[c + 1]; ++p) rhs[rows[p]] -= vals[p] * up[c];
+    for (int c = 0; c < nd; ++c)
+        for (int p = cs[c]; p < cs[c + 1]; ++p) {
+            const int r = rows[p];
+            if (flag[r] || flag[c]) vals[p] = (r == c) ? 1.0 : 0.0;
+        }
+    for (int d = 0; d < nd; ++d)
+        if (flag[d]) rhs[d] = up[d];
+    Eigen::CholmodSupernodalLLT<Eigen::SparseMatrix<double>, Eigen::Lower> llt;
+    llt.compute(K);
+    const Eigen::VectorXd u = llt.solve(rhs);
+    *seconds = Seconds(t0, Clock::now());
+    *bytesPerNode = (static_cast<double>(llt.cholmod().memory_usage) + nnz * 12.0) / nn;
+    for (int d = 0; d < nd; ++d) f->U[d] = u[d];
+    *err = RelEuclid();
+}
+#endif
+
+std::vector<int> ParseSizes(const char* s) {
+    std::vector<int> v;
+    for (const char* p = s; *p;) {
+        v.push_back(std::atoi(p));
+        const char* c = std::strchr(p, ',');
+        if (!c) break;
+        p = c + 1;
+    }
+    return v;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> sizes = {257, 513, 1025, 2049};
+    double cap = 60.0;
+    int directMax = 1025;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--sizes")) sizes = ParseSizes(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--cap")) cap = std::atof(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--direct-max")) directMax = std::atoi(argv[i + 1]);
+    }
+    g_savedStdout = dup(STDOUT_FILENO);
+    g_out = fdopen(g_savedStdout, "w");
+
+    InitSolveBlock();
+    InitGraphicBlock();
+    AllWinStruct* a = StaticAllWinStruct();
+    PutGetAllWinStruct(0, &a);
+    InitAllWinStruct();
+    *a->Geom = DefaultGeomWinStruct();
+    *a->Mesh = DefaultMeshWinStruct();
+    *a->Solve = DefaultSolveWinStruct();
+    PutGetModelDim(0, 2);
+    SolveWinStruct* sw = a->Solve;
+
+    std::vector<std::string> notes;
+    std::fprintf(g_out, "\n| n | solver | it to 1e-6 | s to 1e-6 | it to 1e-8 | s to 1e-8 | factor/it |\n");
+    std::fprintf(g_out, "|---|---|---|---|---|---|---|\n");
+    for (int n : sizes) {
+        Model m;
+        if (!BuildModel(n, &m)) {
+            notes.push_back(std::to_string(n) + ": no model (mesh or structure refused)");
+            continue;
+        }
+        SolveBlock* sb = GetSolveBlock();
+        MGBlock* f = &sb->Levels[sb->NumLevels - 1];
+        const int L = sb->NumLevels;
+
+        // Streaming probe and one fine sweep, best of five.
+        ResetSolution();
+        const double probe = Best(5, [&] {
+            Probe(f->NumNodes, f->Ux, f->Uy, f->BCFlagX, f->BCFlagY, f->BCValuesX, f->BCValuesY, f->EModul,
+                  f->EModulInt);
+        });
+        const double sweep = Best(5, [&] {
+            GetLocalDisplacements_GS_real3(f->nnx, f->nny, sb->Materials, f->EModul, f->EModulInt, f->Ux, f->Uy, 1.0,
+                                           f->BCFlagX, f->BCFlagY, f->BCValuesX, f->BCValuesY);
+        });
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "%d: %d levels, set-up %.1f s; probe %.4f s (%.2f GB/s), sweep %.4f s = %.2f x probe; "
+                      "model %.0f bytes per finest node",
+                      n, L, m.setupSeconds, probe, 68.0 * f->NumNodes / probe * 1e-9, sweep, sweep / probe,
+                      static_cast<double>(m.modelBytes) / f->NumNodes);
+        notes.push_back(line);
+
+        const int big = n >= 1025;
+        Report(n, Measure("Gauss-Seidel", big ? 20 : 10, cap, [&] { GSSolver(sb, f, 1.0); }));
+        Report(n, Measure("Conjugate Gradient", big ? 20 : 10, cap, [&] { CGSolver2and3d(sb, f); }));
+        const char* cycleNames[] = {"V", "F", "W", "MyCycle"};
+        for (int type = 0; type < 4; ++type) {
+            GetCycleSettings() = {type, 1.0};
+            std::remove("cycle.tmp");
+            MuteSolvers();
+            CreateCycle();
+            UnmuteSolvers();
+            Report(n, Measure(std::string("MG - Cycle ") + cycleNames[type], 1, cap,
+                              [&] { MGSolverVariable(0, L, sw, sb, f, sb->Levels); }));
+        }
+        struct Pre {
+            const char* name;
+            int type, cycle;
+        };
+        const Pre pres[] = {{"MGCG, MG - Cycle V", 0, 0},
+                            {"MGCG, MG - Cycle W", 0, 2},
+                            {"MGCG, MG - CS", 1, 0},
+                            {"MGCG, MG - V", 2, 0}};
+        for (const Pre& p : pres) {
+            GetCycleSettings() = {p.cycle, 1.0};
+            std::remove("cycle.tmp");
+            MuteSolvers();
+            CreateCycle();
+            UnmuteSolvers();
+            sb->PreCondType = p.type;
+            Report(n, Measure(p.name, 1, cap, [&] { MGCGSolver(L, sw, sb, f, sb->Levels); }));
+        }
+#if defined(KESTRAVO_HAVE_CHOLMOD)
+        if (n <= directMax) {
+            double secs = 0, err = 0, bytes = 0;
+            DirectSolve(&secs, &err, &bytes);
+            std::fprintf(g_out, "| %5d | %-22s | %8s | %9.3f  | %8s | %9.3f  | rel. err %.1e |\n", n,
+                         "CHOLMOD (direct)", "1", secs, "1", secs, err);
+            std::snprintf(line, sizeof line, "%d: CHOLMOD %.1f s, about %.0f bytes per node (factor and matrix)", n,
+                          secs, bytes);
+            notes.push_back(line);
+        } else {
+            notes.push_back(std::to_string(n) + ": direct solve skipped (--direct-max " + std::to_string(directMax) +
+                            ")");
+        }
+#else
+        notes.push_back("direct solve not built (no CHOLMOD)");
+#endif
+        std::fflush(g_out);
+        FreeModel();
+    }
+    std::fprintf(g_out, "\n");
+    for (const std::string& s : notes) std::fprintf(g_out, "- %s\n", s.c_str());
+    std::fflush(g_out);
+    std::remove("cycle.tmp");
+    std::remove("test2.dat");
+    return 0;
+}
