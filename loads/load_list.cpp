@@ -85,6 +85,13 @@ int LoadWinAdd(int dim, OneLoad entry) {
         std::fflush(stdout);
         return 0;
     }
+    // A negative exponent makes the profile infinite at the edge's first node, and every
+    // displacement computed from it NaN: such an entry can only be a typing slip.
+    if (dim != kSolidModel && !(entry.BCPot >= 0.0)) {
+        std::printf("Add refused: the exponent must not be negative. Nothing was changed.\n");
+        std::fflush(stdout);
+        return 0;
+    }
     if (*list.count < 0) *list.count = 0;
     // The solid-model window has no exponent: its entries always carry 0.
     if (dim == kSolidModel) entry.BCPot = 0.0;

@@ -124,6 +124,16 @@ TEST_F(LoadTest, AddAppendsUntilTheListIsFull) {
     EXPECT_EQ(load->num_loads3d, 0);
 }
 
+TEST_F(LoadTest, NegativeExponentIsRefused) {
+    for (double p : {-0.5, -1.0, std::nan("")}) {
+        SCOPED_TRACE(p);
+        const std::string out = CaptureStdout([p] { EXPECT_EQ(LoadWinAdd(2, L(kEdge, 0, kUy, -1, p)), 0); });
+        EXPECT_NE(out.find("Nothing was changed."), std::string::npos) << out;
+        EXPECT_EQ(load->num_loads, 0);
+    }
+    EXPECT_EQ(LoadWinAdd(2, L(kEdge, 0, kUy, -1, 0.0)), 1);
+}
+
 TEST_F(LoadTest, SolidModelAddPrintsAndTakesExponentZero) {
     const std::string out = CaptureStdout([] { EXPECT_EQ(LoadWinAdd(3, L(0, 5, 5, -0.1, 2.0)), 1); });
     EXPECT_EQ(out, "LoadWin_cb_add3d\n");
