@@ -169,8 +169,8 @@ protected:
         GetUiHooks().showViewChoice = [this](int d) { viewChoices_.push_back(d); };
         GetUiHooks().setLevelCounters = [this](int l) { levelCounters_.push_back(l); };
 
-        char tmpl[] = "/tmp/kestravo_files_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = (fs::temp_directory_path() / "kestravo_files_XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
