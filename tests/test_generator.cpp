@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -418,6 +417,38 @@ TEST(Inclusion, RoughGrainsStayConsistent) {
     }
 }
 
+TEST(Inclusion, TraceThatClosesBeforeEnclosingTheCentreFallsBackToThePixelRegion) {
+    // A very rough grain whose start pixel is a one-pixel spur: the walk returns to it
+    // after two steps. The grain then becomes the list of its inside pixels that are
+    // edge-connected to the centre, placed without an interior fill.
+    AggBlock g = Shape(3.0045801151074376, 1.1014055378083734, 75.538272382691503, 4.9807842584735589);
+    g.RoughFlag = 1;
+    g.RoughAmp = 0.68790004688408757;
+    g.RoughPhase = 0.76359005235893074;
+    g.RoughFreq = 14;
+    const double la = 0.64001858758886854, lb = 0.72422766583888831;
+    std::set<std::pair<int, int>> region;
+    std::vector<std::pair<int, int>> todo = {{0, 0}};
+    while (!todo.empty()) {
+        const auto p = todo.back();
+        todo.pop_back();
+        if (region.count(p) || !In(g, la, lb, p.first, p.second)) continue;
+        region.insert(p);
+        todo.push_back({p.first + 1, p.second});
+        todo.push_back({p.first - 1, p.second});
+        todo.push_back({p.first, p.second + 1});
+        todo.push_back({p.first, p.second - 1});
+    }
+    ASSERT_GT(region.size(), 9u);
+    const Raster r = Rasterise(g, la, lb);
+    EXPECT_EQ(r.fill, 0);
+    EXPECT_EQ(r.area, static_cast<int>(region.size()));
+    ASSERT_EQ(r.entries.size(), region.size());
+    EXPECT_EQ(r.entries.front(), std::make_pair(0, 0));
+    const std::set<std::pair<int, int>> listed(r.entries.begin(), r.entries.end());
+    EXPECT_EQ(listed, region);
+}
+
 TEST(Fill, EightConnectedFillStopsAtAFourConnectedRing) {
     // 0 marks free cells, 1 the ring; the fill from the centre stays inside.
     const char* before[] = {
@@ -475,13 +506,36 @@ TEST_F(Generator, DefaultGenerationLeavesSeparatedGrainsAndPrintsItsLines) {
     int done = 0;
     const std::string out = CaptureStdout([&] { MesoPixMainLoop(&done); });
     ASSERT_EQ(done, 1) << out;
-    const std::regex form(
-        "GENERATING!\nInclusions ([0-9]+):\nSORTING!\nAREA ([0-9.e+-]+)\n0: [0-9]+ \n(?:[0-9]+: [0-9]+ \n)*"
-        "Sum of trials [0-9.e+]+ \n\n Generation Time [0-9.e+-]+\n");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(out, m, form)) << out;
-    const int grains = std::stoi(m[1]);
-    const double area = std::stod(m[2]);
+    // The printed lines, in order.
+    std::vector<std::string> lines;
+    std::istringstream ls(out);
+    for (std::string l; std::getline(ls, l);) lines.push_back(l);
+    ASSERT_GE(lines.size(), 8u) << out;
+    EXPECT_EQ(out.back(), '\n');
+    int grains = -1, placedAt = -1, trials = -1;
+    char areaText[64] = "", rest[64] = "";
+    EXPECT_EQ(lines[0], "GENERATING!");
+    EXPECT_EQ(std::sscanf(lines[1].c_str(), "Inclusions %d:%63s", &grains, rest), 1) << lines[1];
+    EXPECT_EQ(lines[2], "SORTING!");
+    EXPECT_EQ(std::sscanf(lines[3].c_str(), "AREA %63s", areaText), 1) << lines[3];
+    size_t l = 4;
+    for (; l < lines.size() && lines[l].rfind("Sum", 0) != 0; ++l) {
+        // After every hundredth grain: "k: trials " with k = 0, 100, ...
+        ASSERT_EQ(std::sscanf(lines[l].c_str(), "%d: %d", &placedAt, &trials), 2) << lines[l];
+        EXPECT_EQ(placedAt, 100 * static_cast<int>(l - 4));
+        EXPECT_GE(trials, 1);
+        EXPECT_EQ(lines[l].back(), ' ');
+    }
+    EXPECT_EQ(l, 4 + static_cast<size_t>((grains + 99) / 100));
+    ASSERT_EQ(lines.size(), l + 3) << out;
+    double sumTrials = -1.0, seconds = -1.0;
+    EXPECT_EQ(std::sscanf(lines[l].c_str(), "Sum of trials %lf", &sumTrials), 1);
+    EXPECT_GE(sumTrials, grains);  // at least one counted trial per grain
+    EXPECT_EQ(lines[l].back(), ' ');
+    EXPECT_EQ(lines[l + 1], "");
+    EXPECT_EQ(std::sscanf(lines[l + 2].c_str(), " Generation Time %lf", &seconds), 1);
+    EXPECT_EQ(lines[l + 2].rfind(" Generation Time ", 0), 0u);
+    const double area = std::atof(areaText);
     EXPECT_GT(grains, 5);
     EXPECT_GE(area, in.VolFraction);
 
@@ -495,7 +549,7 @@ TEST_F(Generator, DefaultGenerationLeavesSeparatedGrainsAndPrintsItsLines) {
     for (int c = 0; c < nex * ney; ++c) nonzero += field[c] != 0;
     char printed[64];
     std::snprintf(printed, sizeof printed, "%g", static_cast<double>(nonzero) / (nex * ney));
-    EXPECT_EQ(std::string(printed), m[2].str());
+    EXPECT_EQ(std::string(printed), std::string(areaText));
     for (int j = 0; j < ney; ++j)
         for (int i = 0; i < nex; ++i) {
             const int v = field[i + j * nex];
