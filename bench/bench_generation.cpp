@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "core/solve_block.h"
 #include "core/win_records.h"
@@ -30,10 +29,9 @@ struct Run {
 // trial sum are read back.
 Run OneGeneration() {
     std::fflush(stdout);
-    char path[] = "/tmp/kestravo_bench_XXXXXX";
-    const int fd = mkstemp(path);
+    FILE* log = std::tmpfile();
     const int saved = dup(STDOUT_FILENO);
-    dup2(fd, STDOUT_FILENO);
+    dup2(fileno(log), STDOUT_FILENO);
     const auto t0 = std::chrono::steady_clock::now();
     int done = 0;
     MesoPixMainLoop(&done);
@@ -41,17 +39,14 @@ Run OneGeneration() {
     std::fflush(stdout);
     dup2(saved, STDOUT_FILENO);
     close(saved);
-    close(fd);
     Run r{std::chrono::duration<double>(t1 - t0).count(), -1, -1.0};
-    if (FILE* f = std::fopen(path, "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f)) {
-            std::sscanf(line, "Inclusions %d:", &r.grains);
-            std::sscanf(line, "Sum of trials %lf", &r.trials);
-        }
-        std::fclose(f);
+    std::rewind(log);
+    char line[256];
+    while (std::fgets(line, sizeof line, log)) {
+        std::sscanf(line, "Inclusions %d:", &r.grains);
+        std::sscanf(line, "Sum of trials %lf", &r.trials);
     }
-    std::remove(path);
+    std::fclose(log);
     if (!done) std::printf("  (a run found no place for a grain)\n");
     return r;
 }
