@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_control.h"
 #include "core/solve_block.h"
 #include "core/ui_hooks.h"
 #include "core/win_records.h"
@@ -502,3 +503,24 @@ TEST_F(MainWindowTest, RedrawHookDrawsTheViewAndWaitHookReturns) {
 }
 
 }  // namespace
+
+// 6. Closing the main window: Escape is ignored; closing stops a running solve and ends
+// the session with every window gone. Runs last: it closes the windows.
+TEST_F(MainWindowTest, ZClosingStopsARunningSolveAndEscapeDoesNot) {
+    Fl_Window* main = MainWin()->MainWindow;
+    ASSERT_TRUE(main->shown());
+    Fl::e_number = FL_SHORTCUT;  // the toolkit's Escape shortcut closes a window by default
+    Fl::e_keysym = FL_Escape;
+    main->do_callback();
+    EXPECT_TRUE(main->shown());
+    Fl::e_number = 0;
+    Fl::e_keysym = 0;
+    GetGraphicBlock()->RunFlag = kRunGo;
+    {
+        SolverRunScope running;
+        main->do_callback();  // the window manager's close
+        EXPECT_EQ(GetGraphicBlock()->RunFlag, kRunStop);
+    }
+    EXPECT_FALSE(main->shown());
+    EXPECT_EQ(Fl::first_window(), nullptr);
+}

@@ -3,6 +3,9 @@
 // settings they would change keep their defaults.
 #include "ui/main_window.h"
 
+#include <FL/Fl.H>
+
+#include "core/run_control.h"
 #include "core/win_records.h"
 #include "graphics/gl/graphics_window.h"
 #include "graphics/graphic_block.h"
@@ -22,6 +25,15 @@ void PlasticButton(Fl_Button* o, Fl_Color colour, bool bold) {
 void HideAndDeactivate(Fl_Widget* o) {
     o->hide();
     o->deactivate();
+}
+
+// Closing the main window ends the session: a running solve is stopped at its next
+// control call and every window goes, so the event loop ends. A stray Escape must not
+// end a session whose results are only in memory.
+void CloseMainWindow(Fl_Widget*, void*) {
+    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
+    if (SolverIsRunning()) ChangeGraphic_RunFlag(kRunStop);
+    while (Fl_Window* w = Fl::first_window()) w->hide();
 }
 
 }  // namespace
@@ -100,6 +112,7 @@ Fl_Menu_Item MyMainWindowUI::menu_Choice3d[] = {
 MyMainWindowUI::MyMainWindowUI() {
     MainWindow = new Fl_Double_Window(1013, 695, "KESTRAVO");
     MainWindow->user_data((void*)this);
+    MainWindow->callback(CloseMainWindow);
     {
         GraphicsWindow = new MyGraphicsWindow(0, 0, 995, 545);
         GraphicsWindow->color(7);
