@@ -46,10 +46,10 @@ struct MesoPixTmp {
     int* ContourCount;  // GrainCapacity: contour entries of each grain
     int* GrainTable;    // 4*n, column-major: start, count, fill flag, area (built for sorting)
     int* FillFlag;      // GrainCapacity: 1 interior filled after placing; 0 the entries are the grain
-    int ContourCapacity;
-    int GrainCapacity;
-    int BitmapCapacity;
-    int WorkCapacity;
+    int ContourCapacity;  // entries of ContourX, ContourY (and ContourZ)
+    int GrainCapacity;    // entries of ContourStart, GrainArea, ContourCount, FillFlag
+    int BitmapCapacity;   // entries of FillBitmap
+    int WorkCapacity;     // entries of WorkField (npix)
 };
 
 // Allocates every array with npix entries (ContourZ only when withZ). Returns 1, or 0
