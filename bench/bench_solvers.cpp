@@ -8,17 +8,18 @@
 // Usage: bench_solvers [--sizes 257,513,1025,2049] [--cap SECONDS] [--direct-max N]
 //   --cap: time limit of one solver run (default 60 s); a run that stops early shows
 //          the iterations extrapolated from its convergence factor, marked "~".
-//   --direct-max: largest n for the direct solve (default 1025).
+//   --direct-max: largest n for the direct solve (default 1025; 0: none).
+//   --only TEXT: run only the solvers whose name contains TEXT.
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,8 +48,17 @@
 #endif
 
 namespace {
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+// Processor time of the whole process: the machine is shared, so wall time would
+// mostly measure the neighbours; a multi-threaded peer is charged for all its threads.
+struct Clock {
+    using time_point = double;
+    static double now() {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+    }
+};
+double Seconds(double a, double b) { return b - a; }
 
 FILE* g_out = stdout;  // the report; the solvers' own lines go to /dev/null
 int g_savedStdout = -1;
@@ -138,6 +148,7 @@ struct Run {
     std::vector<double> err;  // relative Euclidean error there
     std::vector<double> t;    // solver seconds up to there (measurements excluded)
     bool stopped = false;     // ended by the time cap, not by reaching 1e-8
+    float phase[14] = {};     // the solver's own phase timing (seconds)
 };
 
 // Drives a solver through its control calls: every stride-th call measures the error
@@ -173,11 +184,15 @@ Run Measure(const std::string& name, int stride, double cap, const std::function
     };
     ResetSolution();
     MuteSolvers();
+    ChangeTimeFlag(kPhaseReset);
+    ChangeTimeFlag(kPhasePrep);
     start = Clock::now();
     {
         SolverRunScope running;
         solve();
     }
+    ChangeTimeFlag(kPhaseControl);
+    std::copy(sb->Time.PhaseTime, sb->Time.PhaseTime + 14, r.phase);
     UnmuteSolvers();
     GetUiHooks().redraw = nullptr;
     return r;
@@ -216,12 +231,23 @@ std::string ToTol(const Run& r, double tol, double* seconds) {
     return buf;
 }
 
+std::vector<std::string> g_phases;
+std::string Fixed(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", v);
+    return b;
+}
+
 void Report(int n, const Run& r) {
     double t6 = 0, t8 = 0;
     const std::string i6 = ToTol(r, 1e-6, &t6), i8 = ToTol(r, 1e-8, &t8);
     std::fprintf(g_out, "| %5d | %-22s | %8s | %9.3f%s | %8s | %9.3f%s | %.4f |\n", n, r.name.c_str(), i6.c_str(), t6,
                  i6[0] == '~' ? "~" : " ", i8.c_str(), t8, i8[0] == '~' ? "~" : " ", Factor(r));
     std::fflush(g_out);
+    const float* p = r.phase;
+    g_phases.push_back(std::to_string(n) + " " + r.name + ": restrict " + Fixed(p[4]) + ", interpolate " +
+                       Fixed(p[5]) + ", residual " + Fixed(p[9]) + ", sweeps " + Fixed(p[10]) + ", vectors " +
+                       Fixed(p[12]) + ", other " + Fixed(p[7]) + ", control and measuring " + Fixed(p[11] + p[6]));
 }
 
 // --- probe and sweep ----------------------------------------------------------------
@@ -254,7 +280,7 @@ double Best(int reps, F&& f) {
 #if defined(KESTRAVO_HAVE_CHOLMOD)
 // K of the finest level in compressed columns (all x dofs, then all y dofs), prescribed
 // dofs eliminated symmetrically (unit row and column, value on the right-hand side).
-void DirectSolve(double* seconds, double* err, double* bytesPerNode) {
+void DirectSolve(double* seconds, double* assembly, double* factor, double* err, double* bytesPerNode) {
     SolveBlock* sb = GetSolveBlock();
     MGBlock* f = &sb->Levels[sb->NumLevels - 1];
     const int nnx = f->nnx, nny = f->nny, nn = f->NumNodes, nd = 2 * nn, nex = f->nex;
@@ -320,15 +346,22 @@ void DirectSolve(double* seconds, double* err, double* bytesPerNode) {
         }
     for (int d = 0; d < nd; ++d)
         if (flag[d]) rhs[d] = up[d];
+    const auto t1 = Clock::now();
     Eigen::CholmodSupernodalLLT<Eigen::SparseMatrix<double>, Eigen::Lower> llt;
     llt.compute(K);
+    const auto t2 = Clock::now();
     const Eigen::VectorXd u = llt.solve(rhs);
     *seconds = Seconds(t0, Clock::now());
+    *assembly = Seconds(t0, t1);
+    *factor = Seconds(t1, t2);
     *bytesPerNode = (static_cast<double>(llt.cholmod().memory_usage) + nnz * 12.0) / nn;
     for (int d = 0; d < nd; ++d) f->U[d] = u[d];
     *err = RelEuclid();
 }
 #endif
+
+std::string g_only;  // run only the solvers whose name contains this
+bool Selected(const std::string& name) { return g_only.empty() || name.find(g_only) != std::string::npos; }
 
 std::vector<int> ParseSizes(const char* s) {
     std::vector<int> v;
@@ -350,6 +383,7 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--sizes")) sizes = ParseSizes(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--cap")) cap = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--direct-max")) directMax = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--only")) g_only = argv[i + 1];
     }
     g_savedStdout = dup(STDOUT_FILENO);
     g_out = fdopen(g_savedStdout, "w");
@@ -397,10 +431,13 @@ int main(int argc, char** argv) {
         notes.push_back(line);
 
         const int big = n >= 1025;
-        Report(n, Measure("Gauss-Seidel", big ? 20 : 10, cap, [&] { GSSolver(sb, f, 1.0); }));
-        Report(n, Measure("Conjugate Gradient", big ? 20 : 10, cap, [&] { CGSolver2and3d(sb, f); }));
+        if (Selected("Gauss-Seidel"))
+            Report(n, Measure("Gauss-Seidel", big ? 20 : 10, cap, [&] { GSSolver(sb, f, 1.0); }));
+        if (Selected("Conjugate Gradient"))
+            Report(n, Measure("Conjugate Gradient", big ? 20 : 10, cap, [&] { CGSolver2and3d(sb, f); }));
         const char* cycleNames[] = {"V", "F", "W", "MyCycle"};
         for (int type = 0; type < 4; ++type) {
+            if (!Selected(std::string("MG - Cycle ") + cycleNames[type])) continue;
             GetCycleSettings() = {type, 1.0};
             std::remove("cycle.tmp");
             MuteSolvers();
@@ -418,6 +455,7 @@ int main(int argc, char** argv) {
                             {"MGCG, MG - CS", 1, 0},
                             {"MGCG, MG - V", 2, 0}};
         for (const Pre& p : pres) {
+            if (!Selected(p.name)) continue;
             GetCycleSettings() = {p.cycle, 1.0};
             std::remove("cycle.tmp");
             MuteSolvers();
@@ -427,13 +465,15 @@ int main(int argc, char** argv) {
             Report(n, Measure(p.name, 1, cap, [&] { MGCGSolver(L, sw, sb, f, sb->Levels); }));
         }
 #if defined(KESTRAVO_HAVE_CHOLMOD)
-        if (n <= directMax) {
-            double secs = 0, err = 0, bytes = 0;
-            DirectSolve(&secs, &err, &bytes);
+        if (n <= directMax && Selected("CHOLMOD (direct)")) {
+            double secs = 0, assembly = 0, factor = 0, err = 0, bytes = 0;
+            DirectSolve(&secs, &assembly, &factor, &err, &bytes);
             std::fprintf(g_out, "| %5d | %-22s | %8s | %9.3f  | %8s | %9.3f  | rel. err %.1e |\n", n,
                          "CHOLMOD (direct)", "1", secs, "1", secs, err);
-            std::snprintf(line, sizeof line, "%d: CHOLMOD %.1f s, about %.0f bytes per node (factor and matrix)", n,
-                          secs, bytes);
+            std::snprintf(line, sizeof line,
+                          "%d: CHOLMOD %.2f s (assembly %.2f, analysis and factorisation %.2f), about %.0f bytes per "
+                          "node (factor and matrix)",
+                          n, secs, assembly, factor, bytes);
             notes.push_back(line);
         } else {
             notes.push_back(std::to_string(n) + ": direct solve skipped (--direct-max " + std::to_string(directMax) +
@@ -447,6 +487,8 @@ int main(int argc, char** argv) {
     }
     std::fprintf(g_out, "\n");
     for (const std::string& s : notes) std::fprintf(g_out, "- %s\n", s.c_str());
+    std::fprintf(g_out, "\nPhase times (s):\n");
+    for (const std::string& s : g_phases) std::fprintf(g_out, "- %s\n", s.c_str());
     std::fflush(g_out);
     std::remove("cycle.tmp");
     std::remove("test2.dat");
