@@ -6,8 +6,8 @@
 // (the memory floor of a sweep); and the same system solved by CHOLMOD as the peer.
 //
 // Usage: bench_solvers [--sizes 257,513,1025,2049] [--cap SECONDS] [--direct-max N]
-//   --cap: time limit of one solver run (default 60 s); a run that stops early shows
-//          the iterations extrapolated from its convergence factor, marked "~".
+//   --cap: processor-time limit of one solver run (default 60 s); a run that stops
+//          there shows ">" with the iterations and seconds it ran.
 //   --direct-max: largest n for the direct solve (default 1025; 0: none).
 //   --only TEXT: run only the solvers whose name contains TEXT.
 #include <fcntl.h>
@@ -210,24 +210,21 @@ double Factor(const Run& r) {
     return std::pow(r.err[b] / r.err[a], 1.0 / static_cast<double>(r.it[b] - r.it[a]));
 }
 
-// Iterations and seconds to reach tol; extrapolated ("~") from the factor if not reached.
+// Iterations and seconds to reach tol; a run that ended at the time cap first shows
+// ">" with the iterations and seconds it ran (its factor column tells the rate).
 std::string ToTol(const Run& r, double tol, double* seconds) {
     for (size_t i = 0; i < r.err.size(); ++i)
         if (r.err[i] < tol) {
             *seconds = r.t[i];
             return std::to_string(r.it[i]);
         }
-    const double f = Factor(r);
-    if (r.err.empty() || !(f > 0 && f < 1)) {
+    if (r.err.empty()) {
         *seconds = NAN;
         return "-";
     }
-    const double more = std::log(tol / r.err.back()) / std::log(f);
-    const double perIt = r.t.back() / static_cast<double>(r.it.back());
-    const double its = r.it.back() + more;
-    *seconds = its * perIt;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "~%.0f", its);
+    *seconds = r.t.back();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, ">%ld", r.it.back());
     return buf;
 }
 
@@ -241,8 +238,8 @@ std::string Fixed(double v) {
 void Report(int n, const Run& r) {
     double t6 = 0, t8 = 0;
     const std::string i6 = ToTol(r, 1e-6, &t6), i8 = ToTol(r, 1e-8, &t8);
-    std::fprintf(g_out, "| %5d | %-22s | %8s | %9.3f%s | %8s | %9.3f%s | %.4f |\n", n, r.name.c_str(), i6.c_str(), t6,
-                 i6[0] == '~' ? "~" : " ", i8.c_str(), t8, i8[0] == '~' ? "~" : " ", Factor(r));
+    std::fprintf(g_out, "| %5d | %-22s | %8s | %s%8.3f | %8s | %s%8.3f | %.4f |\n", n, r.name.c_str(), i6.c_str(),
+                 i6[0] == '>' ? ">" : " ", t6, i8.c_str(), i8[0] == '>' ? ">" : " ", t8, Factor(r));
     std::fflush(g_out);
     const float* p = r.phase;
     g_phases.push_back(std::to_string(n) + " " + r.name + ": restrict " + Fixed(p[4]) + ", interpolate " +
@@ -468,7 +465,7 @@ int main(int argc, char** argv) {
         if (n <= directMax && Selected("CHOLMOD (direct)")) {
             double secs = 0, assembly = 0, factor = 0, err = 0, bytes = 0;
             DirectSolve(&secs, &assembly, &factor, &err, &bytes);
-            std::fprintf(g_out, "| %5d | %-22s | %8s | %9.3f  | %8s | %9.3f  | rel. err %.1e |\n", n,
+            std::fprintf(g_out, "| %5d | %-22s | %8s |  %8.3f | %8s |  %8.3f | rel. err %.1e |\n", n,
                          "CHOLMOD (direct)", "1", secs, "1", secs, err);
             std::snprintf(line, sizeof line,
                           "%d: CHOLMOD %.2f s (assembly %.2f, analysis and factorisation %.2f), about %.0f bytes per "
