@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -34,8 +35,8 @@ namespace planemodel {
 class TempDirEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        char tmpl[] = "/tmp/kestravo_mg_XXXXXX";
-        const char* dir = mkdtemp(tmpl);
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kestravo_mg_XXXXXX").string();
+        const char* dir = mkdtemp(tmpl.data());
         ASSERT_NE(nullptr, dir);
         dir_ = dir;
         ASSERT_EQ(0, chdir(dir));
