@@ -1,0 +1,111 @@
+// The batch runner in-process: a script meshes the default specimen, generates a
+// structure, loads it, solves with Gauss-Seidel to 1e-8 and saves the results; the
+// displacements must match a direct solve of the assembled system, and the saved
+// results must read back unchanged.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/solve_block.h"
+#include "core/win_records.h"
+#include "io/batch_script.h"
+#include "support/assembled.h"
+#include "support/capture.h"
+
+namespace {
+class Batch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = (std::filesystem::temp_directory_path() / "kestravo_batch_XXXXXX").string();
+        ASSERT_NE(mkdtemp(dir.data()), nullptr);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        BatchSetup();
+    }
+    void TearDown() override {
+        ASSERT_EQ(chdir("/"), 0);
+        std::filesystem::remove_all(dir);
+    }
+    int Run(const std::string& script, std::string* out = nullptr) {
+        int rc = -1;
+        std::string printed = CaptureStdout([&] {
+            std::istringstream in(script);
+            rc = RunBatchScript(in, "model.kes");
+        });
+        if (out) *out = printed;
+        return rc;
+    }
+    std::string dir;
+};
+}  // namespace
+
+TEST_F(Batch, GaussSeidelRunMatchesTheDirectSolveAndItsSavedResultsReadBack) {
+    std::string out;
+    ASSERT_EQ(Run("Geom.Length = 100\n"
+                  "Geom.Height = 100\n"
+                  "Mesh.MinDof = 2000\n"
+                  "mesh\n"
+                  "Meso.VolFraction = 0.2\n"
+                  "generate\n"
+                  "load Edge 1 Uy 0\n"
+                  "load Edge 3 Uy -1\n"
+                  "load Corner 1 Ux 0\n"
+                  "loads ok\n"
+                  "Solve.SolverMethod = 1\n"
+                  "Solve.RelEuclidTol = 1e-8\n"
+                  "Graphic.Frames = 10\n"
+                  "solve\n"
+                  "save run results\n",
+                  &out),
+              0)
+        << out;
+    SolveBlock* sb = GetSolveBlock();
+    ASSERT_GT(sb->NumMaterials, 2) << "the structure has grains";
+    MGBlock& f = sb->Levels[sb->NumLevels - 1];
+    ASSERT_EQ(f.nnx, 33);
+    EXPECT_LT(sb->ErrorValue[1], 1e-8);
+
+    Eigen::VectorXd direct;
+    ASSERT_TRUE(assembled::DirectSolve(f, sb->Materials, &direct));
+    const Eigen::VectorXd u = assembled::Stack(f.Ux, f.Uy, f.NumNodes);
+    EXPECT_LT((u - direct).norm(), 1e-5 * direct.norm());
+
+    const std::vector<double> saved(f.U, f.U + f.NumDof);
+    for (int d = 0; d < f.NumDof; ++d) f.U[d] = 0.0;
+    ASSERT_EQ(Run("open run results\n"), 0);
+    for (int d = 0; d < f.NumDof; ++d) ASSERT_EQ(f.U[d], saved[d]) << d;
+}
+
+TEST_F(Batch, BadLinesStopTheRunAndTheLinesBeforeThemStay) {
+    struct Case { std::string script; std::string message; };
+    const Case cases[] = {
+        {"Mesh.MinDof = 500\nmesh\nMesh.MinDof = lots\nmesh\n", "model.kes:3: not a number"},
+        {"Geom.Width = 3\n", "model.kes:1: unknown field 'Geom.Width'"},
+        {"load Edge 5 Ux 0\n", "model.kes:1: edge or corner number is 1 to 4"},
+        {"load Side 1 Ux 0\n", "model.kes:1: unknown boundary part 'Side'"},
+        {"Cycle = X\n", "model.kes:1: unknown cycle type 'X'"},
+        {"Solve.SolverMethod = 2\n", "model.kes:1: SolverMethod is 0"},
+        {"Solve.RelEuclidFlag = 0\nsolve\n", "model.kes:2: this solve would never end"},
+        {"material 0 1 G=5\n", "model.kes:1: unknown material edit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        BatchSetup();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Run(c.script), 1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind(c.message, 0), 0u) << err;
+    }
+    // The first case meshed before its bad line, and only once.
+    BatchSetup();
+    std::string out;
+    testing::internal::CaptureStderr();
+    Run("Mesh.MinDof = 500\nmesh\nMesh.MinDof = lots\nmesh\n", &out);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GetAllWinStruct()->Mesh->MinDof, 500);
+    EXPECT_EQ(GetSolveBlock()->MeshFlag, 1);
+}
