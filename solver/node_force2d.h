@@ -4,9 +4,13 @@
 // the element's rows 2*lambda and 2*lambda+1, times its modulus, applied to its eight
 // displacements give the node's share. Interior nodes read all four elements without
 // tests; nodes on the first or last row or column go through the tests that drop the
-// elements outside the grid (those contribute nothing). Elements are always summed in
-// the order upper right, upper left, lower left, lower right, on both paths.
+// elements outside the grid (those contribute nothing). The boundary path sums the
+// elements in the order upper right, upper left, lower left, lower right; the interior
+// path sums per column pair and in another order (see InteriorRow), so the two agree
+// to round-off, not bit for bit.
 #pragma once
+
+#include <type_traits>
 
 #include "meso/materials.h"
 
@@ -51,20 +55,6 @@ static inline void AddElement(const double* __restrict K, const int lambda, cons
     }
 }
 
-// Node n = j + i*nnx with 0 < j < nnx-1 and 0 < i < nny-1; e = j + i*(nnx-1) is the
-// element to its upper right.
-template <bool kDiag, class Mat>
-static inline NodeSum Interior(const Mat& mat, const double* __restrict E, const double* __restrict ux,
-                               const double* __restrict uy, const int n, const int e, const int nnx, const int nex) {
-    NodeSum s;
-    const int eUL = e - 1, eLL = e - 1 - nex, eLR = e - nex;
-    AddElement<kDiag>(mat(e), 0, E[e], ux, uy, n, n + 1, n + 1 + nnx, n + nnx, s);
-    AddElement<kDiag>(mat(eUL), 1, E[eUL], ux, uy, n - 1, n, n + nnx, n - 1 + nnx, s);
-    AddElement<kDiag>(mat(eLL), 2, E[eLL], ux, uy, n - 1 - nnx, n - nnx, n, n - 1, s);
-    AddElement<kDiag>(mat(eLR), 3, E[eLR], ux, uy, n - nnx, n - nnx + 1, n + 1, n, s);
-    return s;
-}
-
 // Any node (j, i); elements outside the grid are skipped.
 template <bool kDiag, class Mat>
 static inline NodeSum Boundary(const Mat& mat, const double* __restrict E, const double* __restrict ux,
@@ -91,24 +81,129 @@ static inline NodeSum Boundary(const Mat& mat, const double* __restrict E, const
     return s;
 }
 
-// Visits every node in memory order (rows i outer, x fastest) and calls
-// op(n, NodeSum) with the node's sums, taking the test-free path for interior nodes.
-// op may write the displacements of node n (the sweep): each node's sums are complete
-// before op runs.
+// Two doubles in one register: an (x, y) pair of a node, or two adjacent entries of an
+// element row (the coefficients of one node's x and y displacement).
+typedef double V2 __attribute__((vector_size(16)));
+
+static inline V2 Load2(const double* p) {
+    V2 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+static inline V2 Splat(const double a) { return V2{a, a}; }
+// {a[0] + a[1], b[0] + b[1]}
+static inline V2 Halves(const V2 a, const V2 b) { return V2{a[0], b[0]} + V2{a[1], b[1]}; }
+// {r . u, r' . u} for the rows r = K[0..7] and r' = K[8..15] and the four corner pairs.
+static inline V2 Rows(const double* K, const V2 p0, const V2 p1, const V2 p2, const V2 p3) {
+    const V2 tx = Load2(K) * p0 + Load2(K + 2) * p1 + Load2(K + 4) * p2 + Load2(K + 6) * p3;
+    const V2 ty = Load2(K + 8) * p0 + Load2(K + 10) * p1 + Load2(K + 12) * p2 + Load2(K + 14) * p3;
+    return Halves(tx, ty);
+}
+// The same for three consecutive corner pairs (K points at the first one's columns).
+static inline V2 Rows3(const double* K, const V2 p0, const V2 p1, const V2 p2) {
+    const V2 tx = Load2(K) * p0 + Load2(K + 2) * p1 + Load2(K + 4) * p2;
+    const V2 ty = Load2(K + 8) * p0 + Load2(K + 10) * p1 + Load2(K + 12) * p2;
+    return Halves(tx, ty);
+}
+
+// Calls op for node n with its sums. An op taking (n, sums, x, y) also gets the node's
+// present displacements and leaves its new ones in x and y (the sweep); the interior
+// loop carries them on as the next node's left neighbour.
+template <class Op>
+static inline void Call(Op& op, const int n, const NodeSum& s, double& x, double& y) {
+    if constexpr (std::is_invocable_v<Op&, int, const NodeSum&, double&, double&>)
+        op(n, s, x, y);
+    else
+        op(n, s);
+}
+
+// The interior nodes 1..nnx-2 of row i (0 < i < nny-1). The 3 x 3 nodes around the
+// node are held as (x, y) pairs; stepping right, the middle and right columns become
+// the left and middle ones, and the right-hand elements (with their moduli and
+// matrices) become the left-hand ones, so each node loads three new pairs and two new
+// elements. Each element's rows are applied pairwise (column 2k, 2k+1 against node k's
+// pair) and the pair halves added per element; the elements are taken right before
+// left, and the terms of the left neighbour (the node the sweep has just relaxed) come
+// last, so nothing else waits for its new value.
+template <bool kDiag, class Mat, class Op>
+static inline void InteriorRow(const int i, const int nnx, const Mat& mat, const double* E, const double* ux,
+                               const double* uy, Op& op) {
+    const int nex = nnx - 1;
+    const int row = i * nnx;
+    const double* xB = ux + row - nnx;
+    const double* yB = uy + row - nnx;
+    const double* xM = ux + row;
+    const double* yM = uy + row;
+    const double* xT = ux + row + nnx;
+    const double* yT = uy + row + nnx;
+    const int eUp = i * nex, eLo = eUp - nex;
+    const double* EUp = E + eUp;
+    const double* ELo = E + eLo;
+    V2 LB = {xB[0], yB[0]}, LM = {xM[0], yM[0]}, LT = {xT[0], yT[0]};
+    V2 CB = {xB[1], yB[1]}, CM = {xM[1], yM[1]}, CT = {xT[1], yT[1]};
+    const double* KUL = mat(eUp);
+    const double* KLL = mat(eLo);
+    double eUL = EUp[0], eLL = ELo[0];
+    for (int j = 1; j < nnx - 1; ++j) {
+        const V2 RB = {xB[j + 1], yB[j + 1]}, RM = {xM[j + 1], yM[j + 1]}, RT = {xT[j + 1], yT[j + 1]};
+        const double* KUR = mat(eUp + j);
+        const double* KLR = mat(eLo + j);
+        const double eUR = EUp[j], eLR = ELo[j];
+        // The node is local node 0 of the upper right element, 1 of the upper left,
+        // 2 of the lower left and 3 of the lower right one: rows 2*lambda, 2*lambda+1.
+        V2 f = Splat(eUR) * Rows(KUR, CM, RM, RT, CT);
+        f += Splat(eLR) * Rows(KLR + 48, CB, RB, RM, CM);
+        f += Splat(eUL) * Rows3(KUL + 16 + 2, CM, CT, LT);
+        f += Splat(eLL) * Rows3(KLL + 32, LB, CB, CM);
+        const V2 cx = Splat(eUL) * Load2(KUL + 16) + Splat(eLL) * Load2(KLL + 38);
+        const V2 cy = Splat(eUL) * Load2(KUL + 24) + Splat(eLL) * Load2(KLL + 46);
+        f += Halves(cx * LM, cy * LM);
+        NodeSum s;
+        s.Fx = f[0];
+        s.Fy = f[1];
+        if constexpr (kDiag) {
+            V2 d = Splat(eUR) * V2{KUR[0], KUR[9]};
+            d += Splat(eUL) * V2{KUL[0], KUL[9]};
+            d += Splat(eLL) * V2{KLL[0], KLL[9]};
+            d += Splat(eLR) * V2{KLR[0], KLR[9]};
+            s.Dx = d[0];
+            s.Dy = d[1];
+        }
+        double x = CM[0], y = CM[1];
+        Call(op, row + j, s, x, y);
+        LB = CB;
+        LM = V2{x, y};
+        LT = CT;
+        CB = RB;
+        CM = RM;
+        CT = RT;
+        KUL = KUR;
+        KLL = KLR;
+        eUL = eUR;
+        eLL = eLR;
+    }
+}
+
+// Visits every node in memory order (rows i outer, x fastest) and calls op with the
+// node's sums (see Call), taking the test-free path for interior nodes. op may write
+// the displacements of node n (the sweep): each node's sums are complete before op
+// runs, and later nodes see the new values.
 template <bool kDiag, class Mat, class Op>
 static inline void ForEachNode(const int nnx, const int nny, const Mat& mat, const double* E, const double* ux,
                                const double* uy, Op&& op) {
-    const int nex = nnx - 1;
+    const auto edge = [&](const int j, const int i) {
+        const int n = j + i * nnx;
+        double x = ux[n], y = uy[n];
+        Call(op, n, Boundary<kDiag>(mat, E, ux, uy, j, i, nnx, nny), x, y);
+    };
     for (int i = 0; i < nny; ++i) {
-        const int row = i * nnx;
         if (i == 0 || i == nny - 1 || nnx < 3) {
-            for (int j = 0; j < nnx; ++j) op(row + j, Boundary<kDiag>(mat, E, ux, uy, j, i, nnx, nny));
+            for (int j = 0; j < nnx; ++j) edge(j, i);
             continue;
         }
-        op(row, Boundary<kDiag>(mat, E, ux, uy, 0, i, nnx, nny));
-        const int erow = i * nex;
-        for (int j = 1; j < nnx - 1; ++j) op(row + j, Interior<kDiag>(mat, E, ux, uy, row + j, erow + j, nnx, nex));
-        op(row + nnx - 1, Boundary<kDiag>(mat, E, ux, uy, nnx - 1, i, nnx, nny));
+        edge(0, i);
+        InteriorRow<kDiag>(i, nnx, mat, E, ux, uy, op);
+        edge(nnx - 1, i);
     }
 }
 

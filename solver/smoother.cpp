@@ -17,11 +17,15 @@ int GetLocalDisplacements_GS_real3(int nnx, int nny, MaterialBlock* Materials, d
     const double w = omega;
     double* const ux = Ux;
     double* const uy = Uy;
-    nodeforce::ForEachNode<true>(nnx, nny, mat, EModul, ux, uy, [=](const int n, const nodeforce::NodeSum& s) {
+    // x and y come in as the node's present values and leave as its new ones (the
+    // next node's left neighbour). omega / D is formed apart from the force so that
+    // the division does not wait for the neighbour just relaxed.
+    const auto relax = [=](const int n, const nodeforce::NodeSum& s, double& x, double& y) {
         // A free dof with no stiffness around it (all moduli 0) has nothing to solve
         // for: it keeps its value rather than becoming NaN.
-        if (flagX[n] == 0 && s.Dx != 0.0) ux[n] -= w * (s.Fx - fx[n]) / s.Dx;
-        if (flagY[n] == 0 && s.Dy != 0.0) uy[n] -= w * (s.Fy - fy[n]) / s.Dy;
-    });
+        if (flagX[n] == 0 && s.Dx != 0.0) ux[n] = x -= (s.Fx - fx[n]) * (w / s.Dx);
+        if (flagY[n] == 0 && s.Dy != 0.0) uy[n] = y -= (s.Fy - fy[n]) * (w / s.Dy);
+    };
+    nodeforce::ForEachNode<true>(nnx, nny, mat, EModul, Ux, Uy, relax);
     return 1;
 }
