@@ -2,7 +2,9 @@
 // life cycle. Each holder keeps exactly one pointer in function-local storage.
 #include "core/solve_block.h"
 
+#include "core/numeric.h"
 #include "grid/grid.h"
+#include "meso/materials.h"
 
 void PutGetSolveBlock(int mode, SolveBlock** p) {
     static SolveBlock* held = nullptr;
@@ -46,4 +48,11 @@ void FreeSolveBlock(SolveBlock* p) {
     }
     p->PreLevels = nullptr;
     p->PreCondFlag = 0;
+}
+
+void ReleaseSolveBlock(SolveBlock* p) {
+    if (p->Levels || p->PreLevels) FreeSolveBlock(p);
+    if (p->Materials) FreeMaterialBlock(p->NumMaterials, p->Materials);
+    if (p->Cycle) FreeVector(p->Cycle);
+    *p = SolveBlock{};
 }

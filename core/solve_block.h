@@ -92,3 +92,6 @@ int InitSolveBlock();
 // together with the arrays of level records; clears PreCondFlag, Levels and PreLevels.
 // NumLevels and MeshFlag stay: the caller installs a new hierarchy at once.
 void FreeSolveBlock(SolveBlock* p);
+// Releases everything the record owns (levels, preconditioner levels, material table,
+// cycle table) and returns it to its start state: no grid, no table.
+void ReleaseSolveBlock(SolveBlock* p);

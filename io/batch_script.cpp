@@ -238,6 +238,8 @@ void Execute(const std::string& line, std::map<std::string, Setter>& fields) {
 
 void BatchSetup() {
     InitGraphicBlock();
+    // A second set-up in one process (tests) starts from an empty model too.
+    if (SolveBlock* old = GetSolveBlock()) ReleaseSolveBlock(old);
     InitSolveBlock();
     AllWinStruct* a = StaticAllWinStruct();
     PutGetAllWinStruct(kHolderStore, &a);

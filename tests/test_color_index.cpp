@@ -24,13 +24,7 @@ protected:
         InitGraphicBlock();
     }
     void TearDown() override {
-        SolveBlock* sb = GetSolveBlock();
-        if (sb->MeshFlag == 1) FreeSolveBlock(sb);
-        sb->MeshFlag = 0;
-        sb->NumLevels = 0;
-        if (sb->NumMaterials > 0) FreeMaterialBlock(sb->NumMaterials, sb->Materials);
-        sb->NumMaterials = 0;
-        sb->Materials = nullptr;
+        ReleaseSolveBlock(GetSolveBlock());
         PutGetModelDim(0, 2);
     }
     // One level of nex x ney (x nez, 0 for the plane model) elements holding `field`.

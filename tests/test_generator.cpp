@@ -42,10 +42,7 @@ void SetUpModel() {
 }
 
 void TearDownModel() {
-    SolveBlock* sb = GetSolveBlock();
-    if (sb->MeshFlag) FreeSolveBlock(sb);
-    if (sb->NumMaterials > 0) FreeMaterialBlock(sb->NumMaterials, sb->Materials);
-    *sb = SolveBlock{};
+    ReleaseSolveBlock(GetSolveBlock());
     GetUiHooks() = UiHooks{};
     PutGetModelDim(0, 2);
 }

@@ -26,9 +26,7 @@ protected:
         GetUiHooks().setLevelCounters = [this](int finest) { counters = finest; };
     }
     void TearDown() override {
-        SolveBlock* sb = GetSolveBlock();
-        if (sb->MeshFlag) FreeSolveBlock(sb);
-        *sb = SolveBlock{};
+        ReleaseSolveBlock(GetSolveBlock());
         GetUiHooks() = UiHooks{};
         PutGetModelDim(0, 2);
     }

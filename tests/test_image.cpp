@@ -112,13 +112,7 @@ protected:
         GetUiHooks().redraw = [this] { ++redraws; };
     }
     void TearDown() override {
-        SolveBlock* sb = GetSolveBlock();
-        if (sb->MeshFlag == 1) FreeSolveBlock(sb);
-        sb->MeshFlag = 0;
-        sb->NumLevels = 0;
-        if (sb->NumMaterials > 0) FreeMaterialBlock(sb->NumMaterials, sb->Materials);
-        sb->NumMaterials = 0;
-        sb->Materials = nullptr;
+        ReleaseSolveBlock(GetSolveBlock());
         GetUiHooks() = UiHooks{};
         PutGetModelDim(0, 2);
         std::remove("bmpname.bmp");

@@ -1,15 +1,9 @@
 // Layout of the file window: save or open (never both), which project files take
 // part, and the base file name.
 #include "ui/input_windows.h"
+#include "ui/widget_helpers.h"
 
 namespace {
-Fl_Button* PlasticButton(int x, int y, int w, int h, const char* label, int colour) {
-    Fl_Button* o = new Fl_Button(x, y, w, h, label);
-    o->box(FL_PLASTIC_UP_BOX);
-    o->color(static_cast<Fl_Color>(colour));
-    return o;
-}
-
 Fl_Check_Button* ModeButton(int x, int y, int w, int h, const char* label) {
     Fl_Check_Button* o = new Fl_Check_Button(x, y, w, h, label);
     o->down_box(FL_DOWN_BOX);

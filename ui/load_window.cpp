@@ -2,6 +2,7 @@
 // menus and the solid model's inactive exponent input. The entry codes of a load
 // are the 0-based positions in these menus.
 #include "ui/input_windows.h"
+#include "ui/widget_helpers.h"
 
 #define KV_ITEM(text) {text, 0, 0, 0, 0, FL_NORMAL_LABEL, 0, 14, 0}
 #define KV_END {0, 0, 0, 0, 0, 0, 0, 0, 0}
@@ -21,13 +22,6 @@ Fl_Menu_Item MyInputLoadWindowUI::menu_PhyFlag3d[] = {KV_ITEM("Ux"), KV_ITEM("Uy
 #undef KV_END
 
 namespace {
-Fl_Button* PlasticButton(int x, int y, int w, int h, const char* label, int colour) {
-    Fl_Button* o = new Fl_Button(x, y, w, h, label);
-    o->box(FL_PLASTIC_UP_BOX);
-    o->color(static_cast<Fl_Color>(colour));
-    return o;
-}
-
 Fl_Choice* FlagChoice(int x, int y, int w, int h, Fl_Menu_Item* menu) {
     Fl_Choice* o = new Fl_Choice(x, y, w, h);
     o->down_box(FL_BORDER_BOX);

@@ -2,6 +2,7 @@
 // range with its modulus, ratio and visibility edits, and the read-outs of the finest
 // grid. Positions are x, y, width, height in creation order.
 #include "ui/input_windows.h"
+#include "ui/widget_helpers.h"
 
 namespace {
 Fl_Value_Input* ValueInput(int x, int y, int w, int h, const char* label, double v) {
@@ -26,21 +27,6 @@ Fl_Value_Slider* ShapeSlider(int x, int y, int w, int h, const char* label) {
     o->value(0.5);
     o->color(static_cast<Fl_Color>(7));
     o->align(FL_ALIGN_LEFT);
-    return o;
-}
-
-Fl_Round_Button* LeftRoundButton(int x, int y, int w, int h, const char* label, int v) {
-    Fl_Round_Button* o = new Fl_Round_Button(x, y, w, h, label);
-    o->down_box(FL_ROUND_DOWN_BOX);
-    o->value(v);
-    o->align(FL_ALIGN_LEFT);
-    return o;
-}
-
-Fl_Button* PlasticButton(int x, int y, int w, int h, const char* label, int colour) {
-    Fl_Button* o = new Fl_Button(x, y, w, h, label);
-    o->box(FL_PLASTIC_UP_BOX);
-    o->color(static_cast<Fl_Color>(colour));
     return o;
 }
 

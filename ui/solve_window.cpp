@@ -2,6 +2,7 @@
 // solvers this program does not offer: they are shown greyed and cannot be chosen,
 // so the solver codes that occur are 0, 1, 3 and 7.
 #include "ui/input_windows.h"
+#include "ui/widget_helpers.h"
 
 Fl_Menu_Item MyInputSolveWindowUI::menu_SolverMethod[] = {
     {"Conjugate Gradient", 0, 0, 0, 0, FL_NORMAL_LABEL, 0, 14, 0},
@@ -39,20 +40,6 @@ Fl_Value_Input* RangedInput(int x, int y, int w, int h, const char* label, doubl
     return o;
 }
 
-Fl_Round_Button* LeftRoundButton(int x, int y, int w, int h, const char* label, int v) {
-    Fl_Round_Button* o = new Fl_Round_Button(x, y, w, h, label);
-    o->down_box(FL_ROUND_DOWN_BOX);
-    o->value(v);
-    o->align(FL_ALIGN_LEFT);
-    return o;
-}
-
-Fl_Button* PlasticButton(int x, int y, int w, int h, const char* label, int colour) {
-    Fl_Button* o = new Fl_Button(x, y, w, h, label);
-    o->box(FL_PLASTIC_UP_BOX);
-    o->color(static_cast<Fl_Color>(colour));
-    return o;
-}
 }  // namespace
 
 MyInputSolveWindowUI::MyInputSolveWindowUI() {

@@ -160,7 +160,7 @@ bool DirectSolve(const MGBlock& lv, const MaterialBlock* materials, Eigen::Vecto
 void SetUpPlaneModel(int nex0, int ney0, int numLevels, double length, double height) {
     // Release an earlier hierarchy (preconditioner levels included) before the solver
     // record's flags are reset.
-    if (SolveBlock* old = GetSolveBlock(); old && old->Levels) FreeSolveBlock(old);
+    if (SolveBlock* old = GetSolveBlock()) ReleaseSolveBlock(old);
     InitSolveBlock();
     InitGraphicBlock();
     AllWinStruct* a = StaticAllWinStruct();
@@ -171,7 +171,6 @@ void SetUpPlaneModel(int nex0, int ney0, int numLevels, double length, double he
     a->Geom->Height = height;
     PutGetModelDim(0, 2);
     SolveBlock* sb = GetSolveBlock();
-    if (sb->Levels) FreeSolveBlock(sb);
     MGBlock* levels = nullptr;
     InitMGData(&levels, numLevels);
     for (int k = 0; k < numLevels; ++k)

@@ -106,15 +106,7 @@ public:
     }
     ~Model() {
         GetUiHooks().redraw = nullptr;
-        FreeSolveBlock(sb);
-        sb->NumLevels = 0;
-        sb->MeshFlag = 0;
-        FreeMaterialBlock(sb->NumMaterials, sb->Materials);
-        sb->Materials = nullptr;
-        sb->NumMaterials = 0;
-        if (sb->CycleLength > 0) FreeVector(sb->Cycle);
-        sb->Cycle = nullptr;
-        sb->CycleLength = 0;
+        ReleaseSolveBlock(sb);
     }
     Model(const Model&) = delete;
     Model& operator=(const Model&) = delete;
