@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "core/solve_block.h"
+#include "core/startup.h"
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"
 #include "grid/grid.h"
@@ -85,15 +86,7 @@ void Report(int minDof, int runs) {
 }  // namespace
 
 int main() {
-    InitSolveBlock();
-    InitGraphicBlock();
-    AllWinStruct* a = StaticAllWinStruct();
-    PutGetAllWinStruct(0, &a);
-    InitAllWinStruct();
-    *a->Geom = DefaultGeomWinStruct();
-    *a->Mesh = DefaultMeshWinStruct();
-    *a->Meso = DefaultMesoWinStruct();
-    PutGetModelDim(0, 2);
+    InitRecordsWithoutWindows();
 
     Report(20000, 10);    // the default mesh: 129 x 129 nodes
     Report(2100000, 5);   // 1025 x 1025 nodes

@@ -27,6 +27,7 @@
 #include "core/numeric.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
+#include "core/startup.h"
 #include "core/ui_hooks.h"
 #include "core/win_records.h"
 #include "elements/element_matrices.h"
@@ -385,15 +386,9 @@ int main(int argc, char** argv) {
     g_savedStdout = dup(STDOUT_FILENO);
     g_out = fdopen(g_savedStdout, "w");
 
-    InitSolveBlock();
-    InitGraphicBlock();
-    AllWinStruct* a = StaticAllWinStruct();
-    PutGetAllWinStruct(0, &a);
-    InitAllWinStruct();
-    *a->Geom = DefaultGeomWinStruct();
-    *a->Mesh = DefaultMeshWinStruct();
+    InitRecordsWithoutWindows();
+    AllWinStruct* a = GetAllWinStruct();
     *a->Solve = DefaultSolveWinStruct();
-    PutGetModelDim(0, 2);
     SolveWinStruct* sw = a->Solve;
 
     std::vector<std::string> notes;

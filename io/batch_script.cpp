@@ -15,6 +15,7 @@
 
 #include "core/run_control.h"
 #include "core/solve_block.h"
+#include "core/startup.h"
 #include "core/ui_hooks.h"
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"
@@ -237,21 +238,9 @@ void Execute(const std::string& line, std::map<std::string, Setter>& fields) {
 }  // namespace
 
 void BatchSetup() {
-    InitGraphicBlock();
-    // A second set-up in one process (tests) starts from an empty model too.
-    if (SolveBlock* old = GetSolveBlock()) ReleaseSolveBlock(old);
-    InitSolveBlock();
-    AllWinStruct* a = StaticAllWinStruct();
-    PutGetAllWinStruct(kHolderStore, &a);
-    InitAllWinStruct(a);
-    *a->Mesh = DefaultMeshWinStruct();
-    *a->Geom = DefaultGeomWinStruct();
-    PutGetModelDim(0, 2);
-    *a->Meso = DefaultMesoWinStruct();
-    a->Load->num_loads = 0;
-    a->Load->num_loads3d = 0;
+    InitRecordsWithoutWindows();
     // Without a window the solver record holds what an untouched solver window stores.
-    *a->Solve = DefaultSolveWinStruct();
+    *GetAllWinStruct()->Solve = DefaultSolveWinStruct();
     // A "stop after N" acts like Stop pressed at the N-th control call: the press is
     // served at the next redraw, as a real button press would be.
     GetUiHooks().redraw = [] {

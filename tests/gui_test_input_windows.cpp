@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "meso/materials.h"
 #include "solver/multigrid.h"
 #include "support/capture.h"
+#include "support/temp_dir.h"
 #include "ui/input_windows.h"
 #include "ui/win_store.h"
 
@@ -120,11 +122,11 @@ std::string Rule() { return "------------------------------\n"; }
 class InputWindows : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static char dir[] = "/tmp/kestravo_uiwin_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        ASSERT_EQ(chdir(dir), 0);
+        workDir_ = std::make_unique<ScopedWorkDir>("kestravo_uiwin");
         InitGraphicBlock();
     }
+    static void TearDownTestSuite() { workDir_.reset(); }
+    static inline std::unique_ptr<ScopedWorkDir> workDir_;
 
     void SetUp() override {
         block_ = SolveBlock{};

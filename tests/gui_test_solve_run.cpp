@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <memory>
 #include <string>
 
 #include "core/run_control.h"
@@ -26,6 +27,7 @@
 #include "loads/load_list.h"
 #include "meso/generator.h"
 #include "support/capture.h"
+#include "support/temp_dir.h"
 #include "ui/input_windows.h"
 #include "ui/main_routine.h"
 #include "ui/main_window.h"
@@ -58,9 +60,7 @@ int Count(const std::string& text, const std::string& what) {
 class SolveRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static std::string dir = (std::filesystem::temp_directory_path() / "kestravo_solverun_XXXXXX").string();
-        ASSERT_NE(mkdtemp(dir.data()), nullptr);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        workDir = std::make_unique<ScopedWorkDir>("kestravo_solverun");
         CaptureStdout([] { MainRoutineSetup(); });
         // A small plane model of one material, "Uy" 0 on edge 1, "Uy" -1 on edge 3, "Ux" 0 at corner 1.
         AllWinStruct* a = GetAllWinStruct();
@@ -76,6 +76,9 @@ protected:
         });
         ASSERT_GT(GetSolveBlock()->NumMaterials, 0);
     }
+
+    static void TearDownTestSuite() { workDir.reset(); }
+    static inline std::unique_ptr<ScopedWorkDir> workDir;
 
     // Gauss-Seidel with the relative Euclidean error to tol, redrawing every frames-th iteration.
     static std::string PressSolverOk(double tol, int frames) {

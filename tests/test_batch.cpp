@@ -16,19 +16,13 @@
 #include "io/batch_script.h"
 #include "support/assembled.h"
 #include "support/capture.h"
+#include "support/temp_dir.h"
 
 namespace {
 class Batch : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = (std::filesystem::temp_directory_path() / "kestravo_batch_XXXXXX").string();
-        ASSERT_NE(mkdtemp(dir.data()), nullptr);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
         BatchSetup();
-    }
-    void TearDown() override {
-        ASSERT_EQ(chdir("/"), 0);
-        std::filesystem::remove_all(dir);
     }
     int Run(const std::string& script, std::string* out = nullptr) {
         int rc = -1;
@@ -39,7 +33,7 @@ protected:
         if (out) *out = printed;
         return rc;
     }
-    std::string dir;
+    ScopedWorkDir workDir{"kestravo_batch"};
 };
 }  // namespace
 

@@ -17,6 +17,7 @@
 
 #include "core/run_control.h"
 #include "core/solve_block.h"
+#include "core/startup.h"
 #include "core/ui_hooks.h"
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"
@@ -30,15 +31,7 @@ namespace {
 // ---------------------------------------------------------------- set-up helpers
 
 void SetUpModel() {
-    InitGraphicBlock();
-    InitSolveBlock();
-    AllWinStruct* a = StaticAllWinStruct();
-    PutGetAllWinStruct(kHolderStore, &a);
-    InitAllWinStruct();
-    *a->Geom = DefaultGeomWinStruct();
-    *a->Mesh = DefaultMeshWinStruct();
-    *a->Meso = DefaultMesoWinStruct();
-    PutGetModelDim(0, 2);
+    InitRecordsWithoutWindows();
 }
 
 void TearDownModel() {

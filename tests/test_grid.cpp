@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "core/solve_block.h"
+#include "core/startup.h"
 #include "core/ui_hooks.h"
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"
@@ -15,14 +16,7 @@ namespace {
 class Grid : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitGraphicBlock();
-        InitSolveBlock();
-        AllWinStruct* a = StaticAllWinStruct();
-        PutGetAllWinStruct(kHolderStore, &a);
-        InitAllWinStruct();
-        *a->Geom = DefaultGeomWinStruct();
-        *a->Mesh = DefaultMeshWinStruct();
-        PutGetModelDim(0, 2);
+        InitRecordsWithoutWindows();
         GetUiHooks().setLevelCounters = [this](int finest) { counters = finest; };
     }
     void TearDown() override {

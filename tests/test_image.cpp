@@ -21,6 +21,7 @@
 #include "meso/image.h"
 #include "meso/materials.h"
 #include "support/capture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -95,14 +96,6 @@ Snapshot Take() {
 class ImageRead : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kestravo_image_XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        oldCwd_ = cwd;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-
         InitSolveBlock();
         InitGraphicBlock();
         PutGetModelDim(0, 2);
@@ -115,9 +108,6 @@ protected:
         ReleaseSolveBlock(GetSolveBlock());
         GetUiHooks() = UiHooks{};
         PutGetModelDim(0, 2);
-        std::remove("bmpname.bmp");
-        EXPECT_EQ(chdir(oldCwd_.c_str()), 0);
-        rmdir(dir_.c_str());
     }
     std::string Read(int* result) {
         return CaptureStdout([&] { *result = ReadBmp(); });
@@ -130,7 +120,7 @@ protected:
     int redraws = 0;
 
 private:
-    std::string dir_, oldCwd_;
+    ScopedWorkDir workDir_{"kestravo_image"};
 };
 
 // Material numbers of a colour field: ranks by decreasing colour value.

@@ -19,6 +19,7 @@
 
 #include "core/run_control.h"
 #include "core/solve_block.h"
+#include "core/startup.h"
 #include "core/ui_hooks.h"
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"
@@ -27,6 +28,7 @@
 #include "io/project_files.h"
 #include "meso/materials.h"
 #include "support/capture.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -157,29 +159,11 @@ struct ModelState {
 class ProjectFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitSolveBlock();
-        InitGraphicBlock();
-        AllWinStruct* a = StaticAllWinStruct();
-        PutGetAllWinStruct(kHolderStore, &a);
-        InitAllWinStruct();
-        *a->Geom = DefaultGeomWinStruct();
-        *a->Mesh = DefaultMeshWinStruct();
-        *a->Load = LoadWinStruct{};
-        PutGetModelDim(0, 2);
+        InitRecordsWithoutWindows();
         GetUiHooks().showViewChoice = [this](int d) { viewChoices_.push_back(d); };
         GetUiHooks().setLevelCounters = [this](int l) { levelCounters_.push_back(l); };
-
-        std::string tmpl = (fs::temp_directory_path() / "kestravo_files_XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        oldCwd_ = cwd;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
     }
     void TearDown() override {
-        EXPECT_EQ(chdir(oldCwd_.c_str()), 0);
-        fs::remove_all(dir_);
         SolveBlock* sb = GetSolveBlock();
         if (sb->MeshFlag == 1) FreeSolveBlock(sb);
         sb->MeshFlag = 0;
@@ -225,7 +209,7 @@ protected:
         (GetModelDim() == 3 ? l.num_loads3d : l.num_loads) = 3;
     }
 
-    std::string dir_, oldCwd_;
+    ScopedWorkDir workDir_{"kestravo_files"};
     std::vector<int> viewChoices_, levelCounters_;
 };
 

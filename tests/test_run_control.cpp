@@ -17,14 +17,12 @@
 #include "solver/driver.h"
 #include "support/assembled.h"
 #include "support/capture.h"
+#include "support/temp_dir.h"
 
 namespace {
 class RunControl : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kestravo_rc_XXXXXX";
-        dir = mkdtemp(tmpl);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
         assembled::SetUpPlaneModel(2, 2, 2, 100, 100);
         assembled::InstallPlaneMaterials({{100000, 0.2}});
         sb = GetSolveBlock();
@@ -38,9 +36,6 @@ protected:
     }
     void TearDown() override {
         GetUiHooks() = UiHooks{};
-        ASSERT_EQ(chdir("/"), 0);
-        std::remove((dir + "/test2.dat").c_str());
-        rmdir(dir.c_str());
     }
     std::string ReadFile(const std::string& name) {
         std::ifstream in(name);
@@ -48,7 +43,7 @@ protected:
         ss << in.rdbuf();
         return ss.str();
     }
-    std::string dir;
+    ScopedWorkDir workDir{"kestravo_rc"};
     SolveBlock* sb = nullptr;
     GraphicBlock* gb = nullptr;
     int redraws = 0;

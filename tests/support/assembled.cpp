@@ -6,6 +6,7 @@
 
 #include "core/numeric.h"
 #include "core/solve_block.h"
+#include "core/startup.h"
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"
 #include "grid/grid.h"
@@ -158,18 +159,10 @@ bool DirectSolve(const MGBlock& lv, const MaterialBlock* materials, Eigen::Vecto
 }
 
 void SetUpPlaneModel(int nex0, int ney0, int numLevels, double length, double height) {
-    // Release an earlier hierarchy (preconditioner levels included) before the solver
-    // record's flags are reset.
-    if (SolveBlock* old = GetSolveBlock()) ReleaseSolveBlock(old);
-    InitSolveBlock();
-    InitGraphicBlock();
-    AllWinStruct* a = StaticAllWinStruct();
-    PutGetAllWinStruct(0, &a);
-    InitAllWinStruct();
-    *a->Geom = DefaultGeomWinStruct();
+    InitRecordsWithoutWindows();  // releases an earlier model first
+    AllWinStruct* a = GetAllWinStruct();
     a->Geom->Length = length;
     a->Geom->Height = height;
-    PutGetModelDim(0, 2);
     SolveBlock* sb = GetSolveBlock();
     MGBlock* levels = nullptr;
     InitMGData(&levels, numLevels);
