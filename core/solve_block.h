@@ -47,6 +47,9 @@ struct MGBlock {
     int* ColorIndex;   // NumNodes (element index): connected-region number; owned
 };
 
+// Dimension of a level: a plane level has no elements in z.
+inline int LevelDim(const MGBlock& lv) { return lv.nez == 0 ? 2 : 3; }
+
 // Phase timing, seconds of processor time. PhaseTime: [0] reset time, [1] last phase
 // change, [2] sum over all phases, [3] elapsed since reset, [4..13] time in phase 4..13.
 struct TimeBlock {

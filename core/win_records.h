@@ -77,6 +77,12 @@ struct SolveWinStruct {
     float CheckTime;       // time limit of the system check, seconds
 };
 
+// Codes of the solver window's "Solver" choice (SolveWinStruct::SolverMethod) and of its
+// preconditioner choice (SolveWinStruct::PreCondType). Codes without a name here belong
+// to inactive menu entries and start no solver.
+enum SolverMethodCode { kSolverCG = 0, kSolverGS = 1, kSolverMGCycle = 3, kSolverMGCG = 7 };
+enum PreCondCode { kPreCondMGCycle = 0, kPreCondMGCS = 1, kPreCondMGV = 2 };
+
 struct AllWinStruct {
     GeomWinStruct* Geom;
     MeshWinStruct* Mesh;

@@ -18,8 +18,6 @@
 #include "solver/smoother.h"
 
 namespace {
-enum SolverCode { kSolverCG = 0, kSolverGS = 1, kSolverMGCycle = 3, kSolverMGCG = 7 };
-
 void Say(const char* line) {
     std::printf("%s\n", line);
     std::fflush(stdout);

@@ -16,8 +16,6 @@
 #include "solver/residual.h"
 
 namespace {
-enum PreCond { kPreCycle = 0, kPreCS = 1, kPreV = 2 };
-
 void Say(const char* line) {
     std::printf("%s\n", line);
     std::fflush(stdout);
@@ -79,13 +77,13 @@ void Precondition(int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* f) {
     for (int i = 0; i < n; ++i) pre->Ux[i] = 0.0;
     for (int i = 0; i < n; ++i) pre->Uy[i] = 0.0;
     switch (sb->PreCondType) {
-        case kPreCycle:
+        case kPreCondMGCycle:
             MGSolverVariable(1, L, sw, sb, pre, sb->PreLevels);
             break;
-        case kPreCS:
+        case kPreCondMGCS:
             MGSolver(1, L, sw, sb, pre, sb->PreLevels);
             break;
-        case kPreV:
+        case kPreCondMGV:
             MGVCycle(1, L, sw, sb, pre, sb->PreLevels);
             break;
         default:
@@ -153,7 +151,7 @@ int MGCGSolver(int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* f, MGBlock* l
         Say("MGCG refused: the multigrid preconditioner works on plane models only. Nothing was changed.");
         return 1;
     }
-    if (sb->PreCondType < kPreCycle || sb->PreCondType > kPreV) {
+    if (sb->PreCondType < kPreCondMGCycle || sb->PreCondType > kPreCondMGV) {
         std::printf("MGCG refused: preconditioner %i is none of MG - Cycle, MG - CS, MG - V. Nothing was changed.\n",
                     sb->PreCondType);
         std::fflush(stdout);

@@ -1,0 +1,3 @@
+#include "post/corner_fields.h"
+
+void PostMainLoop() {}
