@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string>
 
+#include "core/report.h"
 #include "core/solve_block.h"
 #include "core/ui_hooks.h"
 #include "graphics/graphic_block.h"
@@ -35,8 +37,7 @@ bool StepRequested() { return g_stepPending; }
 
 bool RefuseWhileSolving(const char* action) {
     if (!SolverIsRunning()) return false;
-    std::printf("%s refused: a solution is running; stop it first. Nothing was changed.\n", action);
-    std::fflush(stdout);
+    Say(std::string(action) + " refused: a solution is running; stop it first. Nothing was changed.");
     return true;
 }
 

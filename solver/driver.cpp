@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "core/report.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
 #include "core/win_records.h"
@@ -16,13 +17,6 @@
 #include "solver/krylov.h"
 #include "solver/multigrid.h"
 #include "solver/smoother.h"
-
-namespace {
-void Say(const char* line) {
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-}
-}  // namespace
 
 int SolveWinAction() {
     if (RefuseWhileSolving("Solving")) return 0;

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "core/report.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
 #include "core/win_records.h"
@@ -16,11 +17,6 @@
 #include "solver/residual.h"
 
 namespace {
-void Say(const char* line) {
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-}
-
 // x.y with four partial sums (the loop vectorises; the order is fixed for every n).
 double Dot(int n, const double* __restrict x, const double* __restrict y) {
     double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;

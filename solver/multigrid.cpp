@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/numeric.h"
+#include "core/report.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
 #include "core/win_records.h"
@@ -170,10 +171,6 @@ std::string ParseCycleFile(FILE* f, int L, std::vector<int>& t) {
     return std::string();
 }
 
-void Say(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
 }  // namespace
 
 CycleSettings& GetCycleSettings() {

@@ -1,0 +1,13 @@
+// Lines a user must see: a refusal, a failure, a file saved or opened, the end of a
+// solve. Each goes to standard output as one line and is kept as the last such line,
+// which the view shows in its status line (a desktop user has no terminal open).
+#pragma once
+
+#include <string>
+
+// Prints text and a line feed, flushes, and keeps text as the last reported line.
+void Say(const std::string& text);
+// The last line given to Say (empty before the first).
+const std::string& LastSaid();
+// Forgets the last line (a new model state makes an old refusal irrelevant).
+void ClearSaid();
