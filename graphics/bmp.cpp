@@ -1,0 +1,3 @@
+#include "graphics/bmp.h"
+
+int WriteBmp(int, int, double*, double*, double*, double*, double, double, ColorPalette) { return 0; }

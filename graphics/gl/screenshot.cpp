@@ -1,0 +1,3 @@
+#include "graphics/gl/screenshot.h"
+
+int WriteBmp2(int, int) { return 0; }

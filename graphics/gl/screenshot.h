@@ -1,0 +1,6 @@
+// Screenshot of the frame just drawn: the w x h pixels of the current GL read buffer
+// into the next free "shot" file of the series.
+#pragma once
+
+// Returns 1 when the file was written.
+int WriteBmp2(int w, int h);
