@@ -5,12 +5,15 @@
 
 #include <FL/Fl.H>
 
+#include <vector>
+
 #include "core/run_control.h"
 #include "core/win_records.h"
 #include "graphics/gl/graphics_window.h"
 #include "graphics/graphic_block.h"
 #include "meso/generator.h"
 #include "meso/image.h"
+#include "post/display_fields.h"
 #include "ui/input_windows.h"
 
 namespace {
@@ -38,76 +41,29 @@ void CloseMainWindow(Fl_Widget*, void*) {
 
 }  // namespace
 
-// Each entry carries its own label as user data: the handler passes that text on as
-// the name of the field to draw.
-#define KESTRAVO_VIEW_ENTRY(text) {text, 0, 0, (void*)(text), 0, FL_NORMAL_LABEL, 0, 14, 0}
+namespace {
 
-Fl_Menu_Item MyMainWindowUI::menu_Choice2d[] = {
-    KESTRAVO_VIEW_ENTRY("Nothing"),
-    KESTRAVO_VIEW_ENTRY("Material Type"),
-    KESTRAVO_VIEW_ENTRY("Color Index"),
-    KESTRAVO_VIEW_ENTRY("E-Modul"),
-    KESTRAVO_VIEW_ENTRY("Displacement Ux"),
-    KESTRAVO_VIEW_ENTRY("Displacement Uy"),
-    KESTRAVO_VIEW_ENTRY("Strain Exy"),
-    KESTRAVO_VIEW_ENTRY("Strain Exx"),
-    KESTRAVO_VIEW_ENTRY("Strain Eyy"),
-    KESTRAVO_VIEW_ENTRY("Stress Sxx"),
-    KESTRAVO_VIEW_ENTRY("Stress Sxy"),
-    KESTRAVO_VIEW_ENTRY("Stress Syy"),
-    {0, 0, 0, 0, 0, 0, 0, 0, 0}};
+// One View menu from the table of display fields, in the menu order of model dimension
+// dim. Each entry carries its own label as user data: the handler passes that text on
+// as the name of the field to draw.
+std::vector<Fl_Menu_Item> ViewMenu(int dim) {
+    std::vector<Fl_Menu_Item> items;
+    for (const DisplayField* f : DisplayFieldMenu(dim))
+        items.push_back({f->Name, 0, nullptr, const_cast<char*>(f->Name), 0, FL_NORMAL_LABEL, 0, 14, 0});
+    items.push_back({nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0});
+    return items;
+}
 
+std::vector<Fl_Menu_Item> g_menu2d = ViewMenu(2);
 // The older plane-model list of the hidden choice; it is never offered to the user.
-Fl_Menu_Item MyMainWindowUI::menu_Choice2dold[] = {
-    KESTRAVO_VIEW_ENTRY("Nothing"),
-    KESTRAVO_VIEW_ENTRY("Material Type"),
-    KESTRAVO_VIEW_ENTRY("Color Index"),
-    KESTRAVO_VIEW_ENTRY("E-Modul"),
-    KESTRAVO_VIEW_ENTRY("Displacement Ux"),
-    KESTRAVO_VIEW_ENTRY("Displacement Uy"),
-    KESTRAVO_VIEW_ENTRY("Strain Exy"),
-    KESTRAVO_VIEW_ENTRY("Strain Exx"),
-    KESTRAVO_VIEW_ENTRY("Strain Eyy"),
-    KESTRAVO_VIEW_ENTRY("Stress Sxx"),
-    KESTRAVO_VIEW_ENTRY("Stress Sxy"),
-    KESTRAVO_VIEW_ENTRY("Stress Syy"),
-    {0, 0, 0, 0, 0, 0, 0, 0, 0}};
+std::vector<Fl_Menu_Item> g_menu2dold = ViewMenu(2);
+std::vector<Fl_Menu_Item> g_menu3d = ViewMenu(3);
 
-Fl_Menu_Item MyMainWindowUI::menu_Choice3d[] = {
-    KESTRAVO_VIEW_ENTRY("Nothing"),
-    KESTRAVO_VIEW_ENTRY("Material Type"),
-    KESTRAVO_VIEW_ENTRY("Color Index"),
-    KESTRAVO_VIEW_ENTRY("E-Modul"),
-    KESTRAVO_VIEW_ENTRY("Displacement Ux"),
-    KESTRAVO_VIEW_ENTRY("Displacement Uy"),
-    KESTRAVO_VIEW_ENTRY("Displacement Uz"),
-    KESTRAVO_VIEW_ENTRY("Increment dUx"),
-    KESTRAVO_VIEW_ENTRY("Increment dUy"),
-    KESTRAVO_VIEW_ENTRY("Increment dUz"),
-    KESTRAVO_VIEW_ENTRY("Unbalanced Fx"),
-    KESTRAVO_VIEW_ENTRY("Unbalanced Fy"),
-    KESTRAVO_VIEW_ENTRY("Unbalanced Fz"),
-    KESTRAVO_VIEW_ENTRY("Increment dFx"),
-    KESTRAVO_VIEW_ENTRY("Increment dFy"),
-    KESTRAVO_VIEW_ENTRY("Increment dFz"),
-    KESTRAVO_VIEW_ENTRY("Strain Exx"),
-    KESTRAVO_VIEW_ENTRY("Strain Eyy"),
-    KESTRAVO_VIEW_ENTRY("Strain Ezz"),
-    KESTRAVO_VIEW_ENTRY("Strain Exy"),
-    KESTRAVO_VIEW_ENTRY("Strain Eyz"),
-    KESTRAVO_VIEW_ENTRY("Strain Exz"),
-    KESTRAVO_VIEW_ENTRY("Stress Sxx"),
-    KESTRAVO_VIEW_ENTRY("Stress Syy"),
-    KESTRAVO_VIEW_ENTRY("Stress Szz"),
-    KESTRAVO_VIEW_ENTRY("Stress Sxy"),
-    KESTRAVO_VIEW_ENTRY("Stress Syz"),
-    KESTRAVO_VIEW_ENTRY("Stress Sxz"),
-    KESTRAVO_VIEW_ENTRY("Mises Stress"),
-    KESTRAVO_VIEW_ENTRY("Eq Strain"),
-    KESTRAVO_VIEW_ENTRY("NLEq Strain"),
-    {0, 0, 0, 0, 0, 0, 0, 0, 0}};
+}  // namespace
 
-#undef KESTRAVO_VIEW_ENTRY
+Fl_Menu_Item* const MyMainWindowUI::menu_Choice2d = g_menu2d.data();
+Fl_Menu_Item* const MyMainWindowUI::menu_Choice2dold = g_menu2dold.data();
+Fl_Menu_Item* const MyMainWindowUI::menu_Choice3d = g_menu3d.data();
 
 MyMainWindowUI::MyMainWindowUI() {
     MainWindow = new Fl_Double_Window(1013, 695, "KESTRAVO");

@@ -47,10 +47,11 @@ public:
     Fl_Round_Button* FinerSplinesButton; // hidden
     Fl_Value_Input* FactorInput;       // "Factor", hidden
 
-    // Entries of the three View menus; each entry's user data is its own label text.
-    static Fl_Menu_Item menu_Choice2dold[];
-    static Fl_Menu_Item menu_Choice3d[];
-    static Fl_Menu_Item menu_Choice2d[];
+    // Entries of the three View menus, built from the table of display fields; each
+    // entry's user data is its own label text.
+    static Fl_Menu_Item* const menu_Choice2dold;
+    static Fl_Menu_Item* const menu_Choice3d;
+    static Fl_Menu_Item* const menu_Choice2d;
 
     // Shows the View choice of model dimension dim (3: solid, otherwise plane) and hides
     // the other; the chosen field itself stays as it is.
