@@ -19,6 +19,13 @@ static inline double Equivalent(double sxx, double syy, double sxy, double E) {
     return std::sqrt(sxx * sxx + syy * syy + 0.5 * sxy * sxy) / E;
 }
 
+// One term of the non-local sums of element x: target x + dx with weight w.
+static inline void AddTerm(double* __restrict s, double* __restrict ws, const double* __restrict v,
+                           const double* __restrict mk, int x, int dx, double w) {
+    s[x] += w * v[x + dx];
+    ws[x] += w * mk[x + dx];
+}
+
 }  // namespace
 
 int PostEqStrain(int nnx, int nny, double la, double lb, const double* __restrict Ux, const double* __restrict Uy,
@@ -127,13 +134,30 @@ int PostEqStrainNonLocal(int nnx, int nny, double la, double lb, const int* __re
             const double* __restrict v = value.data() + static_cast<size_t>(y + dy) * nex;
             const double* __restrict mk = isMatrix.data() + static_cast<size_t>(y + dy) * nex;
             const int h = reach[dy + o];
-            for (int dx = -h; dx <= h; ++dx) {
-                const double w = weight[(dy + o) * wx + (dx + m)];
-                const int x0 = std::max(0, -dx), x1 = std::min(nex, nex - dx);
-                for (int x = x0; x < x1; ++x) {
-                    s[x] += w * v[x + dx];
-                    ws[x] += w * mk[x + dx];
+            const double* wrow = weight.data() + (dy + o) * wx + m;  // wrow[dx]
+            // Four offsets at a time where all four reach inside the grid (each element
+            // still adds them in increasing dx); the elements near the ends, which
+            // some of the four miss, take them one by one.
+            int dx = -h;
+            for (; dx + 3 <= h; dx += 4) {
+                const double w0 = wrow[dx], w1 = wrow[dx + 1], w2 = wrow[dx + 2], w3 = wrow[dx + 3];
+                const int x0 = std::max(0, -dx), x1 = std::max(x0, std::min(nex, nex - dx - 3));
+                for (int q = 0; q < 4; ++q) {
+                    const int d = dx + q;
+                    const double wq = wrow[d];
+                    for (int x = std::max(0, -d); x < std::min(x0, nex - d); ++x) AddTerm(s, ws, v, mk, x, d, wq);
+                    for (int x = std::max(x1, -d); x < std::min(nex, nex - d); ++x) AddTerm(s, ws, v, mk, x, d, wq);
                 }
+                for (int x = x0; x < x1; ++x) {
+                    const double* vx = v + x + dx;
+                    const double* mx = mk + x + dx;
+                    s[x] = s[x] + w0 * vx[0] + w1 * vx[1] + w2 * vx[2] + w3 * vx[3];
+                    ws[x] = ws[x] + w0 * mx[0] + w1 * mx[1] + w2 * mx[2] + w3 * mx[3];
+                }
+            }
+            for (; dx <= h; ++dx) {
+                const double w = wrow[dx];
+                for (int x = std::max(0, -dx); x < std::min(nex, nex - dx); ++x) AddTerm(s, ws, v, mk, x, dx, w);
             }
         }
         for (int x = 0; x < nex; ++x) {
