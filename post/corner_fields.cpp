@@ -6,6 +6,7 @@
 // txy = E/(1-nu^2) (1-nu)/2 gxy.
 #include "post/corner_fields.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,28 +25,47 @@ struct CornerStrains {
 };
 
 // Corners 0..3 = nodes (i,j), (i+1,j), (i+1,j+1), (i,j+1); edges bottom 0-1, right 1-2,
-// top 3-2, left 0-3.
-static inline CornerStrains StrainsAt(const double* __restrict Ux, const double* __restrict Uy, int n, int nnx,
-                                      double la, double lb) {
-    const double uxBL = Ux[n], uxBR = Ux[n + 1], uxTR = Ux[n + nnx + 1], uxTL = Ux[n + nnx];
-    const double uyBL = Uy[n], uyBR = Uy[n + 1], uyTR = Uy[n + nnx + 1], uyTL = Uy[n + nnx];
-    const double dUxDxBottom = (uxBR - uxBL) / la, dUxDxTop = (uxTR - uxTL) / la;
-    const double dUyDxBottom = (uyBR - uyBL) / la, dUyDxTop = (uyTR - uyTL) / la;
-    const double dUyDyLeft = (uyTL - uyBL) / lb, dUyDyRight = (uyTR - uyBR) / lb;
-    const double dUxDyLeft = (uxTL - uxBL) / lb, dUxDyRight = (uxTR - uxBR) / lb;
+// top 3-2, left 0-3. The derivatives of one edge, over the edge's length.
+static inline CornerStrains FromEdges(double dUxDxBottom, double dUxDxTop, double dUyDxBottom, double dUyDxTop,
+                                      double dUyDyLeft, double dUyDyRight, double dUxDyLeft, double dUxDyRight) {
     return CornerStrains{
         {dUxDxBottom, dUxDxBottom, dUxDxTop, dUxDxTop},
         {dUyDyLeft, dUyDyRight, dUyDyRight, dUyDyLeft},
         {dUxDyLeft + dUyDxBottom, dUxDyRight + dUyDxBottom, dUxDyRight + dUyDxTop, dUxDyLeft + dUyDxTop}};
 }
 
-// Calls f(e, strains at the corners of e) for every element, rows bottom to top.
+// Calls f(e, strains at the corners of e) for every element, rows bottom to top. The
+// edge derivatives of a stretch of one row are formed first, in plain array loops
+// (the divisions then run several at a time), each vertical edge once for the two
+// elements that share it.
 template <class F>
-static inline void ForEachElement(int nnx, int nny, double la, double lb, const double* Ux, const double* Uy,
-                                  F&& f) {
+static inline void ForEachElement(int nnx, int nny, double la, double lb, const double* __restrict Ux,
+                                  const double* __restrict Uy, F&& f) {
+    constexpr int kStretch = 64;
     const int nex = nnx - 1, ney = nny - 1;
+    double dUxDxB[kStretch], dUxDxT[kStretch], dUyDxB[kStretch], dUyDxT[kStretch];
+    double dUyDy[kStretch + 1], dUxDy[kStretch + 1];  // vertical edges i0 .. i0 + len
     for (int j = 0; j < ney; ++j)
-        for (int i = 0; i < nex; ++i) f(i + j * nex, StrainsAt(Ux, Uy, i + j * nnx, nnx, la, lb));
+        for (int i0 = 0; i0 < nex; i0 += kStretch) {
+            const int len = std::min(kStretch, nex - i0);
+            const double* __restrict uxB = Ux + i0 + j * nnx;
+            const double* __restrict uyB = Uy + i0 + j * nnx;
+            const double* __restrict uxT = uxB + nnx;
+            const double* __restrict uyT = uyB + nnx;
+            for (int q = 0; q < len; ++q) {
+                dUxDxB[q] = (uxB[q + 1] - uxB[q]) / la;
+                dUxDxT[q] = (uxT[q + 1] - uxT[q]) / la;
+                dUyDxB[q] = (uyB[q + 1] - uyB[q]) / la;
+                dUyDxT[q] = (uyT[q + 1] - uyT[q]) / la;
+            }
+            for (int q = 0; q <= len; ++q) {
+                dUyDy[q] = (uyT[q] - uyB[q]) / lb;
+                dUxDy[q] = (uxT[q] - uxB[q]) / lb;
+            }
+            for (int q = 0; q < len; ++q)
+                f(i0 + q + j * nex, FromEdges(dUxDxB[q], dUxDxT[q], dUyDxB[q], dUyDxT[q], dUyDy[q], dUyDy[q + 1],
+                                              dUxDy[q], dUxDy[q + 1]));
+        }
 }
 
 // Plane-stress stresses at corner k: factor = E/(1-nu^2).
