@@ -19,32 +19,39 @@
 
 namespace {
 
-// Strains at the four corners of one element, corner k in entry k.
-struct CornerStrains {
-    double exx[4], eyy[4], gxy[4];
+constexpr int kStretch = 64;  // elements per stretch: the edge arrays stay in the first-level cache
+
+// Edge derivatives of a stretch of len elements of one row, first element e0. Element
+// q of the stretch has its bottom and top edges at q, its left and right edges at q and
+// q + 1 of the vertical-edge arrays.
+struct Stretch {
+    int e0, len;
+    const double *dUxDxBottom, *dUxDxTop, *dUyDxBottom, *dUyDxTop;  // len entries
+    const double *dUyDy, *dUxDy;                                    // len + 1 entries
 };
 
-// Corners 0..3 = nodes (i,j), (i+1,j), (i+1,j+1), (i,j+1); edges bottom 0-1, right 1-2,
-// top 3-2, left 0-3. The derivatives of one edge, over the edge's length.
-static inline CornerStrains FromEdges(double dUxDxBottom, double dUxDxTop, double dUyDxBottom, double dUyDxTop,
-                                      double dUyDyLeft, double dUyDyRight, double dUxDyLeft, double dUxDyRight) {
-    return CornerStrains{
-        {dUxDxBottom, dUxDxBottom, dUxDxTop, dUxDxTop},
-        {dUyDyLeft, dUyDyRight, dUyDyRight, dUyDyLeft},
-        {dUxDyLeft + dUyDxBottom, dUxDyRight + dUyDxBottom, dUxDyRight + dUyDxTop, dUxDyLeft + dUyDxTop}};
+// Strains at corner k (nodes (i,j), (i+1,j), (i+1,j+1), (i,j+1) for k = 0..3) come from
+// the two edges meeting there: exx from the bottom (k = 0, 1) or top edge, eyy from the
+// left (k = 0, 3) or right edge, gxy = dux/dy of that vertical edge + duy/dx of that
+// horizontal edge.
+struct CornerEdges {
+    const double *exx, *eyy, *dUxDy, *dUyDx;  // entry q belongs to element q of the stretch
+};
+static inline CornerEdges EdgesOfCorner(const Stretch& s, int k) {
+    const bool top = k >= 2, right = k == 1 || k == 2;
+    return CornerEdges{top ? s.dUxDxTop : s.dUxDxBottom, s.dUyDy + right, s.dUxDy + right,
+                       top ? s.dUyDxTop : s.dUyDxBottom};
 }
 
-// Calls f(e, strains at the corners of e) for every element, rows bottom to top. The
-// edge derivatives of a stretch of one row are formed first, in plain array loops
-// (the divisions then run several at a time), each vertical edge once for the two
-// elements that share it.
+// Calls f(stretch) for every stretch of every row, rows bottom to top. The edge
+// derivatives are formed in plain array loops (the divisions then run several at a
+// time), each vertical edge once for the two elements that share it.
 template <class F>
-static inline void ForEachElement(int nnx, int nny, double la, double lb, const double* __restrict Ux,
+static inline void ForEachStretch(int nnx, int nny, double la, double lb, const double* __restrict Ux,
                                   const double* __restrict Uy, F&& f) {
-    constexpr int kStretch = 64;
     const int nex = nnx - 1, ney = nny - 1;
     double dUxDxB[kStretch], dUxDxT[kStretch], dUyDxB[kStretch], dUyDxT[kStretch];
-    double dUyDy[kStretch + 1], dUxDy[kStretch + 1];  // vertical edges i0 .. i0 + len
+    double dUyDy[kStretch + 1], dUxDy[kStretch + 1];
     for (int j = 0; j < ney; ++j)
         for (int i0 = 0; i0 < nex; i0 += kStretch) {
             const int len = std::min(kStretch, nex - i0);
@@ -62,44 +69,50 @@ static inline void ForEachElement(int nnx, int nny, double la, double lb, const 
                 dUyDy[q] = (uyT[q] - uyB[q]) / lb;
                 dUxDy[q] = (uxT[q] - uxB[q]) / lb;
             }
-            for (int q = 0; q < len; ++q)
-                f(i0 + q + j * nex, FromEdges(dUxDxB[q], dUxDxT[q], dUyDxB[q], dUyDxT[q], dUyDy[q], dUyDy[q + 1],
-                                              dUxDy[q], dUxDy[q + 1]));
+            f(Stretch{i0 + j * nex, len, dUxDxB, dUxDxT, dUyDxB, dUyDxT, dUyDy, dUxDy});
         }
 }
 
-// Plane-stress stresses at corner k: factor = E/(1-nu^2).
+// Plane-stress stresses at one corner: factor = E/(1-nu^2).
 struct Stress {
     double sxx, syy, txy;
 };
-static inline Stress StressAt(const CornerStrains& s, int k, double factor, double nu) {
-    return Stress{factor * (s.exx[k] + nu * s.eyy[k]), factor * (s.eyy[k] + nu * s.exx[k]),
-                  factor * (1.0 - nu) / 2.0 * s.gxy[k]};
-}
 
-// Calls put(P, k, stress at corner k) for every corner of every element.
+// Writes put(stress at corner k) to corner array k of every element.
 template <class Put>
 static inline int ForEachCornerStress(int nnx, int nny, double la, double lb, const double* Ux, const double* Uy,
                                       const double* __restrict EModul, const int* __restrict EModulInt,
-                                      const MaterialBlock* Materials, double* __restrict P0, double* __restrict P1,
-                                      double* __restrict P2, double* __restrict P3, Put&& put) {
+                                      const MaterialBlock* Materials, double* P0, double* P1, double* P2,
+                                      double* P3, Put&& put) {
     double* const P[4] = {P0, P1, P2, P3};
-    ForEachElement(nnx, nny, la, lb, Ux, Uy, [&](int e, const CornerStrains& s) {
-        const double nu = Materials[EModulInt[e]].Nu;
-        const double factor = EModul[e] / (1.0 - nu * nu);
-        for (int k = 0; k < 4; ++k) P[k][e] = put(StressAt(s, k, factor, nu));
+    ForEachStretch(nnx, nny, la, lb, Ux, Uy, [&](const Stretch& s) {
+        double nu[kStretch], factor[kStretch];
+        for (int q = 0; q < s.len; ++q) nu[q] = Materials[EModulInt[s.e0 + q]].Nu;
+        for (int q = 0; q < s.len; ++q) factor[q] = EModul[s.e0 + q] / (1.0 - nu[q] * nu[q]);
+        for (int k = 0; k < 4; ++k) {
+            const CornerEdges c = EdgesOfCorner(s, k);
+            double* __restrict out = P[k] + s.e0;
+            for (int q = 0; q < s.len; ++q) {
+                const double exx = c.exx[q], eyy = c.eyy[q], gxy = c.dUxDy[q] + c.dUyDx[q];
+                out[q] = put(Stress{factor[q] * (exx + nu[q] * eyy), factor[q] * (eyy + nu[q] * exx),
+                                    factor[q] * (1.0 - nu[q]) / 2.0 * gxy});
+            }
+        }
     });
     return 1;
 }
 
-// Writes component(strains, k) to corner array k of every element.
+// Writes component(exx, eyy, gxy at corner k) to corner array k of every element.
 template <class Component>
 static inline int ForEachCornerStrain(int nnx, int nny, double la, double lb, const double* Ux, const double* Uy,
-                                      double* __restrict P0, double* __restrict P1, double* __restrict P2,
-                                      double* __restrict P3, Component&& component) {
+                                      double* P0, double* P1, double* P2, double* P3, Component&& component) {
     double* const P[4] = {P0, P1, P2, P3};
-    ForEachElement(nnx, nny, la, lb, Ux, Uy, [&](int e, const CornerStrains& s) {
-        for (int k = 0; k < 4; ++k) P[k][e] = component(s, k);
+    ForEachStretch(nnx, nny, la, lb, Ux, Uy, [&](const Stretch& s) {
+        for (int k = 0; k < 4; ++k) {
+            const CornerEdges c = EdgesOfCorner(s, k);
+            double* __restrict out = P[k] + s.e0;
+            for (int q = 0; q < s.len; ++q) out[q] = component(c.exx[q], c.eyy[q], c.dUxDy[q] + c.dUyDx[q]);
+        }
     });
     return 1;
 }
@@ -134,19 +147,19 @@ int NodeMatrix2ElemNodes(int nnx, int nny, const double* field, double* P0, doub
 int PostStrainExx(int nnx, int nny, double la, double lb, const double* Ux, const double* Uy, double* P0,
                   double* P1, double* P2, double* P3) {
     return ForEachCornerStrain(nnx, nny, la, lb, Ux, Uy, P0, P1, P2, P3,
-                               [](const CornerStrains& s, int k) { return s.exx[k]; });
+                               [](double exx, double, double) { return exx; });
 }
 
 int PostStrainEyy(int nnx, int nny, double la, double lb, const double* Ux, const double* Uy, double* P0,
                   double* P1, double* P2, double* P3) {
     return ForEachCornerStrain(nnx, nny, la, lb, Ux, Uy, P0, P1, P2, P3,
-                               [](const CornerStrains& s, int k) { return s.eyy[k]; });
+                               [](double, double eyy, double) { return eyy; });
 }
 
 int PostStrainExy(int nnx, int nny, double la, double lb, const double* Ux, const double* Uy, double* P0,
                   double* P1, double* P2, double* P3) {
     return ForEachCornerStrain(nnx, nny, la, lb, Ux, Uy, P0, P1, P2, P3,
-                               [](const CornerStrains& s, int k) { return s.gxy[k]; });
+                               [](double, double, double gxy) { return gxy; });
 }
 
 int PostStressSxx(int nnx, int nny, double la, double lb, const double* Ux, const double* Uy, const double* EModul,
