@@ -4,6 +4,9 @@
 // immediate-mode drawing code runs unchanged.
 #include "graphics/gl/offscreen.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
@@ -35,6 +38,23 @@ EGLDisplay OpenDisplay() {
         }
     }
     return eglGetDisplay(EGL_DEFAULT_DISPLAY);
+}
+
+// Mesa unloads its GL driver when an EGL display is terminated. Memory the driver keeps
+// for the whole process then looks like a leak of a nameless module to leak checkers,
+// which cannot be told apart from a real one. Keeping the loaded driver resident (it
+// is loaded again by the next screenshot anyway) keeps its allocations attributable.
+void KeepDriversLoaded() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && std::strstr(name, "_dri.so")) dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
 }
 
 }  // namespace
@@ -82,6 +102,7 @@ OffscreenContext::OffscreenContext(int w, int h) {
         error_ = EglErrorText("eglMakeCurrent");
         return;
     }
+    KeepDriversLoaded();
     ok_ = true;
 }
 
