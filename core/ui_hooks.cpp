@@ -22,3 +22,8 @@ bool HookWaitForEvent() {
     GetUiHooks().waitForEvent();
     return true;
 }
+
+int HookScreenshot(int w, int h) {
+    if (!GetUiHooks().screenshot) return -1;
+    return GetUiHooks().screenshot(w, h);
+}

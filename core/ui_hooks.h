@@ -1,7 +1,7 @@
 // The seam between computation and the windows. Computation calls these where it
-// has to touch a window (redraw and process events, level counters, View choice);
-// MainRoutine installs the FLTK versions, tests install fakes, and an unset hook
-// does nothing, so the library runs without any display.
+// has to touch a window (redraw and process events, level counters, View choice,
+// an offscreen screenshot); MainRoutine and the runner install their versions, tests
+// install fakes, and an unset hook does nothing, so the library runs without any display.
 #pragma once
 
 #include <functional>
@@ -15,6 +15,9 @@ struct UiHooks {
     std::function<void(int dim)> showViewChoice;
     // Wait for and process the next window event (the pause loop of a running solver).
     std::function<void()> waitForEvent;
+    // Render one frame of w x h pixels without a window and store it as the next
+    // screenshot of the series; returns 1 when the file was written.
+    std::function<int(int w, int h)> screenshot;
 };
 
 UiHooks& GetUiHooks();
@@ -25,3 +28,5 @@ void HookSetLevelCounters(int finestLevel);
 void HookShowViewChoice(int dim);
 // Returns false when no event loop is installed (nothing can ever change a pause).
 bool HookWaitForEvent();
+// Returns -1 when no offscreen renderer is installed, else what the hook returns.
+int HookScreenshot(int w, int h);

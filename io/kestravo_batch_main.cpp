@@ -3,7 +3,11 @@
 #include <fstream>
 #include <iostream>
 
+#include "core/ui_hooks.h"
 #include "io/batch_script.h"
+#ifdef KESTRAVO_OFFSCREEN
+#include "graphics/gl/offscreen.h"
+#endif
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -16,5 +20,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     BatchSetup();
+#ifdef KESTRAVO_OFFSCREEN
+    GetUiHooks().screenshot = OffscreenScreenshot;
+#endif
     return RunBatchScript(in, argv[1]);
 }

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the program and the tests need (as root),
 # skipping the download when everything is already there.
 set -euo pipefail
-pkgs=(cmake g++ make libfltk1.3-dev libgl-dev libglu1-mesa-dev xvfb xauth xdotool imagemagick
+pkgs=(cmake g++ make libfltk1.3-dev libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 xvfb xauth xdotool imagemagick
       libgtest-dev libbenchmark-dev libeigen3-dev)
 if [ "${1:-}" = "--bench" ]; then pkgs+=(libsuitesparse-dev); fi
 missing=()

@@ -1,3 +1,36 @@
+// The frame is read in one request (RGB bytes, rows bottom first, no row alignment)
+// and laid out by the same BMP writer as the data image.
 #include "graphics/gl/screenshot.h"
 
-int WriteBmp2(int, int) { return 0; }
+#include <GL/gl.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "graphics/bmp.h"
+
+int WriteBmp2(int w, int h) {
+    std::printf("\nWrite BMP\n");
+    std::fflush(stdout);
+    std::vector<unsigned char> bytes;
+    std::string whyEmpty = "the view has no pixels";
+    if (w > 0 && h > 0) {
+        whyEmpty = "the view is too large for a BMP file";
+        const std::uint64_t count = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * 3;
+        if (count <= UINT32_MAX) {
+            std::vector<unsigned char> rgb(count);
+            // Errors left over from the drawing must not be taken for a failed read.
+            for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i) {
+            }
+            GLint oldAlign = 4;
+            glGetIntegerv(GL_PACK_ALIGNMENT, &oldAlign);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+            glPixelStorei(GL_PACK_ALIGNMENT, oldAlign);
+            if (glGetError() == GL_NO_ERROR) bytes = EncodeBmp(w, h, rgb.data());
+            else whyEmpty = "the frame could not be read";
+        }
+    }
+    return StoreBmp("shot", bytes, whyEmpty).empty() ? 0 : 1;
+}

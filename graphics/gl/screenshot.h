@@ -2,5 +2,5 @@
 // into the next free "shot" file of the series.
 #pragma once
 
-// Returns 1 when the file was written.
+// Prints "\nWrite BMP\n" first. Returns 1 when the file was written.
 int WriteBmp2(int w, int h);

@@ -1,0 +1,185 @@
+#include "graphics/view_actions.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+
+#include "core/report.h"
+#include "core/solve_block.h"
+#include "core/ui_hooks.h"
+#include "graphics/bmp.h"
+#include "graphics/graphic_block.h"
+#include "graphics/scale_range.h"
+#include "post/corner_fields.h"
+
+const std::vector<std::string>& ViewChoices(int dim) {
+    static const std::vector<std::string> plane = {
+        "Nothing",         "Material Type",   "Color Index", "E-Modul",    "Displacement Ux", "Displacement Uy",
+        "Strain Exy",      "Strain Exx",      "Strain Eyy",  "Stress Sxx", "Stress Sxy",      "Stress Syy"};
+    static const std::vector<std::string> solid = {
+        "Nothing",       "Material Type", "Color Index",   "E-Modul",       "Displacement Ux", "Displacement Uy",
+        "Displacement Uz", "Increment dUx", "Increment dUy", "Increment dUz", "Unbalanced Fx",   "Unbalanced Fy",
+        "Unbalanced Fz", "Increment dFx", "Increment dFy", "Increment dFz", "Strain Exx",      "Strain Eyy",
+        "Strain Ezz",    "Strain Exy",    "Strain Eyz",    "Strain Exz",    "Stress Sxx",      "Stress Syy",
+        "Stress Szz",    "Stress Sxy",    "Stress Syz",    "Stress Sxz",    "Mises Stress",    "Eq Strain",
+        "NLEq Strain"};
+    return dim == 3 ? solid : plane;
+}
+
+int ViewSelect(const std::string& name) {
+    const int dim = GetModelDim() == 3 ? 3 : 2;
+    for (const std::string& choice : ViewChoices(dim)) {
+        if (choice == name) {
+            ChangeGraphic_SelectObject(name.c_str());
+            return 1;
+        }
+    }
+    std::string all;
+    for (const std::string& choice : ViewChoices(dim)) all += (all.empty() ? "" : ", ") + choice;
+    Say("No view '" + name + "' for the " + std::to_string(dim) + "D model (" + all + "); the view is unchanged");
+    return 0;
+}
+
+int DataImage() {
+    GraphicBlock* g = GetGraphicBlock();
+    SolveBlock* sb = GetSolveBlock();
+    if (!g || !sb || !sb->MeshFlag || !sb->Levels || sb->NumLevels <= 0) {
+        Say("No grid yet: no data image written");
+        return 0;
+    }
+    if (std::strcmp(g->SelectObject, "Nothing") == 0) {
+        Say("No field chosen to view: no data image written");
+        return 0;
+    }
+    if (g->DetailLevel < 0 || g->DetailLevel >= sb->NumLevels) {
+        Say("Detail level " + std::to_string(g->DetailLevel) + " does not exist: no data image written");
+        return 0;
+    }
+    if (g->ActPalette < 0 || g->ActPalette > 9) {
+        Say("Palette " + std::to_string(g->ActPalette) + " does not exist: no data image written");
+        return 0;
+    }
+    // As the renderer does before it draws: recompute the chosen field.
+    PostMainLoop();
+    g->PostFlag = 0;
+    const MGBlock& lv = sb->Levels[g->DetailLevel];
+    if (!lv.PostValue0 || !lv.PostValue1 || !lv.PostValue2 || !lv.PostValue3) {
+        Say("No values of the chosen field on this level: no data image written");
+        return 0;
+    }
+    const ScaleRange r = ComputeScaleRange(lv);
+    return WriteBmp(lv.nnx - 1, lv.nny - 1, lv.PostValue0, lv.PostValue1, lv.PostValue2, lv.PostValue3, r.Min, r.Max,
+                    g->Palettes[g->ActPalette]);
+}
+
+int Screenshot(int w, int h) {
+    if (w < 1 || h < 1 || w > kMaxShotSide || h > kMaxShotSide) {
+        Say("Screenshot size " + std::to_string(w) + " x " + std::to_string(h) + " is outside 1 .. " +
+            std::to_string(kMaxShotSide) + ": no file written");
+        return 0;
+    }
+    const int r = HookScreenshot(w, h);
+    if (r < 0) {
+        Say("This program has no offscreen renderer: no screenshot written");
+        return 0;
+    }
+    return r == 1 ? 1 : 0;
+}
+
+namespace {
+
+using FieldSetter = std::function<bool(GraphicBlock*, double, std::string*)>;
+
+FieldSetter Real(float GraphicBlock::*f) {
+    return [f](GraphicBlock* g, double v, std::string* why) {
+        if (!std::isfinite(static_cast<float>(v))) {
+            *why = "a number within single precision";
+            return false;
+        }
+        g->*f = static_cast<float>(v);
+        return true;
+    };
+}
+
+FieldSetter Real(double GraphicBlock::*f) {
+    return [f](GraphicBlock* g, double v, std::string*) {
+        g->*f = v;
+        return true;
+    };
+}
+
+// A whole number in lo .. hi.
+FieldSetter Whole(int GraphicBlock::*f, double lo, double hi) {
+    return [f, lo, hi](GraphicBlock* g, double v, std::string* why) {
+        if (v != std::floor(v) || v < lo || v > hi) {
+            char text[96];
+            std::snprintf(text, sizeof text, "a whole number from %g to %g", lo, hi);
+            *why = text;
+            return false;
+        }
+        g->*f = static_cast<int>(v);
+        return true;
+    };
+}
+
+const std::map<std::string, FieldSetter>& Setters() {
+    static const std::map<std::string, FieldSetter> table = {
+        {"ExtrudeZ", Real(&GraphicBlock::ExtrudeZ)},
+        {"RotateAngleX", Real(&GraphicBlock::RotateAngleX)},
+        {"RotateAngleZ", Real(&GraphicBlock::RotateAngleZ)},
+        {"Zoomfactor",
+         [](GraphicBlock* g, double v, std::string* why) {
+             // The visible extent is divided by the zoom.
+             if (!(v > 0) || !std::isfinite(static_cast<float>(v))) {
+                 *why = "a number greater than 0";
+                 return false;
+             }
+             g->Zoomfactor = static_cast<float>(v);
+             return true;
+         }},
+        {"Deflect", Real(&GraphicBlock::Deflect)},
+        {"ShowValues", Whole(&GraphicBlock::ShowValues, 0, 1)},
+        {"transX", Real(&GraphicBlock::transX)},
+        {"transY", Real(&GraphicBlock::transY)},
+        {"ShowLevel", Whole(&GraphicBlock::ShowLevel, 0, 1e6)},
+        {"DetailLevel", Whole(&GraphicBlock::DetailLevel, 0, 1e6)},
+        {"ActPalette", Whole(&GraphicBlock::ActPalette, 0, 9)},
+        {"IsoLines", Whole(&GraphicBlock::IsoLines, 0, 1e6)},
+        {"PostSmoothFlag",
+         [](GraphicBlock* g, double v, std::string* why) {
+             if (!Whole(&GraphicBlock::PostSmoothFlag, 0, 1)(g, v, why)) return false;
+             g->PostFlag = 1;  // the shown values are stale
+             return true;
+         }},
+        {"DrawBCFlag", Whole(&GraphicBlock::DrawBCFlag, 0, 1)},
+        {"Extrude", Real(&GraphicBlock::Extrude)},
+    };
+    return table;
+}
+
+}  // namespace
+
+const std::vector<std::string>& GraphicFieldNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const auto& [name, setter] : Setters()) n.push_back(name);
+        return n;
+    }();
+    return names;
+}
+
+bool SetGraphicField(const std::string& field, double value, std::string* why) {
+    GraphicBlock* g = GetGraphicBlock();
+    auto it = Setters().find(field);
+    if (it == Setters().end() || !g) {
+        *why = "unknown view setting '" + field + "'";
+        return false;
+    }
+    std::string reason;
+    if (!std::isfinite(value)) reason = "a finite number";
+    else if (it->second(g, value, &reason)) return true;
+    *why = field + " takes " + reason;
+    return false;
+}

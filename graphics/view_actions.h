@@ -1,0 +1,38 @@
+// What the view's buttons do, callable without a window: choose the displayed field,
+// write the data image of the shown level, take a screenshot through the offscreen
+// renderer the program installed (core/ui_hooks.h), and set view settings by name.
+// Each refusal prints one line saying what was wrong and that nothing was written.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Size of the main window's view: the default screenshot size.
+constexpr int kDefaultShotWidth = 995;
+constexpr int kDefaultShotHeight = 545;
+// Largest screenshot side accepted (far beyond any screen, inside every GL viewport limit).
+constexpr int kMaxShotSide = 8192;
+
+// The entries of the main window's View menu for model dimension dim (2 or 3).
+const std::vector<std::string>& ViewChoices(int dim);
+
+// Chooses the displayed field as the View menu does (ChangeGraphic_SelectObject);
+// name must be an entry of the menu of the current model dimension. Returns 1 when chosen.
+int ViewSelect(const std::string& name);
+
+// Recomputes the chosen field (PostMainLoop) and writes the data image of the drawn
+// level (DetailLevel) on the scale the renderer would use, with the palette in use.
+// Returns 1 when the file was written.
+int DataImage();
+
+// Renders the picture the view would show at w x h pixels, scale included, into the
+// next "shot" file. Returns 1 when the file was written.
+int Screenshot(int w = kDefaultShotWidth, int h = kDefaultShotHeight);
+
+// View settings a script may set by name (the GraphicBlock field without "Graphic."):
+// ExtrudeZ, RotateAngleX, RotateAngleZ, Zoomfactor, Deflect, ShowValues, transX,
+// transY, ShowLevel, DetailLevel, ActPalette, IsoLines, PostSmoothFlag, DrawBCFlag, Extrude.
+const std::vector<std::string>& GraphicFieldNames();
+// Sets one of them. Returns false (and the reason in *why) for an unknown name or a
+// value the field cannot take; the record is then unchanged.
+bool SetGraphicField(const std::string& field, double value, std::string* why);

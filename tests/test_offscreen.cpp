@@ -1,0 +1,109 @@
+// The offscreen picture: a GL frame drawn and stored without any display (the test
+// runs with DISPLAY unset), byte for byte the layout of the window's screenshot.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/startup.h"
+#include "core/ui_hooks.h"
+#include "graphics/bmp.h"
+#include "graphics/gl/offscreen.h"
+#include "graphics/graphic_block.h"
+#include "graphics/view_actions.h"
+#include "support/capture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes ReadFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::uint32_t U32(const Bytes& b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
+// Red, green, blue of pixel (x, y), y = 0 at the bottom, of a 24-bit file w pixels wide.
+std::vector<int> Pixel(const Bytes& f, int w, int x, int y) {
+    const size_t row = 3u * w + BmpRowPadding(w);
+    const size_t at = 54 + row * y + 3u * x;
+    return {f[at + 2], f[at + 1], f[at]};
+}
+
+void ExpectSize(const Bytes& f, int w, int h) {
+    const std::uint32_t image = static_cast<std::uint32_t>(h) * (3u * w + BmpRowPadding(w));
+    ASSERT_EQ(54u + image, f.size());
+    EXPECT_EQ(54u + image, U32(f, 2));
+    EXPECT_EQ(static_cast<std::uint32_t>(w), U32(f, 18));
+    EXPECT_EQ(static_cast<std::uint32_t>(h), U32(f, 22));
+    EXPECT_EQ(image, U32(f, 34));
+}
+
+TEST(Offscreen, FrameIsStoredBottomRowFirstInItsColours) {
+    ASSERT_EQ(nullptr, std::getenv("DISPLAY"));
+    ScopedWorkDir dir("kestravo_offscreen");
+    // 37 pixels wide: one padding byte per row. A red block at the lower left and a
+    // blue one at the upper right, on white, in window pixel coordinates.
+    const int w = 37, h = 23;
+    std::string out = CaptureStdout([&] {
+        EXPECT_EQ(1, RenderOffscreen(w, h, [](int fw, int fh) {
+                      glViewport(0, 0, fw, fh);
+                      glMatrixMode(GL_PROJECTION);
+                      glLoadIdentity();
+                      glOrtho(0, fw, 0, fh, -1, 1);
+                      glMatrixMode(GL_MODELVIEW);
+                      glLoadIdentity();
+                      glClearColor(1, 1, 1, 0);
+                      glClear(GL_COLOR_BUFFER_BIT);
+                      glColor3f(1, 0, 0);
+                      glRectf(0, 0, 10, 5);
+                      glColor3f(0, 0, 1);
+                      glRectf(fw - 4, fh - 3, fw, fh);
+                  }));
+    });
+    EXPECT_EQ("\nWrite BMP\n", out);
+    const Bytes f = ReadFile("shot00000.bmp");
+    ExpectSize(f, w, h);
+    EXPECT_EQ((std::vector<int>{255, 0, 0}), Pixel(f, w, 0, 0));
+    EXPECT_EQ((std::vector<int>{255, 0, 0}), Pixel(f, w, 9, 4));
+    EXPECT_EQ((std::vector<int>{255, 255, 255}), Pixel(f, w, 10, 4));
+    EXPECT_EQ((std::vector<int>{255, 255, 255}), Pixel(f, w, 9, 5));
+    EXPECT_EQ((std::vector<int>{0, 0, 255}), Pixel(f, w, w - 1, h - 1));
+    EXPECT_EQ((std::vector<int>{0, 0, 255}), Pixel(f, w, w - 4, h - 3));
+    EXPECT_EQ((std::vector<int>{255, 255, 255}), Pixel(f, w, w / 2, h / 2));
+    for (int y = 0; y < h; ++y) EXPECT_EQ(0, f[54 + (3u * w + 1) * y + 3u * w]) << "padding of row " << y;
+}
+
+TEST(Offscreen, RunnerScreenshotHasTheSizeAskedForAndShowsTheView) {
+    ScopedWorkDir dir("kestravo_offscreen");
+    InitRecordsWithoutWindows();
+    GetUiHooks().screenshot = OffscreenScreenshot;
+    // Default: the main window's view, 995 x 545; then a size asked for. "Nothing" is
+    // the empty picture: the white clear colour everywhere.
+    CaptureStdout([] {
+        EXPECT_EQ(1, Screenshot());
+        EXPECT_EQ(1, Screenshot(96, 40));
+    });
+    GetUiHooks().screenshot = nullptr;
+    EXPECT_EQ(96, GetGraphicBlock()->ViewWidth);
+    EXPECT_EQ(40, GetGraphicBlock()->ViewHeight);
+
+    const Bytes big = ReadFile("shot00000.bmp");
+    ASSERT_EQ(1628514u, big.size());  // 545 rows of 2985 pixel bytes + 3 padding
+    ExpectSize(big, 995, 545);
+    const Bytes small = ReadFile("shot00001.bmp");
+    ExpectSize(small, 96, 40);
+    for (size_t i = 54; i < small.size(); ++i) ASSERT_EQ(255, small[i]) << i;  // no padding at 96
+}
+
+}  // namespace
