@@ -48,7 +48,7 @@ int SystemCheck2() {
     LevelRelax(*f, sb->Materials, sb->NumLevels, 1.0);
     ChangeTimeFlag(kPhasePrep);
     PrintCheckTimeData();
-    // 2. A time equal to the limit passes.
+    // 2. Abandon the solve when the probe took longer than allowed; the limit itself passes.
     if (sb->Time.PhaseTime[13] > sw->CheckTime) {
         std::printf("\nFailure due to user definition of checktime!\n");
         std::fflush(stdout);

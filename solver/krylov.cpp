@@ -1,4 +1,4 @@
-// Conjugate gradients on the finest plane level (Saad, Iterative Methods for Sparse
+// Conjugate gradients on the finest level (Saad, Iterative Methods for Sparse
 // Linear Systems, Alg. 6.18 and 9.1), matrix-free with each element's own material
 // matrix. MGCG applies one multigrid cycle on the preconditioner levels to every new
 // residual; the cycle is not symmetric, so its direction update is the flexible one
