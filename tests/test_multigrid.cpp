@@ -378,7 +378,7 @@ TEST(CycleSolver, EverySchemeRelaxesWithTheWindowsOmega) {
     std::remove("cycle.tmp");
     CaptureStdout([] { CreateCycle(); });
     const std::vector<int> table = Table();
-    // Start from a state that is not symmetric in any sense: a few sweeps with 0.9.
+    // Start from displacements other than the prescribed ones alone.
     LevelRelax(*m.finest, mats, 3, 0.9);
     const refcycle::Snapshot start(m.levels, L);
     const int reps = TruncToInt(m.sw.Repititions);
