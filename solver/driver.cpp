@@ -114,7 +114,8 @@ void SolverMainLoop() {
 
     // 6. Boundary conditions on every level.
     for (int k = 0; k < L; ++k) BCmain(k);
-    // 7. The modulus field of the coarse levels from the finest one.
+    // 7. The modulus field of the coarse levels from the finest one, and the
+    //    preconditioner levels when there are none.
     TransMatFieldToCoarse(levels, L);
     if (sb->PreCondFlag == 0) InitPreMeshes();
 
