@@ -3,7 +3,7 @@
 // E_e * K_e * u_e scattered to the eight corner nodes.
 #include "post/internal_forces.h"
 
-#include "solver/node_force2d.h"
+#include "elements/node_force2d.h"
 
 int PostRestoringForce2(int nnx, int nny, double* EModul, int* EModulInt, MaterialBlock* Materials, double* Ux,
                         double* Uy, double* Fx, double* Fy) {

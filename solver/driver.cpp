@@ -15,8 +15,8 @@
 #include "loads/boundary.h"
 #include "meso/materials.h"
 #include "solver/krylov.h"
+#include "solver/level_ops.h"
 #include "solver/multigrid.h"
-#include "solver/smoother.h"
 
 int SolveWinAction() {
     if (RefuseWhileSolving("Solving")) return 0;
@@ -43,12 +43,12 @@ int SystemCheck2() {
     SolveBlock* sb = GetSolveBlock();
     const SolveWinStruct* sw = GetAllWinStruct()->Solve;
     MGBlock* f = &sb->Levels[sb->NumLevels - 1];
+    // 1. Time one sweep per level on the finest level, with its present state.
     ChangeTimeFlag(kPhaseCheck);
-    for (int k = 0; k < sb->NumLevels; ++k)
-        GetLocalDisplacements_GS_real3(f->nnx, f->nny, sb->Materials, f->EModul, f->EModulInt, f->Ux, f->Uy, 1.0,
-                                       f->BCFlagX, f->BCFlagY, f->BCValuesX, f->BCValuesY);
+    LevelRelax(*f, sb->Materials, sb->NumLevels, 1.0);
     ChangeTimeFlag(kPhasePrep);
     PrintCheckTimeData();
+    // 2. Abandon the solve when the probe took longer than allowed; the limit itself passes.
     if (sb->Time.PhaseTime[13] > sw->CheckTime) {
         std::printf("\nFailure due to user definition of checktime!\n");
         std::fflush(stdout);
@@ -60,8 +60,10 @@ int SystemCheck2() {
 int GSSolver(SolveBlock* sb, MGBlock* f, double omega) {
     for (int it = 0;; ++it) {
         ChangeTimeFlag(kPhaseSmooth);
-        GetLocalDisplacements_GS_real3(f->nnx, f->nny, sb->Materials, f->EModul, f->EModulInt, f->Ux, f->Uy, omega,
-                                       f->BCFlagX, f->BCFlagY, f->BCValuesX, f->BCValuesY);
+        if (!LevelRelax(*f, sb->Materials, 1, omega)) {
+            Say("Gauss-Seidel refused: the solid-model operators are not available. Nothing was changed.");
+            return 1;
+        }
         std::printf("Iteration: %i\n", it);
         // The run control reports and records the iteration it stops at.
         sb->Iteration = it;
@@ -73,27 +75,23 @@ void SolverMainLoop() {
     SolveBlock* sb = GetSolveBlock();
     SolveWinStruct* sw = GetAllWinStruct()->Solve;
     GraphicBlock* gb = GetGraphicBlock();
-    const bool solid = GetModelDim() == 3;
-
-    // 1.-3. A fresh run, fresh timing.
-    gb->RunFlag = kRunGo;
-    ChangeTimeFlag(kPhaseReset);
-    ChangeTimeFlag(kPhasePrep);
     const int L = sb->NumLevels;
     MGBlock* levels = sb->Levels;
     MGBlock* f = &levels[L - 1];
+    const bool solid = LevelDim(*f) == 3;
 
-    // 4. Timed probe; abandon before anything is changed when it is too slow.
+    // 1. A fresh run with fresh timing.
+    gb->RunFlag = kRunGo;
+    ChangeTimeFlag(kPhaseReset);
+    ChangeTimeFlag(kPhasePrep);
+
+    // 2. Timed probe; abandon before anything is changed when it is too slow.
     if (!SystemCheck2()) return;
 
-    // 5. Start from zero unless a plane solve continues the previous result.
-    if (solid) {
-        for (int n = 0; n < 3 * f->NumNodes; ++n) f->U[n] = 0.0;
-    } else if (sw->ContinueFlag == 0) {
-        for (int n = 0; n < 2 * f->NumNodes; ++n) f->U[n] = 0.0;
-    }
+    // 3. Start from zero unless a plane solve continues the previous result.
+    if (solid || sw->ContinueFlag == 0) LevelClearDisplacements(*f);
 
-    // 6. Switches and tolerances of this solve.
+    // 4. Switches and tolerances of this solve.
     sb->EuclidNormFlag = sw->EuclidNormFlag;
     sb->RelEuclidFlag = sw->RelEuclidFlag;
     sb->RelEnergyFlag = sw->RelEnergyFlag;
@@ -102,7 +100,7 @@ void SolverMainLoop() {
     sb->ErrorTol[2] = sw->RelEnergyTol;
     sb->PreCondType = sw->PreCondType;
 
-    // 7. The hierarchy.
+    // 5. The hierarchy.
     for (int k = 0; k < L; ++k) {
         const MGBlock& lv = levels[k];
         if (solid)
@@ -114,12 +112,14 @@ void SolverMainLoop() {
     }
     std::fflush(stdout);
 
-    // 8.-9. Boundary conditions on every level, modulus field to the coarse levels.
+    // 6. Boundary conditions on every level.
     for (int k = 0; k < L; ++k) BCmain(k);
+    // 7. The modulus field of the coarse levels from the finest one, and the
+    //    preconditioner levels when there are none.
     TransMatFieldToCoarse(levels, L);
     if (sb->PreCondFlag == 0) InitPreMeshes();
 
-    // 10. Dispatch.
+    // 8. The chosen solver.
     switch (sw->SolverMethod) {
         case kSolverCG:
             CGSolver2and3d(sb, f);

@@ -11,7 +11,7 @@
 
 #include "core/solve_block.h"
 #include "post/internal_forces.h"
-#include "solver/residual.h"
+#include "solver/level_ops.h"
 
 namespace {
 
@@ -23,19 +23,14 @@ MGBlock* Finest(SolveBlock** sbOut) {
     return &sb->Levels[sb->NumLevels - 1];
 }
 
-int Components() { return GetModelDim() == 3 ? 3 : 2; }
-
 // F = K u into Q (all dofs, reactions included).
 void InternalForces(SolveBlock* sb, MGBlock* f) {
-    if (Components() == 3)
+    if (LevelDim(*f) == 3)
         PostRestoringForce3d(f->nnx, f->nny, f->nnz, sb->Materials, f->EModul, f->EModulInt, f->Ux, f->Uy, f->Uz,
                              f->Qx, f->Qy, f->Qz);
     else
         PostRestoringForce2(f->nnx, f->nny, f->EModul, f->EModulInt, sb->Materials, f->Ux, f->Uy, f->Qx, f->Qy);
 }
-
-// Number of degrees of freedom of the level in the present model dimension.
-int DofCount(const MGBlock* f) { return Components() * f->NumNodes; }
 
 }  // namespace
 
@@ -63,16 +58,13 @@ int ComputeEuclideanNorm() {
     SolveBlock* sb = nullptr;
     MGBlock* f = Finest(&sb);
     if (!f) return 0;
-    // R = f - K u into Q, 0 at prescribed dofs.
-    if (Components() == 3) {
+    // R = f - K u into Q, 0 at prescribed dofs. Where the level's restoring-force
+    // operator is not available, the internal forces give the same R.
+    const int nd = f->NumDof;
+    if (!LevelResidual(*f, sb->Materials, f->Q)) {
         InternalForces(sb, f);
-        const int nd = DofCount(f);
         for (int d = 0; d < nd; ++d) f->Q[d] = f->BCFlag[d] != 0 ? 0.0 : f->BCValues[d] - f->Q[d];
-    } else {
-        GetRestoringForce2(f->nnx, f->nny, f->EModul, f->EModulInt, sb->Materials, f->Ux, f->Uy, f->Qx, f->Qy,
-                           f->BCFlagX, f->BCFlagY, f->BCValuesX, f->BCValuesY);
     }
-    const int nd = DofCount(f);
     long double sum = 0.0L;
     for (int d = 0; d < nd; ++d) sum += static_cast<long double>(f->Q[d]) * f->Q[d];
     const double value = std::sqrt(static_cast<double>(sum));
@@ -85,7 +77,7 @@ double GetErrorEuclidean() {
     MGBlock* f = Finest(&sb);
     if (!f) return 0.0;
     InternalForces(sb, f);
-    const int nd = DofCount(f);
+    const int nd = f->NumDof;
     long double sum = 0.0L;
     for (int d = 0; d < nd; ++d) {
         if (f->BCFlag[d] != 0) continue;
@@ -99,7 +91,7 @@ double GetSystemEuclidean() {
     SolveBlock* sb = nullptr;
     MGBlock* f = Finest(&sb);
     if (!f) return 0.0;
-    const int nd = DofCount(f);
+    const int nd = f->NumDof;
     long double sum = 0.0L;
     for (int d = 0; d < nd; ++d) {
         const long double v = f->BCFlag[d] != 0 ? f->Q[d] : f->BCValues[d];
@@ -113,7 +105,7 @@ double GetErrorEnergy() {
     MGBlock* f = Finest(&sb);
     if (!f) return 0.0;
     InternalForces(sb, f);
-    const int nd = DofCount(f);
+    const int nd = f->NumDof;
     long double sum = 0.0L;
     for (int d = 0; d < nd; ++d) {
         if (f->BCFlag[d] != 0) continue;
@@ -126,7 +118,7 @@ double GetSystemEnergy() {
     SolveBlock* sb = nullptr;
     MGBlock* f = Finest(&sb);
     if (!f) return 0.0;
-    const int nd = DofCount(f);
+    const int nd = f->NumDof;
     long double sum = 0.0L;
     for (int d = 0; d < nd; ++d) {
         const long double force = f->BCFlag[d] != 0 ? f->Q[d] : f->BCValues[d];

@@ -15,49 +15,10 @@
 #include "core/run_control.h"
 #include "core/solve_block.h"
 #include "core/win_records.h"
-#include "solver/residual.h"
-#include "solver/smoother.h"
-#include "solver/transfer.h"
+#include "solver/level_ops.h"
 
 namespace {
 constexpr const char* kCycleFile = "cycle.tmp";
-
-// --- level operations -------------------------------------------------------------
-
-void Relax(SolveBlock* sb, MGBlock* lv, int sweeps, double omega) {
-    for (int s = 0; s < sweeps; ++s)
-        GetLocalDisplacements_GS_real3(lv->nnx, lv->nny, sb->Materials, lv->EModul, lv->EModulInt, lv->Ux, lv->Uy,
-                                       omega, lv->BCFlagX, lv->BCFlagY, lv->BCValuesX, lv->BCValuesY);
-}
-
-// R = f - K u of a level into its own Rx, Ry.
-void Residual(SolveBlock* sb, MGBlock* lv) {
-    GetRestoringForce2(lv->nnx, lv->nny, lv->EModul, lv->EModulInt, sb->Materials, lv->Ux, lv->Uy, lv->Rx, lv->Ry,
-                       lv->BCFlagX, lv->BCFlagY, lv->BCValuesX, lv->BCValuesY);
-}
-
-// The fine residual becomes the coarse level's force vector.
-void Restrict(MGBlock* fine, MGBlock* coarse) {
-    TransForceOnCoarseMesh(fine->nnx, fine->nny, fine->Rx, fine->Ry, coarse->nnx, coarse->nny, coarse->BCValuesX,
-                           coarse->BCValuesY);
-}
-
-void ClearDisplacements(MGBlock* lv) {
-    const int n = lv->nnx * lv->nny;
-    double* __restrict ux = lv->Ux;
-    double* __restrict uy = lv->Uy;
-    for (int i = 0; i < n; ++i) ux[i] = 0.0;
-    for (int i = 0; i < n; ++i) uy[i] = 0.0;
-}
-
-void Interpolate(MGBlock* coarse, MGBlock* fine) {
-    InterpolDispsOnFineMesh(coarse->nnx, coarse->nny, coarse->Ux, coarse->Uy, fine->nnx, fine->nny, fine->dUx,
-                            fine->dUy, fine->LineBuf);
-}
-
-void AddCorrection(MGBlock* fine) {
-    AddIncrement(fine->nnx, fine->nny, fine->Ux, fine->Uy, fine->dUx, fine->dUy, fine->BCFlagX, fine->BCFlagY, 1.0);
-}
 
 // --- cycle tables -----------------------------------------------------------------
 
@@ -243,13 +204,13 @@ int SolveWinCreateCycle(int cycleType, double smooth) {
 
 int MGSolverVariable(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* finest, MGBlock* levels) {
     (void)finest;
-    if (GetModelDim() == 3) {
+    if (L >= 1 && LevelDim(levels[L - 1]) == 3) {
         Say("MG - Cycle refused: the multigrid cycles work on plane models only. Nothing was changed.");
         return 1;
     }
     const double omega = sw->Omega;
 
-    // 1.-2. The table: read back in endless mode, rebuilt when it does not fit.
+    // 1. The table: read back in endless mode, rebuilt when it does not fit.
     ChangeTimeFlag(kPhaseOther);
     if (count == 0) {
         ReadCycle();
@@ -263,13 +224,13 @@ int MGSolverVariable(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlo
     const int* t = table.data();
 
     for (int cycle = 0;; ++cycle) {
-        // 3. Pre-smoothing.
+        // 2. Pre-smoothing.
         ChangeTimeFlag(kPhaseSmooth);
         int pre = t[0];
         if (t[2] > pre) pre = t[2];
-        Relax(sb, &levels[pre], t[1], omega);
+        LevelRelax(levels[pre], sb->Materials, t[1], omega);
 
-        // 4.-5. Transitions; in endless mode the run control follows the first one.
+        // 3. The transitions; in endless mode the run control follows the first one.
         bool controlled = false;
         for (int k = 0; t[2 * k + 2] >= 0; ++k) {
             const int from = t[2 * k];
@@ -279,22 +240,22 @@ int MGSolverVariable(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlo
                 MGBlock* fine = &levels[from];
                 MGBlock* coarse = &levels[to];
                 ChangeTimeFlag(kPhaseResidual);
-                Residual(sb, fine);
+                LevelResidual(*fine, sb->Materials, fine->R);
                 ChangeTimeFlag(kPhaseRestrict);
-                Restrict(fine, coarse);
+                LevelRestrict(*fine, *coarse);
                 ChangeTimeFlag(kPhaseVector);
-                ClearDisplacements(coarse);
+                LevelClearDisplacements(*coarse);
                 ChangeTimeFlag(kPhaseSmooth);
-                Relax(sb, coarse, sweeps, omega);
+                LevelRelax(*coarse, sb->Materials, sweeps, omega);
             } else if (to > from) {
                 MGBlock* coarse = &levels[from];
                 MGBlock* fine = &levels[to];
                 ChangeTimeFlag(kPhaseProlong);
-                Interpolate(coarse, fine);
+                LevelInterpolate(*coarse, *fine);
                 ChangeTimeFlag(kPhaseVector);
-                AddCorrection(fine);
+                LevelAddCorrection(*fine);
                 ChangeTimeFlag(kPhaseSmooth);
-                Relax(sb, fine, sweeps, omega);
+                LevelRelax(*fine, sb->Materials, sweeps, omega);
             }
             if (count == 0 && !controlled) {
                 controlled = true;
@@ -307,7 +268,7 @@ int MGSolverVariable(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlo
             sb->Iteration = cycle;
             if (MyControl() == 1) return 1;
         }
-        // 6. Terminating pair reached.
+        // 4. Terminating pair reached: one pass ends, an endless run starts the next cycle.
         if (count != 0) return 0;
     }
 }
@@ -319,23 +280,23 @@ int MGSolver(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* fine
     for (int j = 1; j <= L - 2; ++j) {
         MGBlock* coarse = &levels[j];
         ChangeTimeFlag(kPhaseResidual);
-        Residual(sb, finest);
+        LevelResidual(*finest, sb->Materials, finest->R);
         ChangeTimeFlag(kPhaseRestrict);
-        Restrict(finest, coarse);
+        LevelRestrict(*finest, *coarse);
         ChangeTimeFlag(kPhaseOther);
-        ClearDisplacements(coarse);
+        LevelClearDisplacements(*coarse);
         const long long d = L - j;
         const int n = ClampSweeps(d * d * reps);
         std::printf("Repitition_int: %i", n);
         std::fflush(stdout);
         ChangeTimeFlag(kPhaseSmooth);
-        Relax(sb, coarse, n, omega);
+        LevelRelax(*coarse, sb->Materials, n, omega);
         ChangeTimeFlag(kPhaseProlong);
-        Interpolate(coarse, finest);
+        LevelInterpolate(*coarse, *finest);
         ChangeTimeFlag(kPhaseVector);
-        AddCorrection(finest);
+        LevelAddCorrection(*finest);
         ChangeTimeFlag(kPhaseSmooth);
-        Relax(sb, finest, 1, omega);
+        LevelRelax(*finest, sb->Materials, 1, omega);
         ChangeTimeFlag(kPhaseOther);
     }
     return 0;
@@ -354,21 +315,21 @@ int MGSubVCycle(int p, SolveWinStruct* sw, SolveBlock* sb, MGBlock* levels) {
     MGBlock* fine = &levels[p];
     MGBlock* coarse = &levels[p - 1];
     ChangeTimeFlag(kPhaseResidual);
-    Residual(sb, fine);
+    LevelResidual(*fine, sb->Materials, fine->R);
     ChangeTimeFlag(kPhaseRestrict);
-    Restrict(fine, coarse);
+    LevelRestrict(*fine, *coarse);
     ChangeTimeFlag(kPhaseOther);
-    ClearDisplacements(coarse);
+    LevelClearDisplacements(*coarse);
     ChangeTimeFlag(kPhaseSmooth);
-    Relax(sb, coarse, 4, omega);
+    LevelRelax(*coarse, sb->Materials, 4, omega);
     MGSubVCycle(p - 1, sw, sb, levels);
     ChangeTimeFlag(kPhaseProlong);
-    Interpolate(coarse, fine);
+    LevelInterpolate(*coarse, *fine);
     ChangeTimeFlag(kPhaseVector);
-    AddCorrection(fine);
+    LevelAddCorrection(*fine);
     ChangeTimeFlag(kPhaseSmooth);
-    Relax(sb, fine, 1, omega);
+    LevelRelax(*fine, sb->Materials, 1, omega);
     ChangeTimeFlag(kPhaseOther);
-    Relax(sb, fine, 3, omega);
+    LevelRelax(*fine, sb->Materials, 3, omega);
     return 0;
 }

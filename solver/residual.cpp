@@ -3,7 +3,7 @@
 // operator of the free-free block.
 #include "solver/residual.h"
 
-#include "solver/node_force2d.h"
+#include "elements/node_force2d.h"
 
 namespace {
 

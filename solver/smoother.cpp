@@ -4,7 +4,7 @@
 // where F is the internal force gathered from the node's elements.
 #include "solver/smoother.h"
 
-#include "solver/node_force2d.h"
+#include "elements/node_force2d.h"
 
 int GetLocalDisplacements_GS_real3(int nnx, int nny, MaterialBlock* Materials, double* EModul, int* EModulInt,
                                    double* Ux, double* Uy, double omega, int* BCFlagX, int* BCFlagY,

@@ -1,6 +1,7 @@
 // Conjugate gradients and MGCG on a two-material plane model whose materials differ
 // in Poisson's ratio, against an assembled direct solve; the printed lines; the clean
-// ends at a zero residual and at p.q = 0; the refusal of solid models.
+// ends at a zero residual and at p.q = 0; the refusal of solid levels; Omega in every
+// preconditioner.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,24 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "solver/driver.h"
 #include "solver/krylov.h"
+#include "solver/level_ops.h"
 #include "solver/multigrid.h"
 #include "support/capture.h"
 #include "support/plane_model.h"
+#include "support/reference_cycles.h"
 
 namespace {
 ::testing::Environment* const kTempDir = ::testing::AddGlobalTestEnvironment(new planemodel::TempDirEnvironment);
 
-void ExpectPrescribedKept(const MGBlock* f) {
-    for (int n = 0; n < f->NumNodes; ++n) {
-        if (f->BCFlagX[n]) {
-            EXPECT_EQ(f->BCValuesX[n], f->Ux[n]) << "node " << n;
-        }
-        if (f->BCFlagY[n]) {
-            EXPECT_EQ(f->BCValuesY[n], f->Uy[n]) << "node " << n;
-        }
-    }
-}
+using refcycle::ExpectPrescribedKept;
 
 std::vector<double> Values(const MGBlock* f) { return std::vector<double>(f->U, f->U + f->NumDof); }
 }  // namespace
@@ -149,9 +144,79 @@ TEST(MGCG, RefusesSolidModelsAndUnknownPreconditioners) {
     std::string out = CaptureStdout([&] { MGCGSolver(3, &m.sw, m.sb, m.finest, m.levels); });
     EXPECT_EQ("MGCG refused: preconditioner 5 is none of MG - Cycle, MG - CS, MG - V. Nothing was changed.\n", out);
     m.sb->PreCondType = 0;
-    PutGetModelDim(0, 3);
-    out = CaptureStdout([&] { MGCGSolver(3, &m.sw, m.sb, m.finest, m.levels); });
-    PutGetModelDim(0, 2);
+    refcycle::SolidLevel solid(2, 2, 2);
+    out = CaptureStdout([&] { MGCGSolver(1, &m.sw, m.sb, &solid.lv, &solid.lv); });
     EXPECT_EQ("MGCG refused: the multigrid preconditioner works on plane models only. Nothing was changed.\n", out);
     EXPECT_EQ(before, Values(m.finest));
+    EXPECT_EQ(std::vector<double>(solid.lv.NumDof, 0.0), Values(&solid.lv));
+}
+
+TEST(SolidLevel, ConjugateGradientAndGaussSeidelRefuseItUntouched) {
+    planemodel::Model m({2, 2, 2, true, false});
+    refcycle::SolidLevel solid(2, 2, 2);
+    for (int d = 0; d < solid.lv.NumDof; ++d) solid.lv.BCValues[d] = 1.0;
+    m.StopWhen([] { return false; }, 10);
+    std::string out = CaptureStdout([&] { EXPECT_EQ(1, CGSolver2and3d(m.sb, &solid.lv)); });
+    EXPECT_EQ("Conjugate Gradient refused: the solid-model operators are not available. Nothing was changed.\n", out);
+    out = CaptureStdout([&] { EXPECT_EQ(1, GSSolver(m.sb, &solid.lv, 1.0)); });
+    EXPECT_EQ("Gauss-Seidel refused: the solid-model operators are not available. Nothing was changed.\n", out);
+    EXPECT_EQ(std::vector<double>(solid.lv.NumDof, 0.0), Values(&solid.lv));
+    EXPECT_EQ(0, m.calls);
+}
+
+// The first MGCG step with every preconditioner against the same step written out from
+// the level operations, bit for bit, for omega 1 and 0.7: a preconditioner cycle that
+// relaxes with another factor than the window's Omega fails here.
+TEST(MGCG, PreconditionerRelaxesWithTheWindowsOmega) {
+    const int L = 4;
+    planemodel::Model m({2, 2, L, true, true});
+    MaterialBlock* mats = m.sb->Materials;
+    GetCycleSettings() = {kCycleW, 1.0};
+    std::remove("cycle.tmp");
+    CaptureStdout([] { CreateCycle(); });
+    const std::vector<int> table(m.sb->Cycle, m.sb->Cycle + m.sb->CycleLength);
+    const refcycle::Snapshot start(m.levels, L);
+    const int reps = TruncToInt(m.sw.Repititions);
+    MGBlock& f = *m.finest;
+    MGBlock* pre = m.sb->PreLevels;
+
+    // u += alpha z with z one cycle from 0 on the preconditioner levels for r = f - K u.
+    const auto firstStep = [&](int type, double w) {
+        LevelResidual(f, mats, f.R);
+        MGBlock& top = pre[L - 1];
+        double* ownX = top.BCValuesX;
+        double* ownY = top.BCValuesY;
+        top.BCValuesX = f.Rx;
+        top.BCValuesY = f.Ry;
+        LevelClearDisplacements(top);
+        if (type == kPreCondMGCycle) refcycle::TablePass(table, pre, mats, w);
+        if (type == kPreCondMGCS) refcycle::CoarseCorrections(L, pre, mats, w, reps);
+        if (type == kPreCondMGV) refcycle::VCycle(L - 1, pre, mats, w);
+        top.BCValuesX = ownX;
+        top.BCValuesY = ownY;
+        LevelCopy(f, f.P, top.U);
+        const double rho = LevelDot(f, f.R, f.P);
+        LevelProduct(f, mats, f.P, f.Q);
+        LevelUpdate(f, rho / LevelDot(f, f.P, f.Q), f.U, f.R, f.P, f.Q);
+    };
+    for (int type : {kPreCondMGCycle, kPreCondMGCS, kPreCondMGV}) {
+        std::vector<double> want[2];
+        const double omegas[2] = {1.0, 0.7};
+        for (int o = 0; o < 2; ++o) {
+            SCOPED_TRACE("preconditioner " + std::to_string(type) + ", omega " + std::to_string(omegas[o]));
+            start.Restore();
+            m.sw.Omega = omegas[o];
+            m.sb->PreCondType = type;
+            m.StopWhen([] { return false; }, 1);
+            GetGraphicBlock()->RunFlag = kRunGo;
+            CaptureStdout([&] { MGCGSolver(L, &m.sw, m.sb, m.finest, m.levels); });
+            ASSERT_EQ(1, m.calls);
+            const std::vector<double> got = Values(m.finest);
+            start.Restore();
+            firstStep(type, omegas[o]);
+            want[o] = Values(m.finest);
+            EXPECT_EQ(want[o], got);
+        }
+        EXPECT_NE(want[0], want[1]) << "preconditioner " << type << ": omega makes no difference";
+    }
 }

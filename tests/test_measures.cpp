@@ -298,3 +298,38 @@ TEST(Measures, NothingToMeasureWithoutAGrid) {
 }
 
 }  // namespace
+
+// A solid level is measured over all three components, whatever model dimension the
+// holder reports: one brick, K = identity (F = E u), E = 2, every u = 1, z of node 0
+// prescribed, a z force 3 on node 7. Free residuals: 22 of -2 and one of 1.
+TEST(Measures, SolidLevelCountsTheZComponents) {
+    InitSolveBlock();
+    SolveBlock* sb = GetSolveBlock();
+    PutGetModelDim(0, 3);
+    MGBlock* lv = nullptr;
+    ASSERT_TRUE(InitMGData(&lv, 1));
+    ASSERT_TRUE(InitMGBlock2and3d(1.0, 1.0, 1.0, 1, 1, 1, lv));
+    PutGetModelDim(0, 2);
+    sb->Levels = lv;
+    sb->NumLevels = 1;
+    sb->MeshFlag = 1;
+    MaterialBlock* m = nullptr;
+    InitMaterialBlock(1, &m);
+    FreeVector(m[0].StiffMat);
+    InitVector_double(24 * 24, &m[0].StiffMat);
+    for (int d = 0; d < 24; ++d) m[0].StiffMat[d * 25] = 1.0;
+    InstallMaterialTable(m, 1);
+    lv->EModul[0] = 2.0;
+    for (int d = 0; d < lv->NumDof; ++d) lv->U[d] = 1.0;
+    lv->BCFlagZ[0] = 1;
+    lv->BCValuesZ[0] = 1.0;
+    lv->BCValuesZ[7] = 3.0;
+
+    ComputeEuclideanNorm();
+    ComputeRelEuclideanError();
+    ComputeRelEnergyError();
+    EXPECT_NEAR(sb->ErrorValue[0], std::sqrt(89.0), 1e-13);
+    EXPECT_NEAR(sb->ErrorValue[1], std::sqrt(89.0 / 13.0), 1e-13);  // system: 3^2 + reaction 2^2
+    EXPECT_NEAR(sb->ErrorValue[2], 45.0 / 5.0, 1e-13);               // system: 3 * 1 + 2 * 1
+    ReleaseSolveBlock(sb);
+}

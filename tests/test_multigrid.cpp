@@ -5,16 +5,19 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "solver/level_ops.h"
 #include "solver/multigrid.h"
 #include "solver/residual.h"
 #include "solver/smoother.h"
 #include "solver/transfer.h"
 #include "support/capture.h"
 #include "support/plane_model.h"
+#include "support/reference_cycles.h"
 
 namespace {
 ::testing::Environment* const kTempDir = ::testing::AddGlobalTestEnvironment(new planemodel::TempDirEnvironment);
@@ -80,16 +83,7 @@ double ResidualNorm(SolveBlock* sb, MGBlock* f) {
     return Norm(f, rx.data(), ry.data());
 }
 
-void ExpectPrescribedKept(const MGBlock* f) {
-    for (int n = 0; n < f->NumNodes; ++n) {
-        if (f->BCFlagX[n]) {
-            EXPECT_EQ(f->BCValuesX[n], f->Ux[n]) << "node " << n;
-        }
-        if (f->BCFlagY[n]) {
-            EXPECT_EQ(f->BCValuesY[n], f->Uy[n]) << "node " << n;
-        }
-    }
-}
+using refcycle::ExpectPrescribedKept;
 }  // namespace
 
 TEST(CycleTable, EveryTypeForOneToFourLevels) {
@@ -362,13 +356,70 @@ TEST(VCycle, RepeatedCyclesConvergeToTheDirectSolution) {
 
 TEST(CycleSolver, SolidModelIsRefused) {
     planemodel::Model m({2, 2, 3, true, false});
-    PutGetModelDim(0, 3);
+    refcycle::SolidLevel solid(2, 2, 2);
     std::remove("cycle.tmp");
     const std::vector<double> before(m.finest->U, m.finest->U + m.finest->NumDof);
     const std::string out =
-        CaptureStdout([&] { MGSolverVariable(0, 3, &m.sw, m.sb, m.finest, m.levels); });
-    PutGetModelDim(0, 2);
+        CaptureStdout([&] { MGSolverVariable(0, 1, &m.sw, m.sb, &solid.lv, &solid.lv); });
     EXPECT_EQ("MG - Cycle refused: the multigrid cycles work on plane models only. Nothing was changed.\n", out);
     EXPECT_EQ(before, std::vector<double>(m.finest->U, m.finest->U + m.finest->NumDof));
+    EXPECT_EQ(std::vector<double>(solid.lv.NumDof, 0.0), std::vector<double>(solid.lv.U, solid.lv.U + solid.lv.NumDof));
     EXPECT_EQ(0, m.sb->CycleLength);
+}
+
+// Every scheme against the same scheme written out from the level operations, bit
+// for bit, for omega 1 and 0.7: a scheme that relaxes any level with another factor
+// than the window's Omega fails here.
+TEST(CycleSolver, EverySchemeRelaxesWithTheWindowsOmega) {
+    const int L = 4;
+    planemodel::Model m({2, 2, L, true, false});
+    MaterialBlock* mats = m.sb->Materials;
+    GetCycleSettings() = {kCycleF, 2.0};
+    std::remove("cycle.tmp");
+    CaptureStdout([] { CreateCycle(); });
+    const std::vector<int> table = Table();
+    // Start from displacements other than the prescribed ones alone.
+    LevelRelax(*m.finest, mats, 3, 0.9);
+    const refcycle::Snapshot start(m.levels, L);
+    const int reps = TruncToInt(m.sw.Repititions);
+
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::function<void(double)> reference;
+    };
+    const std::vector<Case> cases = {
+        {"cycle table, one pass", [&] { MGSolverVariable(1, L, &m.sw, m.sb, m.finest, m.levels); },
+         [&](double w) { refcycle::TablePass(table, m.levels, mats, w); }},
+        {"cycle table, endless, stopped at the second control call",
+         [&] {
+             m.StopWhen([] { return false; }, 2);
+             GetGraphicBlock()->RunFlag = kRunGo;
+             MGSolverVariable(0, L, &m.sw, m.sb, m.finest, m.levels);
+         },
+         [&](double w) {
+             refcycle::TablePass(table, m.levels, mats, w);
+             refcycle::TablePass(table, m.levels, mats, w, 1);
+         }},
+        {"direct coarse corrections", [&] { MGSolver(1, L, &m.sw, m.sb, m.finest, m.levels); },
+         [&](double w) { refcycle::CoarseCorrections(L, m.levels, mats, w, reps); }},
+        {"V-cycle", [&] { MGVCycle(1, L, &m.sw, m.sb, m.finest, m.levels); },
+         [&](double w) { refcycle::VCycle(L - 1, m.levels, mats, w); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> want[2];
+        const double omegas[2] = {1.0, 0.7};
+        for (int o = 0; o < 2; ++o) {
+            SCOPED_TRACE(std::string(c.name) + ", omega " + std::to_string(omegas[o]));
+            start.Restore();
+            m.sw.Omega = omegas[o];
+            CaptureStdout(c.run);
+            const std::vector<double> got(m.finest->U, m.finest->U + m.finest->NumDof);
+            start.Restore();
+            c.reference(omegas[o]);
+            want[o].assign(m.finest->U, m.finest->U + m.finest->NumDof);
+            EXPECT_EQ(want[o], got);
+        }
+        EXPECT_NE(want[0], want[1]) << c.name << ": omega makes no difference, the comparison shows nothing";
+    }
 }

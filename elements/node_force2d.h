@@ -1,4 +1,5 @@
-// Internal to the plane operators: the internal force of one node, gathered from the
+// The per-node force kernel of the plane element, shared by the solver's sweep and
+// operators and by the internal forces: the internal force of one node, gathered from the
 // (up to) four elements around it. Node (j, i) is local node 0 of the element to its
 // upper right, 1 of the upper left, 2 of the lower left and 3 of the lower right one;
 // the element's rows 2*lambda and 2*lambda+1, times its modulus, applied to its eight

@@ -1,0 +1,115 @@
+// Level operations: each dispatches on the level's dimension to the plane kernels
+// (node by node over the four elements of a node) or to the solid ones. The vector
+// operations are the same for both: they run over NumDof entries.
+#include "solver/level_ops.h"
+
+#include "core/solve_block.h"
+#include "solver/residual.h"
+#include "solver/smoother.h"
+#include "solver/transfer.h"
+
+namespace {
+
+// --- solid kernels ------------------------------------------------------------------
+// The brick-element sweep, restoring force and product are called from here and only
+// from here; until they are available each reports 0 and leaves the level unchanged.
+// There is no transfer between solid levels, so the cycles stay plane-only.
+
+int SolidRelax(MGBlock&, MaterialBlock*, int, double) { return 0; }
+int SolidResidual(MGBlock&, MaterialBlock*, double*) { return 0; }
+int SolidProduct(MGBlock&, MaterialBlock*, const double*, double*) { return 0; }
+int SolidRestrict(const MGBlock&, MGBlock&) { return 0; }
+int SolidInterpolate(const MGBlock&, MGBlock&) { return 0; }
+
+bool Solid(const MGBlock& lv) { return LevelDim(lv) == 3; }
+
+}  // namespace
+
+int LevelRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
+    if (Solid(lv)) return SolidRelax(lv, mats, sweeps, omega);
+    for (int s = 0; s < sweeps; ++s)
+        GetLocalDisplacements_GS_real3(lv.nnx, lv.nny, mats, lv.EModul, lv.EModulInt, lv.Ux, lv.Uy, omega,
+                                       lv.BCFlagX, lv.BCFlagY, lv.BCValuesX, lv.BCValuesY);
+    return 1;
+}
+
+int LevelResidual(MGBlock& lv, MaterialBlock* mats, double* r) {
+    if (Solid(lv)) return SolidResidual(lv, mats, r);
+    return GetRestoringForce2(lv.nnx, lv.nny, lv.EModul, lv.EModulInt, mats, lv.Ux, lv.Uy, r, r + lv.NumNodes,
+                              lv.BCFlagX, lv.BCFlagY, lv.BCValuesX, lv.BCValuesY);
+}
+
+int LevelProduct(MGBlock& lv, MaterialBlock* mats, const double* v, double* q) {
+    if (Solid(lv)) return SolidProduct(lv, mats, v, q);
+    // The plane kernel reads v only; its signature predates const.
+    double* vx = const_cast<double*>(v);
+    return GetRestoringForceIncrement2(lv.nnx, lv.nny, lv.EModul, lv.EModulInt, mats, vx, vx + lv.NumNodes, q,
+                                       q + lv.NumNodes, lv.BCFlagX, lv.BCFlagY, lv.BCValuesX, lv.BCValuesY);
+}
+
+int LevelRestrict(const MGBlock& fine, MGBlock& coarse) {
+    if (Solid(fine)) return SolidRestrict(fine, coarse);
+    return TransForceOnCoarseMesh(fine.nnx, fine.nny, fine.Rx, fine.Ry, coarse.nnx, coarse.nny, coarse.BCValuesX,
+                                  coarse.BCValuesY);
+}
+
+int LevelInterpolate(const MGBlock& coarse, MGBlock& fine) {
+    if (Solid(fine)) return SolidInterpolate(coarse, fine);
+    return InterpolDispsOnFineMesh(coarse.nnx, coarse.nny, coarse.Ux, coarse.Uy, fine.nnx, fine.nny, fine.dUx,
+                                   fine.dUy, fine.LineBuf);
+}
+
+int LevelAddCorrection(MGBlock& lv) {
+    const int n = lv.NumNodes;
+    double* const u[3] = {lv.Ux, lv.Uy, lv.Uz};
+    const double* const du[3] = {lv.dUx, lv.dUy, lv.dUz};
+    const int* const flag[3] = {lv.BCFlagX, lv.BCFlagY, lv.BCFlagZ};
+    for (int c = 0; c < LevelDim(lv); ++c) {
+        double* __restrict uc = u[c];
+        const double* __restrict dc = du[c];
+        const int* __restrict fc = flag[c];
+        for (int i = 0; i < n; ++i)
+            if (fc[i] == 0) uc[i] += dc[i];
+    }
+    return 1;
+}
+
+int LevelClearDisplacements(MGBlock& lv) {
+    double* __restrict u = lv.U;
+    for (int i = 0; i < lv.NumDof; ++i) u[i] = 0.0;
+    return 1;
+}
+
+// Four partial sums so the loop vectorises; the order is fixed for every length.
+double LevelDot(const MGBlock& lv, const double* __restrict x, const double* __restrict y) {
+    const int n = lv.NumDof;
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int i = 0;
+    for (; i + 3 < n; i += 4) {
+        s0 += x[i] * y[i];
+        s1 += x[i + 1] * y[i + 1];
+        s2 += x[i + 2] * y[i + 2];
+        s3 += x[i + 3] * y[i + 3];
+    }
+    for (; i < n; ++i) s0 += x[i] * y[i];
+    return (s0 + s1) + (s2 + s3);
+}
+
+void LevelUpdate(const MGBlock& lv, double alpha, double* __restrict u, double* __restrict r,
+                 const double* __restrict p, const double* __restrict q) {
+    const int n = lv.NumDof;
+    for (int i = 0; i < n; ++i) {
+        u[i] += alpha * p[i];
+        r[i] -= alpha * q[i];
+    }
+}
+
+void LevelNewDirection(const MGBlock& lv, double beta, double* __restrict p, const double* __restrict z) {
+    const int n = lv.NumDof;
+    for (int i = 0; i < n; ++i) p[i] = beta * p[i] + z[i];
+}
+
+void LevelCopy(const MGBlock& lv, double* __restrict dst, const double* __restrict src) {
+    const int n = lv.NumDof;
+    for (int i = 0; i < n; ++i) dst[i] = src[i];
+}

@@ -1,0 +1,36 @@
+// The operations the cycles, the Krylov loops and the driver perform on one grid
+// level: Gauss-Seidel relaxation, the restoring force r = f - K u, the product q = K v,
+// the transfers between two levels, the coarse correction u += du, and vector updates.
+// Each picks the plane or the solid kernel from the level itself (LevelDim), and every
+// vector is a whole NumDof array (all x, then all y, then all z), so the callers never
+// see the dimension. An operation whose solid kernel is not available changes nothing
+// and returns 0; otherwise it returns 1.
+#pragma once
+
+struct MGBlock;
+struct MaterialBlock;
+
+// `sweeps` Gauss-Seidel sweeps on the level's U with relaxation factor omega, against
+// the level's force vector (the BCValues views).
+int LevelRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega);
+// r = f - K u of the level's U into r (NumDof); 0 at prescribed degrees of freedom.
+int LevelResidual(MGBlock& lv, MaterialBlock* mats, double* r);
+// q = K v (NumDof each); 0 at prescribed degrees of freedom.
+int LevelProduct(MGBlock& lv, MaterialBlock* mats, const double* v, double* q);
+
+// The fine level's R restricted into the coarse level's force vector (its BCValues).
+int LevelRestrict(const MGBlock& fine, MGBlock& coarse);
+// The coarse level's U interpolated into the fine level's dU.
+int LevelInterpolate(const MGBlock& coarse, MGBlock& fine);
+// U += dU at the free degrees of freedom of the level.
+int LevelAddCorrection(MGBlock& lv);
+// U = 0.
+int LevelClearDisplacements(MGBlock& lv);
+
+// Vector operations over the level's NumDof entries, in a fixed summation order.
+double LevelDot(const MGBlock& lv, const double* x, const double* y);
+// u += alpha p, r -= alpha q.
+void LevelUpdate(const MGBlock& lv, double alpha, double* u, double* r, const double* p, const double* q);
+// p = beta p + z.
+void LevelNewDirection(const MGBlock& lv, double beta, double* p, const double* z);
+void LevelCopy(const MGBlock& lv, double* dst, const double* src);
