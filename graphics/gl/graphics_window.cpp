@@ -3,7 +3,6 @@
 #include "graphics/gl/graphics_window.h"
 
 #include <FL/Fl.H>
-#include <GL/gl.h>
 
 #include <cstdio>
 
@@ -24,14 +23,15 @@ MyGraphicsWindow::~MyGraphicsWindow() {
 }
 
 void MyGraphicsWindow::draw() {
-    // A new or resized context needs viewport and shared state set again.
+    // A new or resized context needs viewport and shared state set again. The frame
+    // repeats both (cheap), so an offscreen context that calls it alone is complete.
     if (!valid()) {
         MySetViewport(w(), h());
         MyGlContext();
         std::printf("\n invalid!\n");
         std::fflush(stdout);
     }
-    DrawStructure();
+    DrawFrame(w(), h());
 }
 
 int MyGraphicsWindow::handle(int event) {
@@ -51,35 +51,6 @@ void PutGetGraphicWindow(int mode, MyGraphicsWindow** p) {
     static MyGraphicsWindow* held = nullptr;
     if (mode == kHolderStore) held = *p;
     else if (mode == kHolderFetch) *p = held;
-}
-
-void MySetViewport(int w, int h) {
-    if (GraphicBlock* g = GetGraphicBlock()) {
-        g->ViewWidth = w;
-        g->ViewHeight = h;
-    }
-    glViewport(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
-
-void MyGlContext() {
-    static const GLfloat kAmbient[] = {0.0f, 0.0f, 0.0f, 1.0f};
-    static const GLfloat kDiffuse[] = {0.1f, 0.5f, 0.8f, 1.0f};
-    static const GLfloat kSpecular[] = {1.0f, 1.0f, 1.0f, 1.0f};
-    static const GLfloat kShininess[] = {100.0f};
-    static const GLfloat kEmission[] = {0.0f, 0.0f, 0.0f, 1.0f};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kAmbient);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, kDiffuse);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, kSpecular);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SHININESS, kShininess);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, kEmission);
-    // Renderers hand over unnormalised face normals.
-    glEnable(GL_NORMALIZE);
-    glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
-    glShadeModel(GL_SMOOTH);
 }
 
 void GlRedrawAndProcessEvents() {

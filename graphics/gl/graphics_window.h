@@ -6,6 +6,8 @@
 
 #include <FL/Fl_Gl_Window.H>
 
+#include "graphics/gl/draw_structure.h"
+
 class MyMainWindowUI;
 
 class MyGraphicsWindow : public Fl_Gl_Window {
@@ -24,13 +26,6 @@ public:
 // Holders: mode 0 stores *p, mode 1 fetches into *p, any other mode does nothing.
 void PutGetMainWindow(int mode, MyMainWindowUI** p);
 void PutGetGraphicWindow(int mode, MyGraphicsWindow** p);
-
-// Stores w and h in ViewWidth / ViewHeight, sets the viewport (0, 0, w, h) and loads
-// identity into projection and model-view (model-view stays current).
-void MySetViewport(int w, int h);
-// The GL state shared by all drawings: material, GL_NORMALIZE, white clear colour,
-// smooth shading. Lights are set by the renderers at each drawing.
-void MyGlContext();
 
 // The redraw hook: marks the held drawing widget for redraw and lets FLTK process
 // pending events once (Fl::check), so the picture is refreshed and button presses
