@@ -22,6 +22,7 @@
 #include "graphics/graphic_block.h"
 #include "graphics/view_math.h"
 #include "support/capture.h"
+#include "support/temp_dir.h"
 #include "support/view_model.h"
 
 namespace {
@@ -303,6 +304,26 @@ TEST_F(ViewTest, SupportsAndLoadsAreDrawnWhenAskedFor) {
     Frame();
     EXPECT_GT(darkBelow(), 0);  // the triangle under a held node
     EXPECT_GE(darkRight(), 8);  // the arrow's shaft, 0.1 R (about 10 pixels) long
+}
+
+// The bitmap buttons ask for one file each: the next frame writes it (into the working
+// directory) and puts the request back; nothing is asked again by later frames.
+TEST_F(ViewTest, BitmapRequestsAreOneShot) {
+    ScopedWorkDir dir("kestravo_view");
+    viewmodel::Model m(4, 2, 4.0, 2.0);
+    m.Fill([](double x, double) { return x; });
+    Select("Displacement Ux");
+    GetGraphicBlock()->BmpDataFlag = 1;
+    GetGraphicBlock()->BmpScreenFlag = 1;
+    Frame();
+    EXPECT_EQ(GetGraphicBlock()->BmpDataFlag, 0);
+    EXPECT_EQ(GetGraphicBlock()->BmpScreenFlag, 0);
+    // As with "Nothing", before any grid exists a request waits for a drawn field.
+    ReleaseSolveBlock(m.sb);
+    GetGraphicBlock()->BmpDataFlag = 1;
+    Frame();
+    EXPECT_EQ(GetGraphicBlock()->BmpDataFlag, 1);
+    GetGraphicBlock()->BmpDataFlag = 0;
 }
 
 TEST_F(ViewTest, StatusLineShowsTheLastLineSaid) {
