@@ -144,3 +144,7 @@ MGBlock* DrawnLevel(const GraphicBlock& g) {
     if (lv->nnx < 2 || lv->nny < 2 || !lv->PostValue0 || !lv->EModulInt || !lv->Ux || !lv->Uy) return nullptr;
     return lv;
 }
+
+bool SkipSolverFrame(bool solving, int runFlag, double sinceLastFrame, double lastFrameTime) {
+    return solving && runFlag == kRunGo && sinceLastFrame < lastFrameTime;
+}

@@ -67,3 +67,10 @@ std::string ViewStatusLine();
 // The level the plane view draws (DetailLevel of a grid that exists and carries
 // corner arrays), or null: then the view shows the empty picture.
 MGBlock* DrawnLevel(const GraphicBlock& g);
+
+// While a solve runs, a frame is left out when the computation since the last frame
+// took less time than drawing that frame did, so that drawing never takes much more
+// than half the wall time however small Frames is. A frame in which the run pauses,
+// steps or stops (runFlag other than 0) is always drawn, as is every frame outside a
+// solve. Times in seconds.
+bool SkipSolverFrame(bool solving, int runFlag, double sinceLastFrame, double lastFrameTime);

@@ -605,3 +605,25 @@ TEST(ViewMath, ColourIndexLeavesBoundaryFlagsAlone) {
         EXPECT_EQ(m.lv->ColorIndex[0], m.lv->ColorIndex[6 * 3 + 2]);
     }
 }
+
+TEST(ViewMath, SolverFramesArePacedByTheirDrawingTime) {
+    struct Case {
+        const char* name;
+        bool solving;
+        int runFlag;
+        double since, drawTime;
+        bool skip;
+    };
+    const Case cases[] = {
+        {"computed less than the last frame took", true, kRunGo, 0.01, 0.05, true},
+        {"computed longer than the last frame took", true, kRunGo, 0.06, 0.05, false},
+        {"no solve: every redraw is drawn", false, kRunGo, 0.0, 1.0, false},
+        {"pausing is always drawn", true, kRunPause, 0.0, 1.0, false},
+        {"a step is always drawn", true, kRunStep, 0.0, 1.0, false},
+        {"stopping or converging is always drawn", true, kRunStop, 0.0, 1.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SkipSolverFrame(c.solving, c.runFlag, c.since, c.drawTime), c.skip);
+    }
+}

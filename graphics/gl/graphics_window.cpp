@@ -4,11 +4,32 @@
 
 #include <FL/Fl.H>
 
+#include <chrono>
 #include <cstdio>
 
+#include "core/run_control.h"
 #include "core/solve_block.h"
 #include "graphics/gl/draw_structure.h"
 #include "graphics/graphic_block.h"
+#include "graphics/view_math.h"
+
+namespace {
+
+double Seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// When the last frame was drawn and how long it took (for the frame pacing of a solve).
+struct FrameTimes {
+    double start = 0.0;
+    double end = 0.0;
+};
+FrameTimes& LastFrame() {
+    static FrameTimes t;
+    return t;
+}
+
+}  // namespace
 
 MyGraphicsWindow::MyGraphicsWindow(int x, int y, int w, int h, const char* /*l*/)
     : Fl_Gl_Window(x, y, w, h) {}
@@ -31,7 +52,9 @@ void MyGraphicsWindow::draw() {
         std::printf("\n invalid!\n");
         std::fflush(stdout);
     }
+    const double start = Seconds();
     DrawFrame(w(), h());
+    LastFrame() = {start, Seconds()};
 }
 
 int MyGraphicsWindow::handle(int event) {
@@ -56,8 +79,17 @@ void PutGetGraphicWindow(int mode, MyGraphicsWindow** p) {
 void GlRedrawAndProcessEvents() {
     MyGraphicsWindow* gw = nullptr;
     PutGetGraphicWindow(kHolderFetch, &gw);
-    if (gw) gw->redraw();
+    const GraphicBlock* g = GetGraphicBlock();
+    const FrameTimes& last = LastFrame();
+    const bool skip = gw && g &&
+                      SkipSolverFrame(SolverIsRunning(), g->RunFlag, Seconds() - last.end, last.end - last.start);
+    if (gw && !skip) gw->redraw();
     Fl::check();
+    // A button pressed meanwhile paused, stepped or stopped the run: show where it stands.
+    if (skip && g->RunFlag != kRunGo) {
+        gw->redraw();
+        Fl::check();
+    }
 }
 
 void GlWaitForEvent() {

@@ -29,7 +29,9 @@ void PutGetGraphicWindow(int mode, MyGraphicsWindow** p);
 
 // The redraw hook: marks the held drawing widget for redraw and lets FLTK process
 // pending events once (Fl::check), so the picture is refreshed and button presses
-// run their callbacks before a computation continues.
+// run their callbacks before a computation continues. During a solve a frame may be
+// left out to keep drawing below about half the wall time (SkipSolverFrame); the
+// events are processed at every call all the same.
 void GlRedrawAndProcessEvents();
 // The event-wait hook of a paused solver: waits at most a tenth of a second for the
 // next event and processes it.
