@@ -1,7 +1,11 @@
 // One full redraw of the plane view against the floor that the same GL sets for the
 // same number of coloured quads drawn from one vertex array. Runs a real GL window
 // (Xvfb with Mesa's llvmpipe in our runs): every timed call ends with glFinish.
-//   bench_view [--sizes 257,513,1025] [--repeat N]
+//   bench_view [--sizes 257,513,1025] [--repeat N] [--solve N --seconds S]
+// With --solve: the real main window, a plane model of N x N nodes (default structure,
+// "Uy" 0 below, "Uy" -1 on top, "Ux" 0 at corner 1), "Stress Syy" shown, Frames 1, a
+// Gauss-Seidel solve stopped after S seconds; prints the share of wall time spent
+// drawing.
 // Model: n x n nodes on a 100 x 100 specimen, the corner values a smooth field
 // (sin x cos y), the default view settings with "Stress Syy" chosen; the display
 // values are recomputed (PostFlag 1) in every redraw, as after a solver frame.
@@ -19,10 +23,16 @@
 #include <vector>
 
 #include "core/solve_block.h"
+#include "core/win_records.h"
 #include "graphics/gl/draw_structure.h"
+#include "graphics/gl/graphics_window.h"
 #include "graphics/graphic_block.h"
 #include "grid/grid.h"
+#include "loads/load_list.h"
+#include "meso/generator.h"
 #include "meso/materials.h"
+#include "ui/input_windows.h"
+#include "ui/main_routine.h"
 
 namespace {
 
@@ -74,11 +84,47 @@ public:
     void draw() override {}
 };
 
+int SolveShare(int n, double seconds) {
+    FILE* quiet = std::fopen("/dev/null", "w");
+    FILE* saved = stdout;
+    stdout = quiet;
+    MainRoutineSetup();
+    AllWinStruct* a = GetAllWinStruct();
+    a->Mesh->MinDof = 2 * n * n;
+    MeshWinAction();
+    MesoWinGenerate();
+    LoadWinAdd(2, OneLoad{0, 0, 1, 0.0, 0.0});
+    LoadWinAdd(2, OneLoad{0, 2, 1, -1.0, 0.0});
+    LoadWinAdd(2, OneLoad{1, 0, 0, 0.0, 0.0});
+    LoadWinOk(2);
+    for (int i = 0; i < 50; ++i) Fl::wait(0.01);
+    ChangeGraphic_SelectObject("Stress Syy");
+    GetGraphicBlock()->Frames = 1;
+    MyInputSolveWindowUI* w = nullptr;
+    PutGetSolveInputWindow(1, &w);
+    w->SolverMethod->value(1);
+    w->RelEuclidTol->value(1e-14);
+    Fl::add_timeout(seconds, [](void*) { ChangeGraphic_RunFlag(kRunStop); });
+    const double draw0 = GlDrawSeconds();
+    const double t0 = Now();
+    w->OkButton->do_callback();
+    const double wall = Now() - t0;
+    const double drawn = GlDrawSeconds() - draw0;
+    stdout = saved;
+    std::fclose(quiet);
+    const MGBlock& f = GetSolveBlock()->Levels[GetSolveBlock()->NumLevels - 1];
+    std::printf("solve %d x %d nodes, Frames 1: %d iterations, %.2f s wall, %.2f s drawing (%.0f %%)\n", f.nnx,
+                f.nny, GetSolveBlock()->Iteration, wall, drawn, 100.0 * drawn / wall);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<int> sizes = {257, 513, 1025};
     int repeat = 5;
+    int solveN = 0;
+    double solveSeconds = 10.0;
     for (int a = 1; a + 1 < argc; a += 2) {
         if (!std::strcmp(argv[a], "--sizes")) {
             sizes.clear();
@@ -86,8 +132,13 @@ int main(int argc, char** argv) {
             for (std::string t; std::getline(ss, t, ',');) sizes.push_back(std::atoi(t.c_str()));
         } else if (!std::strcmp(argv[a], "--repeat")) {
             repeat = std::atoi(argv[a + 1]);
+        } else if (!std::strcmp(argv[a], "--solve")) {
+            solveN = std::atoi(argv[a + 1]);
+        } else if (!std::strcmp(argv[a], "--seconds")) {
+            solveSeconds = std::atof(argv[a + 1]);
         }
     }
+    if (solveN > 0) return SolveShare(solveN, solveSeconds);
     const int W = 995, H = 545;  // the main window's view
     BenchWindow win(W, H);
     win.show();

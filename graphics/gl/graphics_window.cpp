@@ -28,6 +28,10 @@ FrameTimes& LastFrame() {
     static FrameTimes t;
     return t;
 }
+double& DrawSecondsTotal() {
+    static double total = 0.0;
+    return total;
+}
 
 }  // namespace
 
@@ -55,7 +59,10 @@ void MyGraphicsWindow::draw() {
     const double start = Seconds();
     DrawFrame(w(), h());
     LastFrame() = {start, Seconds()};
+    DrawSecondsTotal() += LastFrame().end - start;
 }
+
+double GlDrawSeconds() { return DrawSecondsTotal(); }
 
 int MyGraphicsWindow::handle(int event) {
     // Zoom, pan and rotation come from the main window's controls only.

@@ -33,6 +33,9 @@ void PutGetGraphicWindow(int mode, MyGraphicsWindow** p);
 // left out to keep drawing below about half the wall time (SkipSolverFrame); the
 // events are processed at every call all the same.
 void GlRedrawAndProcessEvents();
+// Wall-clock seconds spent in the widget's draw() since the program started (for the
+// measurements of how much of a solve goes into drawing).
+double GlDrawSeconds();
 // The event-wait hook of a paused solver: waits at most a tenth of a second for the
 // next event and processes it.
 void GlWaitForEvent();
