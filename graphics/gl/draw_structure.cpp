@@ -288,8 +288,12 @@ void DrawMesoStructureDeformed() {
                 const double emin = std::min(std::min(V[0], V[1]), std::min(V[2], V[3]));
                 const double emax = std::max(std::max(V[0], V[1]), std::max(V[2], V[3]));
                 // Only the levels that can cross this element; testing more changes nothing.
-                const int k0 = std::max(0, static_cast<int>(std::floor((emin - min) / span * iso)) - 1);
-                const int k1 = std::min(iso + 1, static_cast<int>(std::ceil((emax - min) / span * iso)) + 2);
+                const double a = (emin - min) / span * iso, b = (emax - min) / span * iso;
+                int k0 = 0, k1 = iso + 1;
+                if (a >= 0.0 && b <= iso) {
+                    k0 = std::max(0, static_cast<int>(std::floor(a)) - 1);
+                    k1 = std::min(iso + 1, static_cast<int>(std::ceil(b)) + 2);
+                }
                 float seg[4][2][3];
                 for (int k = k0; k < k1; ++k) {
                     const int ns = IsoSegments(P, V, levels[k], seg);
