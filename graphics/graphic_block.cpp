@@ -249,3 +249,10 @@ void ChangeGraphic_SelectObject(const char* label) {
     g->PostFlag = 1;
     RedrawAndPrint();
 }
+
+void ModelChanged() {
+    GraphicBlock* g = GetGraphicBlock();
+    if (!g) return;
+    g->PostFlag = 1;
+    UpdateGraphicWindow();
+}

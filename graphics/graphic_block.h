@@ -73,3 +73,8 @@ void ChangeGraphic_RotateAngleZ(float v);
 void ChangeGraphic_RotateAngleX(float v);
 void ChangeGraphic_Zoomfactor(float v);
 void ChangeGraphic_SelectObject(const char* label);
+
+// The model's data changed (meshed, generated, image read, project file opened,
+// material table edited, a solve ended): the drawn values are stale, so they are
+// recomputed and the view redrawn at once.
+void ModelChanged();

@@ -42,7 +42,10 @@ int CreateColorIndexC() {
     const int count = f->nex * f->ney;
     const int* __restrict mat = f->EModulInt;
     int* __restrict L = f->ColorIndex;
-    int* __restrict T = f->BCFlagY;  // label map; the boundary flags are rebuilt before every solve
+    // Label map in scratch of its own: the level's arrays (its boundary flags among
+    // them) belong to the model and are drawn by the view.
+    std::vector<int> labelMap(static_cast<size_t>(count));
+    int* __restrict T = labelMap.data();
 
     // 1. Clear.
     for (int i = 0; i < count; ++i) {
@@ -105,7 +108,8 @@ int CreateColorIndex2and3d() {
     const int count = CellCount(*f);
     const int* __restrict mat = f->EModulInt;
     int* __restrict L = f->ColorIndex;
-    int* __restrict parent = f->BCFlagY;  // union-find forest; boundary flags are rebuilt before every solve
+    std::vector<int> forest(static_cast<size_t>(count));  // union-find forest, own scratch
+    int* __restrict parent = forest.data();
 
     // The 26-neighbour rule joins a cell with the cells at the linear offsets of its
     // 3x3x3 block whenever that index lies in the field. The relation is symmetric, so

@@ -7,6 +7,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Valuator.H>
+#include <GL/gl.h>
 
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include "graphics/gl/graphics_window.h"
 #include "graphics/graphic_block.h"
 #include "support/capture.h"
+#include "support/view_model.h"
 #include "ui/input_windows.h"
 #include "ui/main_routine.h"
 #include "ui/main_window.h"
@@ -500,6 +502,94 @@ TEST_F(MainWindowTest, RedrawHookDrawsTheViewAndWaitHookReturns) {
     EXPECT_EQ(g->ViewWidth, 995);
     EXPECT_EQ(g->ViewHeight, 545);
     EXPECT_TRUE(HookWaitForEvent());
+}
+
+// The display controls take visible effect: the View choice draws the field, the
+// palette slider recolours it, "Nothing" empties the picture again. The field is 0
+// everywhere (no displacements), whether drawn from the hand values or recomputed.
+TEST_F(MainWindowTest, DisplayControlsChangeThePicture) {
+    MyMainWindowUI* mw = MainWin();
+    GraphicBlock* g = GetGraphicBlock();
+    // A flat, unrotated, centred picture whatever the earlier cases left.
+    g->ExtrudeZ = 0.0f;
+    g->RotateAngleX = g->RotateAngleZ = 0.0f;
+    g->Zoomfactor = 1.0f;
+    g->transX = g->transY = 0.0;
+    g->IsoLines = 0;
+    g->DrawBCFlag = 0;
+    viewmodel::Model m(4, 2, 4.0, 2.0);
+    m.Fill([](double, double) { return 0.0; });
+    MyGraphicsWindow* view = mw->GraphicsWindow;
+    // Redraws until a frame has printed the value range (or, for "Nothing", a few
+    // times), then reads the picture's centre.
+    auto centre = [&](bool expectField) {
+        std::string out;
+        for (int i = 0; i < 200; ++i) {
+            out += CaptureStdout([] { HookRedraw(); Fl::wait(0.01); });
+            if (expectField ? out.find("Minimum:") != std::string::npos : i >= 5) break;
+        }
+        EXPECT_EQ(out.find("Minimum:") != std::string::npos, expectField);
+        // The picture of the settings now in force, drawn again into the back buffer
+        // where it can be read (the front buffer is not readable everywhere).
+        view->make_current();
+        CaptureStdout([&] { DrawFrame(view->w(), view->h()); });
+        glFinish();
+        glReadBuffer(GL_BACK);
+        unsigned char px[3] = {0, 0, 0};
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(view->w() / 2, view->h() / 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, px);
+        return std::vector<int>{px[0], px[1], px[2]};
+    };
+    auto choose = [&](const char* label) {
+        const int index = mw->Choice2d->find_index(label);
+        ASSERT_GE(index, 0) << label;
+        mw->Choice2d->value(index);
+        CaptureStdout([&] { mw->Choice2d->do_callback(); });
+    };
+    Fl_Widget* palette = Child(18);
+    auto setPalette = [&](int slot) {
+        static_cast<Fl_Valuator*>(palette)->value(slot);
+        CaptureStdout([&] { palette->do_callback(); });
+    };
+
+    setPalette(0);
+    choose("Stress Syy");
+    EXPECT_EQ(centre(true), (std::vector<int>{0, 255, 140}));  // middle entry 15 of palette 0
+    setPalette(3);
+    EXPECT_EQ(centre(true), (std::vector<int>{0, 255, 0}));  // middle entry 4 of the 9 colours
+    choose("Nothing");
+    EXPECT_EQ(centre(false), (std::vector<int>{255, 255, 255}));
+    setPalette(0);
+    g->PostFlag = 1;
+}
+
+// A dialog opened while a solve runs must not take the events from the main window's
+// run buttons; outside a solve the dialogs stay modal.
+TEST_F(MainWindowTest, DialogsOpenedDuringASolveLeaveTheRunButtonsReachable) {
+    MyInputSolveWindowUI* solve = nullptr;
+    PutGetSolveInputWindow(kHolderFetch, &solve);
+    ASSERT_NE(solve, nullptr);
+    MyInputGeomWindowUI* geom = nullptr;
+    PutGetGeomInputWindow(kHolderFetch, &geom);
+    ASSERT_NE(geom, nullptr);
+    {
+        SolverRunScope running;
+        OpenInputSolveWin();
+        OpenInputGeomWin();
+        EXPECT_TRUE(solve->InputSolveWindow->shown());
+        EXPECT_FALSE(solve->InputSolveWindow->modal());
+        EXPECT_FALSE(geom->InputGeomWindow->modal());
+        EXPECT_EQ(Fl::modal(), nullptr);
+        solve->InputSolveWindow->hide();
+        geom->InputGeomWindow->hide();
+        Fl::check();
+    }
+    OpenInputSolveWin();
+    EXPECT_TRUE(solve->InputSolveWindow->modal());
+    EXPECT_EQ(Fl::modal(), solve->InputSolveWindow);
+    solve->InputSolveWindow->hide();
+    Fl::check();
+    EXPECT_EQ(Fl::modal(), nullptr);
 }
 
 }  // namespace

@@ -9,10 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "core/report.h"
+#include "core/run_control.h"
 #include "core/ui_hooks.h"
 #include "graphics/graphic_block.h"
 #include "graphics/palettes.h"
+#include "graphics/view_math.h"
+#include "meso/color_index.h"
 #include "support/capture.h"
+#include "support/view_model.h"
 
 namespace {
 
@@ -419,3 +424,206 @@ TEST(PickColor, IndexRule) {
 }
 
 }  // namespace
+
+// ---- the plane view's arithmetic ------------------------------------------------------
+
+namespace {
+
+ValueRange RangeOf(std::vector<double> v) {
+    const double* c[1] = {v.data()};
+    return FieldValueRange(c, 1, static_cast<int>(v.size()));
+}
+
+}  // namespace
+
+TEST(ViewMath, ValueRangeWidening) {
+    const double inf = HUGE_VAL, nan = std::nan("");
+    struct Case {
+        const char* name;
+        std::vector<double> values;
+        double rawMin, rawMax, min, max;
+    };
+    const Case cases[] = {
+        {"all zero", {0, 0, 0}, 0, 0, -1, 1},
+        {"constant positive", {2, 2}, 2, 2, 2 * 0.99999, 2 * 1.00001},
+        {"constant negative keeps min below max", {-2, -2}, -2, -2, -2 * 1.00001, -2 * 0.99999},
+        {"zero minimum is never widened", {0, 0, 3e-9}, 0, 3e-9, 0, 3e-9},
+        {"narrow relative width", {1, 1 + 1e-7}, 1, 1 + 1e-7, 0.99999, (1 + 1e-7) * 1.00001},
+        {"plain range", {-3, 1, 5}, -3, 5, -3, 5},
+        {"non-finite values left out", {nan, 1, inf, 4, -inf}, 1, 4, 1, 4},
+        {"nothing finite", {nan, inf}, 0, 0, -1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ValueRange r = RangeOf(c.values);
+        EXPECT_EQ(r.RawMin, c.rawMin);
+        EXPECT_EQ(r.RawMax, c.rawMax);
+        EXPECT_DOUBLE_EQ(r.Min, c.min);
+        EXPECT_DOUBLE_EQ(r.Max, c.max);
+        EXPECT_LT(r.Min, r.Max);
+    }
+    // All four corner arrays count.
+    std::vector<double> a{1, 2}, b{0.5, 2}, c{1, 7}, d{1, 2};
+    const double* corners[4] = {a.data(), b.data(), c.data(), d.data()};
+    const ValueRange r = FieldValueRange(corners, 4, 2);
+    EXPECT_EQ(r.Min, 0.5);
+    EXPECT_EQ(r.Max, 7);
+}
+
+TEST(ViewMath, PaletteIndexFollowsPickColorAndStaysInside) {
+    InitGraphicBlock();
+    for (int slot = 0; slot < 10; ++slot) {
+        const int n = GetGraphicBlock()->Palettes[slot].NumColors;
+        SCOPED_TRACE(slot);
+        for (double v : {0.0, 0.25, 0.26, 0.5, 0.999, 1.0}) EXPECT_EQ(PaletteIndex(n, 0, 1, v), PickColor(n, 0, 1, v));
+        EXPECT_EQ(PaletteIndex(n, 0, 1, 1.5), n - 1);
+        EXPECT_EQ(PaletteIndex(n, 0, 1, -0.5), 0);
+        EXPECT_EQ(PaletteIndex(n, 0, 1, std::nan("")), -1);
+        EXPECT_EQ(PaletteIndex(n, 0, 1, HUGE_VAL), -1);
+    }
+}
+
+TEST(ViewMath, NormalAndIsoPointsByHand) {
+    const float p[3] = {0, 1, 0}, q[3] = {0, 0, 0}, r[3] = {2, 0, 0};
+    float n[3];
+    CompNormalVector(p, q, r, n);  // (0,1,0) x (-2,0,0) = (0, 0, 2)
+    EXPECT_EQ(n[0], 0.0f);
+    EXPECT_EQ(n[1], 0.0f);
+    EXPECT_EQ(n[2], 2.0f);
+
+    const float pa[3] = {0, 0, 0}, pb[3] = {4, 0, 2}, pc[3] = {0, 2, 0}, pd[3] = {0, 6, 0};
+    float o1[3], o2[3];
+    CompIsoVector(pa, pb, 1.0f, 5.0f, pc, pd, 10.0f, 0.0f, 2.0, o1, o2);
+    EXPECT_FLOAT_EQ(o1[0], 1.0f);  // a quarter of the way from 1 to 5
+    EXPECT_FLOAT_EQ(o1[2], 0.5f);
+    EXPECT_FLOAT_EQ(o2[1], 5.2f);  // (2 - 10) / (0 - 10) = 0.8 of the way
+}
+
+TEST(ViewMath, IsoSegmentsSixTests) {
+    const float P[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    struct Case {
+        const char* name;
+        double V[4];
+        double level;
+        int segments;
+    };
+    const Case cases[] = {
+        {"saddle cuts off every corner", {0, 1, 0, 1}, 0.5, 4},
+        {"linear in x: one vertical segment", {0, 1, 1, 0}, 0.5, 1},
+        {"linear in y: one horizontal segment", {0, 0, 1, 1}, 0.5, 1},
+        {"one corner apart", {1, 0, 0, 0}, 0.5, 1},
+        {"corner value on the level draws nothing", {0.5, 1, 1, 0}, 0.5, 0},
+        {"level outside the element", {0, 1, 1, 0}, 2.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float seg[4][2][3];
+        EXPECT_EQ(IsoSegments(P, c.V, c.level, seg), c.segments);
+    }
+    // The segment of a field linear in x lies on x = 0.25 for level 0.25.
+    float seg[4][2][3];
+    const double V[4] = {0, 1, 1, 0};
+    ASSERT_EQ(IsoSegments(P, V, 0.25, seg), 1);
+    EXPECT_FLOAT_EQ(seg[0][0][0], 0.25f);
+    EXPECT_FLOAT_EQ(seg[0][1][0], 0.25f);
+    EXPECT_FLOAT_EQ(std::fabs(seg[0][0][1] - seg[0][1][1]), 1.0f);
+    // Saddle: each segment joins the midpoints of the two edges at one corner.
+    const double S[4] = {0, 1, 0, 1};
+    ASSERT_EQ(IsoSegments(P, S, 0.5, seg), 4);
+    for (int s = 0; s < 4; ++s) {
+        const float dx = seg[s][0][0] - seg[s][1][0], dy = seg[s][0][1] - seg[s][1][1];
+        EXPECT_FLOAT_EQ(dx * dx + dy * dy, 0.5f) << s;
+    }
+}
+
+TEST(ViewMath, ScaleTicksAndLabelsFitLeftOfTheBar) {
+    const int ticks[10] = {32, 32, 32, 9, 32, 32, 8, 32, 32, 3};
+    for (int slot = 0; slot < 10; ++slot) EXPECT_EQ(ScaleTicks(slot), ticks[slot]) << slot;
+    EXPECT_EQ(ScaleLabel(-1.0), "-1.0000E+00");
+    EXPECT_EQ(ScaleLabel(1.0), "+1.0000E+00");
+    EXPECT_EQ(ScaleLabel(-0.000123456), "-1.2346E-04");
+    // The longest labels (three-digit exponents) still leave a gap before the bar.
+    for (double v : {-1.2345e-300, 9.9999e+300, 1.0}) EXPECT_LT(TextWidthPixels(ScaleLabel(v)), kScaleLabelRoom);
+}
+
+TEST(ViewMath, StatusLineShowsSolveProgressElseLastSaid) {
+    InitSolveBlock();
+    SolveBlock* sb = GetSolveBlock();
+    CaptureStdout([] { Say("File test.dat saved."); });
+    EXPECT_EQ(ViewStatusLine(), "File test.dat saved.");
+    {
+        SolverRunScope running;
+        sb->Iteration = 7;
+        sb->RelEuclidFlag = 1;
+        sb->ErrorValue[1] = 1e-3;
+        EXPECT_EQ(ViewStatusLine(), "Iteration 7  Rel. Euclid Err.: 1.0000e-03");
+        sb->EuclidNormFlag = 1;
+        sb->ErrorValue[0] = 2.5;
+        EXPECT_EQ(ViewStatusLine(), "Iteration 7  Euclid Err.: 2.5000e+00  Rel. Euclid Err.: 1.0000e-03");
+    }
+    EXPECT_EQ(ViewStatusLine(), "File test.dat saved.");
+    ReleaseSolveBlock(sb);
+}
+
+TEST_F(GraphicsTest, ModelChangedMarksStaleAndRedrawsOnce) {
+    g->PostFlag = 0;
+    const std::string out = CaptureStdout([] { ModelChanged(); });
+    EXPECT_EQ(g->PostFlag, 1);
+    EXPECT_EQ(out, kRedrawMark);
+    EXPECT_EQ(redraws, 1);
+}
+
+TEST(ViewMath, DrawnLevelOnlyWhenAGridExists) {
+    InitGraphicBlock();
+    InitSolveBlock();
+    EXPECT_EQ(DrawnLevel(*GetGraphicBlock()), nullptr);
+    viewmodel::Model m(4, 2, 4.0, 2.0);
+    EXPECT_EQ(DrawnLevel(*GetGraphicBlock()), m.lv);
+    GetGraphicBlock()->DetailLevel = 3;  // no such level
+    EXPECT_EQ(DrawnLevel(*GetGraphicBlock()), nullptr);
+}
+
+// The colour index used to borrow the finest level's y boundary flags as scratch, and
+// the view draws those flags as supports.
+TEST(ViewMath, ColourIndexLeavesBoundaryFlagsAlone) {
+    InitGraphicBlock();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "plane labelling" : "general labelling");
+        viewmodel::Model m(6, 4, 6.0, 4.0);
+        for (int e = 0; e < 24; ++e) m.lv->EModulInt[e] = (e % 6) < 3 ? 1 : 0;
+        for (int n = 0; n < m.lv->NumNodes; ++n) {
+            m.lv->BCFlagX[n] = n % 2;
+            m.lv->BCFlagY[n] = n < 7 ? 1 : 0;
+        }
+        const std::vector<int> bx(m.lv->BCFlagX, m.lv->BCFlagX + m.lv->NumNodes);
+        const std::vector<int> by(m.lv->BCFlagY, m.lv->BCFlagY + m.lv->NumNodes);
+        CaptureStdout([&] { pass == 0 ? CreateColorIndexC() : CreateColorIndex2and3d(); });
+        EXPECT_EQ(std::vector<int>(m.lv->BCFlagX, m.lv->BCFlagX + m.lv->NumNodes), bx);
+        EXPECT_EQ(std::vector<int>(m.lv->BCFlagY, m.lv->BCFlagY + m.lv->NumNodes), by);
+        // Two regions: the left and the right half.
+        EXPECT_NE(m.lv->ColorIndex[0], m.lv->ColorIndex[3]);
+        EXPECT_EQ(m.lv->ColorIndex[0], m.lv->ColorIndex[6 * 3 + 2]);
+    }
+}
+
+TEST(ViewMath, SolverFramesArePacedByTheirDrawingTime) {
+    struct Case {
+        const char* name;
+        bool solving;
+        int runFlag;
+        double since, drawTime;
+        bool skip;
+    };
+    const Case cases[] = {
+        {"computed less than the last frame took", true, kRunGo, 0.01, 0.05, true},
+        {"computed longer than the last frame took", true, kRunGo, 0.06, 0.05, false},
+        {"no solve: every redraw is drawn", false, kRunGo, 0.0, 1.0, false},
+        {"pausing is always drawn", true, kRunPause, 0.0, 1.0, false},
+        {"a step is always drawn", true, kRunStep, 0.0, 1.0, false},
+        {"stopping or converging is always drawn", true, kRunStop, 0.0, 1.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SkipSolverFrame(c.solving, c.runFlag, c.since, c.drawTime), c.skip);
+    }
+}

@@ -37,9 +37,13 @@ T* Held(void (*holder)(int, T**), T* given) {
 
 AllWinStruct* Records() { return GetAllWinStruct(); }
 
-// The dialogs block the main window while they are open.
+// The dialogs block the main window while they are open, except during a solve: then
+// the main window's Pause, Step, Cont. and Stop must stay reachable, so a dialog opened
+// meanwhile only stays on top of it.
 void ShowModal(Fl_Double_Window* win) {
-    win->set_modal();
+    win->clear_modal_states();
+    if (SolverIsRunning()) win->set_non_modal();
+    else win->set_modal();
     win->show();
     Fl::check();
 }

@@ -3,13 +3,37 @@
 #include "graphics/gl/graphics_window.h"
 
 #include <FL/Fl.H>
-#include <GL/gl.h>
 
+#include <chrono>
 #include <cstdio>
 
+#include "core/run_control.h"
 #include "core/solve_block.h"
 #include "graphics/gl/draw_structure.h"
 #include "graphics/graphic_block.h"
+#include "graphics/view_math.h"
+
+namespace {
+
+double Seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// When the last frame was drawn and how long it took (for the frame pacing of a solve).
+struct FrameTimes {
+    double start = 0.0;
+    double end = 0.0;
+};
+FrameTimes& LastFrame() {
+    static FrameTimes t;
+    return t;
+}
+double& DrawSecondsTotal() {
+    static double total = 0.0;
+    return total;
+}
+
+}  // namespace
 
 MyGraphicsWindow::MyGraphicsWindow(int x, int y, int w, int h, const char* /*l*/)
     : Fl_Gl_Window(x, y, w, h) {}
@@ -24,15 +48,21 @@ MyGraphicsWindow::~MyGraphicsWindow() {
 }
 
 void MyGraphicsWindow::draw() {
-    // A new or resized context needs viewport and shared state set again.
+    // A new or resized context needs viewport and shared state set again. The frame
+    // repeats both (cheap), so an offscreen context that calls it alone is complete.
     if (!valid()) {
         MySetViewport(w(), h());
         MyGlContext();
         std::printf("\n invalid!\n");
         std::fflush(stdout);
     }
-    DrawStructure();
+    const double start = Seconds();
+    DrawFrame(w(), h());
+    LastFrame() = {start, Seconds()};
+    DrawSecondsTotal() += LastFrame().end - start;
 }
+
+double GlDrawSeconds() { return DrawSecondsTotal(); }
 
 int MyGraphicsWindow::handle(int event) {
     // Zoom, pan and rotation come from the main window's controls only.
@@ -53,40 +83,20 @@ void PutGetGraphicWindow(int mode, MyGraphicsWindow** p) {
     else if (mode == kHolderFetch) *p = held;
 }
 
-void MySetViewport(int w, int h) {
-    if (GraphicBlock* g = GetGraphicBlock()) {
-        g->ViewWidth = w;
-        g->ViewHeight = h;
-    }
-    glViewport(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
-
-void MyGlContext() {
-    static const GLfloat kAmbient[] = {0.0f, 0.0f, 0.0f, 1.0f};
-    static const GLfloat kDiffuse[] = {0.1f, 0.5f, 0.8f, 1.0f};
-    static const GLfloat kSpecular[] = {1.0f, 1.0f, 1.0f, 1.0f};
-    static const GLfloat kShininess[] = {100.0f};
-    static const GLfloat kEmission[] = {0.0f, 0.0f, 0.0f, 1.0f};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kAmbient);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, kDiffuse);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, kSpecular);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SHININESS, kShininess);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, kEmission);
-    // Renderers hand over unnormalised face normals.
-    glEnable(GL_NORMALIZE);
-    glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
-    glShadeModel(GL_SMOOTH);
-}
-
 void GlRedrawAndProcessEvents() {
     MyGraphicsWindow* gw = nullptr;
     PutGetGraphicWindow(kHolderFetch, &gw);
-    if (gw) gw->redraw();
+    const GraphicBlock* g = GetGraphicBlock();
+    const FrameTimes& last = LastFrame();
+    const bool skip = gw && g &&
+                      SkipSolverFrame(SolverIsRunning(), g->RunFlag, Seconds() - last.end, last.end - last.start);
+    if (gw && !skip) gw->redraw();
     Fl::check();
+    // A button pressed meanwhile paused, stepped or stopped the run: show where it stands.
+    if (skip && g->RunFlag != kRunGo) {
+        gw->redraw();
+        Fl::check();
+    }
 }
 
 void GlWaitForEvent() {

@@ -6,6 +6,8 @@
 
 #include <FL/Fl_Gl_Window.H>
 
+#include "graphics/gl/draw_structure.h"
+
 class MyMainWindowUI;
 
 class MyGraphicsWindow : public Fl_Gl_Window {
@@ -25,17 +27,15 @@ public:
 void PutGetMainWindow(int mode, MyMainWindowUI** p);
 void PutGetGraphicWindow(int mode, MyGraphicsWindow** p);
 
-// Stores w and h in ViewWidth / ViewHeight, sets the viewport (0, 0, w, h) and loads
-// identity into projection and model-view (model-view stays current).
-void MySetViewport(int w, int h);
-// The GL state shared by all drawings: material, GL_NORMALIZE, white clear colour,
-// smooth shading. Lights are set by the renderers at each drawing.
-void MyGlContext();
-
 // The redraw hook: marks the held drawing widget for redraw and lets FLTK process
 // pending events once (Fl::check), so the picture is refreshed and button presses
-// run their callbacks before a computation continues.
+// run their callbacks before a computation continues. During a solve a frame may be
+// left out to keep drawing below about half the wall time (SkipSolverFrame); the
+// events are processed at every call all the same.
 void GlRedrawAndProcessEvents();
+// Wall-clock seconds spent in the widget's draw() since the program started (for the
+// measurements of how much of a solve goes into drawing).
+double GlDrawSeconds();
 // The event-wait hook of a paused solver: waits at most a tenth of a second for the
 // next event and processes it.
 void GlWaitForEvent();

@@ -1,0 +1,150 @@
+// Value range, palette index, normals, iso segments, scale labels and status line of
+// the plane view (no GL here; the renderer in graphics/gl draws from these).
+#include "graphics/view_math.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/report.h"
+#include "core/run_control.h"
+#include "core/solve_block.h"
+
+ValueRange FieldValueRange(const double* const* c, int corners, int count) {
+    double lo = 0.0, hi = 0.0;
+    bool any = false;
+    for (int k = 0; k < corners; ++k) {
+        const double* __restrict v = c[k];
+        for (int e = 0; e < count; ++e) {
+            const double x = v[e];
+            if (!std::isfinite(x)) continue;
+            if (!any) {
+                lo = hi = x;
+                any = true;
+            } else {
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+        }
+    }
+    ValueRange r{lo, hi, lo, hi};
+    if (lo == 0.0 && hi == 0.0) {
+        r.Min = -1.0;
+        r.Max = 1.0;
+    } else if (lo != 0.0 && (hi - lo) / lo > -1e-6 && (hi - lo) / lo < 1e-6) {
+        r.Min = lo * 0.99999;
+        r.Max = hi * 1.00001;
+        // A negative constant field turns the widened ends round; keep min below max.
+        if (r.Min > r.Max) std::swap(r.Min, r.Max);
+    }
+    // Values so small that the relative widening is lost in rounding.
+    if (!(r.Min < r.Max)) {
+        r.Min = lo - 1.0;
+        r.Max = hi + 1.0;
+    }
+    return r;
+}
+
+int PaletteIndex(int n, double min, double max, double value) {
+    if (!std::isfinite(value) || n <= 0) return -1;
+    const double t = (value - min) / (max - min) * (n - 1) + 0.499;
+    if (!(t >= 0.0)) return 0;  // also a NaN from an infinite range
+    if (t >= static_cast<double>(n - 1)) return n - 1;
+    return static_cast<int>(t);
+}
+
+void CompNormalVector(const float p[3], const float q[3], const float r[3], float n[3]) {
+    const float a[3] = {p[0] - q[0], p[1] - q[1], p[2] - q[2]};
+    const float b[3] = {q[0] - r[0], q[1] - r[1], q[2] - r[2]};
+    n[0] = a[1] * b[2] - a[2] * b[1];
+    n[1] = a[2] * b[0] - a[0] * b[2];
+    n[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+void CompIsoVector(const float pa[3], const float pb[3], float va, float vb, const float pc[3], const float pd[3],
+                   float vc, float vd, double level, float out1[3], float out2[3]) {
+    const float s = static_cast<float>((level - va) / (vb - va));
+    const float t = static_cast<float>((level - vc) / (vd - vc));
+    for (int k = 0; k < 3; ++k) {
+        out1[k] = pa[k] + s * (pb[k] - pa[k]);
+        out2[k] = pc[k] + t * (pd[k] - pc[k]);
+    }
+}
+
+namespace {
+
+// a lies strictly on the other side of L than both b and c.
+bool Apart(double a, double b, double c, double L) { return (b < L && a > L && c < L) || (b > L && a < L && c > L); }
+// a and b strictly on one side of L, c and d strictly on the other.
+bool Split(double a, double b, double c, double d, double L) {
+    return (a < L && b < L && c > L && d > L) || (a > L && b > L && c < L && d < L);
+}
+
+}  // namespace
+
+int IsoSegments(const float P[4][3], const double V[4], double L, float seg[4][2][3]) {
+    const float v[4] = {static_cast<float>(V[0]), static_cast<float>(V[1]), static_cast<float>(V[2]),
+                        static_cast<float>(V[3])};
+    int n = 0;
+    auto cut = [&](int a, int b, int c, int d) {
+        CompIsoVector(P[a], P[b], v[a], v[b], P[c], P[d], v[c], v[d], L, seg[n][0], seg[n][1]);
+        ++n;
+    };
+    // 1. V1 apart from V0 and V2: edges 0-1 and 1-2.
+    if (Apart(V[1], V[0], V[2], L)) cut(0, 1, 1, 2);
+    // 2. V0 apart from V1 and V3: edges 0-1 and 0-3.
+    if (Apart(V[0], V[1], V[3], L)) cut(0, 1, 0, 3);
+    // 3. V0, V3 against V1, V2: edges 0-1 and 3-2.
+    if (Split(V[0], V[3], V[1], V[2], L)) cut(0, 1, 3, 2);
+    // 4. V2 apart from V1 and V3: edges 2-1 and 2-3.
+    if (Apart(V[2], V[1], V[3], L)) cut(2, 1, 2, 3);
+    // 5. V0, V1 against V2, V3: edges 1-2 and 0-3.
+    if (Split(V[0], V[1], V[2], V[3], L)) cut(1, 2, 0, 3);
+    // 6. V3 apart from V0 and V2: edges 0-3 and 2-3.
+    if (Apart(V[3], V[0], V[2], L)) cut(0, 3, 2, 3);
+    return n;
+}
+
+int ScaleTicks(int actPalette) {
+    switch (actPalette) {
+        case 3: return 9;
+        case 6: return 8;
+        case 9: return 3;
+        default: return 32;
+    }
+}
+
+std::string ScaleLabel(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%+4.4E", v);
+    return buf;
+}
+
+int TextWidthPixels(const std::string& text) { return static_cast<int>(text.size()) * kGlyphWidth; }
+
+std::string ViewStatusLine() {
+    const SolveBlock* sb = GetSolveBlock();
+    if (!SolverIsRunning() || !sb) return LastSaid();
+    char buf[160];
+    int len = std::snprintf(buf, sizeof buf, "Iteration %d", sb->Iteration);
+    static const char* const kNames[3] = {"Euclid Err.", "Rel. Euclid Err.", "Rel. Energy Err."};
+    const int on[3] = {sb->EuclidNormFlag, sb->RelEuclidFlag, sb->RelEnergyFlag};
+    for (int k = 0; k < 3; ++k) {
+        if (!on[k] || len < 0 || len >= static_cast<int>(sizeof buf)) continue;
+        len += std::snprintf(buf + len, sizeof buf - len, "  %s: %.4e", kNames[k], sb->ErrorValue[k]);
+    }
+    return buf;
+}
+
+MGBlock* DrawnLevel(const GraphicBlock& g) {
+    SolveBlock* sb = GetSolveBlock();
+    if (!sb || sb->MeshFlag != 1 || !sb->Levels || sb->NumLevels < 1) return nullptr;
+    if (g.DetailLevel < 0 || g.DetailLevel >= sb->NumLevels) return nullptr;
+    MGBlock* lv = &sb->Levels[g.DetailLevel];
+    if (lv->nnx < 2 || lv->nny < 2 || !lv->PostValue0 || !lv->EModulInt || !lv->Ux || !lv->Uy) return nullptr;
+    return lv;
+}
+
+bool SkipSolverFrame(bool solving, int runFlag, double sinceLastFrame, double lastFrameTime) {
+    return solving && runFlag == kRunGo && sinceLastFrame < lastFrameTime;
+}
