@@ -44,6 +44,7 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void Accumulate(
                 const double* __restrict K = mats[matOf[e]].StiffMat;
                 // Two partial sums per third of y_e (even and odd q) halve the chain.
                 V8 a0 = {}, a1 = {}, a2 = {}, b0 = {}, b1 = {}, b2 = {};
+#pragma GCC unroll 12
                 for (int q = 0; q < 24; q += 2) {
                     const V8 s = V8{} + u[q];
                     const V8 t = V8{} + u[q + 1];
