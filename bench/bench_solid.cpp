@@ -14,11 +14,11 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -42,14 +42,23 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+// Processor time of this thread: the machine may be shared, and waiting for it is not
+// the kernels' cost.
+struct Clock {
+    using time_point = double;
+    static double now() {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec + 1e-9 * t.tv_nsec;
+    }
+};
+double Seconds(double a, double b) { return b - a; }
 
 template <class F>
 double Best(int reps, F&& f) {
     double best = 1e300;
     for (int k = 0; k < reps; ++k) {
-        const auto a = Clock::now();
+        const double a = Clock::now();
         f();
         best = std::min(best, Seconds(a, Clock::now()));
     }

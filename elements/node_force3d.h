@@ -32,6 +32,9 @@ __attribute__((always_inline)) static inline V8 Load8(const double* p) {
     __builtin_memcpy(&v, p, sizeof v);
     return v;
 }
+// All eight lanes a (a plain broadcast: adding a to a zero vector would not be one,
+// since 0 + a is not a for a = -0).
+__attribute__((always_inline)) static inline V8 Splat8(const double a) { return V8{a, a, a, a, a, a, a, a}; }
 __attribute__((always_inline)) static inline void Store8(double* p, const V8 v) { __builtin_memcpy(p, &v, sizeof v); }
 __attribute__((always_inline)) static inline double Sum8(const V8 v) {
     return ((v[0] + v[4]) + (v[1] + v[5])) + ((v[2] + v[6]) + (v[3] + v[7]));

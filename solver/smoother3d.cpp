@@ -25,6 +25,7 @@ using nodeforce3d::kDx;
 using nodeforce3d::kDy;
 using nodeforce3d::kDz;
 using nodeforce3d::Load8;
+using nodeforce3d::Splat8;
 using nodeforce3d::Sum8;
 using nodeforce3d::V8;
 
@@ -86,7 +87,7 @@ static inline void Gather(Brick& b, const Arrays& a, const int e, const int o, c
     const double* __restrict uz = a.u[2];
     const int o0 = o + off[0], o1 = o + off[1], o2 = o + off[2], o3 = o + off[3];
     const int o4 = o + off[4], o5 = o + off[5], o6 = o + off[6], o7 = o + off[7];
-    const V8 E = V8{} + a.E[e];
+    const V8 E = Splat8(a.E[e]);
     b.w[0] = E * V8{ux[o0], uy[o0], uz[o0], ux[o1], uy[o1], uz[o1], ux[o2], uy[o2]};
     b.w[1] = E * V8{uz[o2], ux[o3], uy[o3], uz[o3], ux[o4], uy[o4], uz[o4], ux[o5]};
     b.w[2] = E * V8{uy[o5], uz[o5], ux[o6], uy[o6], uz[o6], ux[o7], uy[o7], uz[o7]};
