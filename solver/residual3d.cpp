@@ -17,7 +17,10 @@ using nodeforce3d::Load8;
 using nodeforce3d::Store8;
 using nodeforce3d::V8;
 
-// out_x, out_y, out_z = K u over all bricks (the outputs are cleared first).
+// out_x, out_y, out_z = K u over all bricks (the outputs are cleared first). Along a
+// row of bricks the right face of one brick is the left face of the next: its twelve
+// displacements are carried over instead of loaded again, and the forces of both
+// bricks on it are added before they go to memory.
 __attribute__((target_clones("avx512f", "avx2", "default"))) void Accumulate(
     const int nnx, const int nny, const int nnz, const MaterialBlock* __restrict mats, const double* __restrict E,
     const int* __restrict matOf, const double* __restrict ux, const double* __restrict uy,
@@ -26,20 +29,31 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void Accumulate(
     for (int n = 0; n < count; ++n) ox[n] = oy[n] = oz[n] = 0.0;
     const int nex = nnx - 1, ney = nny - 1, nez = nnz - 1;
     const int plane = nnx * nny;
-    int off[8];
-    nodeforce3d::LocalOffsets(nnx, plane, off);
+    // The four nodes of a face x = const, in the order (j, k), (j+1, k), (j, k+1),
+    // (j+1, k+1); the left face holds local nodes 0, 3, 4, 7, the right one 1, 2, 5, 6.
+    const int face[4] = {0, nnx, plane, nnx + plane};
+    constexpr int kLeft[4] = {0, 3, 4, 7};
+    constexpr int kRight[4] = {1, 2, 5, 6};
     for (int k = 0; k < nez; ++k) {
         for (int j = 0; j < ney; ++j) {
             const int e0 = j * nex + k * nex * ney;
             const int n0 = j * nnx + k * plane;
+            alignas(64) double u[24];
+            double pend[12];  // forces of the previous brick on its right face
+            for (int f = 0; f < 4; ++f) {
+                u[3 * kLeft[f]] = ux[n0 + face[f]];
+                u[3 * kLeft[f] + 1] = uy[n0 + face[f]];
+                u[3 * kLeft[f] + 2] = uz[n0 + face[f]];
+                pend[3 * f] = pend[3 * f + 1] = pend[3 * f + 2] = 0.0;
+            }
             for (int i = 0; i < nex; ++i) {
                 const int e = e0 + i;
                 const int n = n0 + i;
-                alignas(64) double u[24];
-                for (int m = 0; m < 8; ++m) {
-                    u[3 * m] = ux[n + off[m]];
-                    u[3 * m + 1] = uy[n + off[m]];
-                    u[3 * m + 2] = uz[n + off[m]];
+#pragma GCC unroll 4
+                for (int f = 0; f < 4; ++f) {
+                    u[3 * kRight[f]] = ux[n + 1 + face[f]];
+                    u[3 * kRight[f] + 1] = uy[n + 1 + face[f]];
+                    u[3 * kRight[f] + 2] = uz[n + 1 + face[f]];
                 }
                 const double* __restrict K = mats[matOf[e]].StiffMat;
                 // Two partial sums per third of y_e (even and odd q) halve the chain.
@@ -61,11 +75,26 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void Accumulate(
                 Store8(y, Ee * (a0 + b0));
                 Store8(y + 8, Ee * (a1 + b1));
                 Store8(y + 16, Ee * (a2 + b2));
-                for (int m = 0; m < 8; ++m) {
-                    ox[n + off[m]] += y[3 * m];
-                    oy[n + off[m]] += y[3 * m + 1];
-                    oz[n + off[m]] += y[3 * m + 2];
+#pragma GCC unroll 4
+                for (int f = 0; f < 4; ++f) {
+                    const int m = n + face[f];
+                    ox[m] += pend[3 * f] + y[3 * kLeft[f]];
+                    oy[m] += pend[3 * f + 1] + y[3 * kLeft[f] + 1];
+                    oz[m] += pend[3 * f + 2] + y[3 * kLeft[f] + 2];
+                    pend[3 * f] = y[3 * kRight[f]];
+                    pend[3 * f + 1] = y[3 * kRight[f] + 1];
+                    pend[3 * f + 2] = y[3 * kRight[f] + 2];
+                    // The right face becomes the next brick's left face.
+                    u[3 * kLeft[f]] = u[3 * kRight[f]];
+                    u[3 * kLeft[f] + 1] = u[3 * kRight[f] + 1];
+                    u[3 * kLeft[f] + 2] = u[3 * kRight[f] + 2];
                 }
+            }
+            for (int f = 0; f < 4; ++f) {
+                const int m = n0 + nex + face[f];
+                ox[m] += pend[3 * f];
+                oy[m] += pend[3 * f + 1];
+                oz[m] += pend[3 * f + 2];
             }
         }
     }
