@@ -112,6 +112,18 @@ __attribute__((noinline)) void StreamProbe(const MGBlock& f) {
     }
 }
 
+// Runs f with standard output discarded (the mesher's and the load code's progress
+// lines are not part of the report).
+template <class F>
+void Quietly(F&& f) {
+    std::fflush(stdout);
+    std::FILE* keep = stdout;
+    stdout = std::fopen("/dev/null", "w");
+    f();
+    std::fclose(stdout);
+    stdout = keep;
+}
+
 // Solid model of n^3 nodes on a unit cube: one level (or the whole hierarchy), two
 // materials (matrix and a random 40 % of stiffer bricks), bottom face clamped, top face
 // pressed down by 1 % in z.
@@ -121,7 +133,7 @@ MGBlock* BuildModel(int n, bool hierarchy) {
     SolveBlock* sb = GetSolveBlock();
     if (hierarchy) {
         int levels = 0;
-        CreateMeshes3D(1.0, 1.0, 1.0, n * n * n, &levels, &sb->Levels);
+        Quietly([&] { CreateMeshes3D(1.0, 1.0, 1.0, n * n * n, &levels, &sb->Levels); });
         sb->NumLevels = levels;
         sb->MeshFlag = 1;
         InitPreMeshes();
@@ -150,11 +162,7 @@ MGBlock* BuildModel(int n, bool hierarchy) {
         f->EModul[e] = table[m].EModulMat;
     }
     const OneLoad loads[4] = {{0, 4, 0, 0.0, 0.0}, {0, 4, 1, 0.0, 0.0}, {0, 4, 2, 0.0, 0.0}, {0, 5, 2, -0.01, 0.0}};
-    std::FILE* keep = stdout;  // BCmain3d's progress lines are not part of the report
-    stdout = std::fopen("/dev/null", "w");
-    BCmain3dOn(*f, loads, 4);
-    std::fclose(stdout);
-    stdout = keep;
+    Quietly([&] { BCmain3dOn(*f, loads, 4); });
     return f;
 }
 
