@@ -1,0 +1,403 @@
+// Solid-model kernels and their baseline solver.
+//  1. At n^3 nodes (default 129): one Gauss-Seidel sweep and one product K v in ns per
+//     node, beside the arithmetic bound of the brick formulation (576 multiply-adds per
+//     node for either: eight bricks x three rows x 24 columns in the sweep, one 24 x 24
+//     product per brick in the product) at the measured peak multiply-add rate of this
+//     processor, and beside a streaming probe that moves the bytes one sweep touches.
+//  2. Memory per finest node of an n^3 solid model, all levels and the preconditioner
+//     levels included.
+//  3. Conjugate gradients with the solid product to a relative Euclidean error of 1e-6
+//     at 33^3 and 65^3 nodes (time, iterations, memory), and the same system solved by
+//     CHOLMOD (supernodal Cholesky) as the direct peer.
+//
+// Usage: bench_solid [--n 129] [--cg 33,65] [--direct-max 65]
+#include <malloc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/numeric.h"
+#include "core/solve_block.h"
+#include "core/startup.h"
+#include "core/win_records.h"
+#include "elements/element_matrices.h"
+#include "grid/grid.h"
+#include "loads/boundary3d.h"
+#include "meso/materials.h"
+#include "post/internal_forces.h"
+#include "solver/residual3d.h"
+#include "solver/smoother3d.h"
+
+#if defined(KESTRAVO_HAVE_CHOLMOD)
+#include <Eigen/CholmodSupport>
+#include <Eigen/Sparse>
+#endif
+
+namespace {
+
+// Processor time of this thread: the machine may be shared, and waiting for it is not
+// the kernels' cost.
+struct Clock {
+    using time_point = double;
+    static double now() {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec + 1e-9 * t.tv_nsec;
+    }
+};
+double Seconds(double a, double b) { return b - a; }
+
+template <class F>
+double Best(int reps, F&& f) {
+    double best = 1e300;
+    for (int k = 0; k < reps; ++k) {
+        const double a = Clock::now();
+        f();
+        best = std::min(best, Seconds(a, Clock::now()));
+    }
+    return best;
+}
+
+size_t AllocatedBytes() {
+    const struct mallinfo2 mi = mallinfo2();
+    return mi.uordblks + mi.hblkhd;
+}
+
+constexpr double kFmaPerNode = 576.0;
+
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double V8 __attribute__((vector_size(64)));
+
+// Peak multiply-add rate: twelve independent eight-wide chains (enough to cover the
+// latency on every unit of this kind), in the widest vectors the processor offers.
+__attribute__((target_clones("avx512f", "avx2", "default"), noinline)) double FmaProbe(long reps, double* sink) {
+    V8 a[12];
+    for (int k = 0; k < 12; ++k) a[k] = V8{} + (1.0 + k * 1e-3);
+    const V8 m = V8{} + 0.999999999, c = V8{} + 1e-9;
+    for (long r = 0; r < reps; ++r)
+        for (int k = 0; k < 12; ++k) a[k] = a[k] * m + c;
+    V8 s = {};
+    for (int k = 0; k < 12; ++k) s += a[k];
+    *sink = s[0] + s[7];
+    return 12.0 * 8.0 * static_cast<double>(reps);  // multiply-adds done
+}
+
+// Streaming probe: reads what a sweep reads (three displacements, three flags, three
+// forces, the modulus and the material number of each node) and writes the displacements.
+__attribute__((noinline)) void StreamProbe(const MGBlock& f) {
+    const int n = f.NumNodes;
+    double* __restrict ux = f.Ux;
+    double* __restrict uy = f.Uy;
+    double* __restrict uz = f.Uz;
+    const int* __restrict gx = f.BCFlagX;
+    const int* __restrict gy = f.BCFlagY;
+    const int* __restrict gz = f.BCFlagZ;
+    const double* __restrict bx = f.BCValuesX;
+    const double* __restrict by = f.BCValuesY;
+    const double* __restrict bz = f.BCValuesZ;
+    const double* __restrict e = f.EModul;
+    const int* __restrict m = f.EModulInt;
+    for (int i = 0; i < n; ++i) {
+        const double s = e[i] * (1.0 + m[i]) * 1e-300;
+        ux[i] = gx[i] ? ux[i] : ux[i] + s * bx[i];
+        uy[i] = gy[i] ? uy[i] : uy[i] + s * by[i];
+        uz[i] = gz[i] ? uz[i] : uz[i] + s * bz[i];
+    }
+}
+
+// Runs f with standard output discarded (the mesher's and the load code's progress
+// lines are not part of the report).
+template <class F>
+void Quietly(F&& f) {
+    std::fflush(stdout);
+    std::FILE* keep = stdout;
+    stdout = std::fopen("/dev/null", "w");
+    f();
+    std::fclose(stdout);
+    stdout = keep;
+}
+
+// Solid model of n^3 nodes on a unit cube: one level (or the whole hierarchy), two
+// materials (matrix and a random 40 % of stiffer bricks), bottom face clamped, top face
+// pressed down by 1 % in z.
+MGBlock* BuildModel(int n, bool hierarchy) {
+    InitRecordsWithoutWindows();
+    PutGetModelDim(0, 3);
+    SolveBlock* sb = GetSolveBlock();
+    if (hierarchy) {
+        int levels = 0;
+        Quietly([&] { CreateMeshes3D(1.0, 1.0, 1.0, n * n * n, &levels, &sb->Levels); });
+        sb->NumLevels = levels;
+        sb->MeshFlag = 1;
+        InitPreMeshes();
+    } else {
+        MGBlock* lv = nullptr;
+        InitMGData(&lv, 1);
+        InitMGBlock2and3d(1.0, 1.0, 1.0, n - 1, n - 1, n - 1, lv);
+        sb->Levels = lv;
+        sb->NumLevels = 1;
+        sb->MeshFlag = 1;
+    }
+    MGBlock* f = &sb->Levels[sb->NumLevels - 1];
+    MaterialBlock* table = nullptr;
+    InitMaterialBlock(2, &table);
+    table[0].EModulMat = 30000.0;
+    table[0].Nu = 0.2;
+    table[1].EModulMat = 70000.0;
+    table[1].Nu = 0.25;
+    InstallMaterialTable(table, 2);
+    BuildStiffnessMatrices();
+    std::mt19937 rng(1);
+    const int elems = f->nex * f->ney * f->nez;
+    for (int e = 0; e < elems; ++e) {
+        const int m = rng() % 10 < 4 ? 1 : 0;
+        f->EModulInt[e] = m;
+        f->EModul[e] = table[m].EModulMat;
+    }
+    const OneLoad loads[4] = {{0, 4, 0, 0.0, 0.0}, {0, 4, 1, 0.0, 0.0}, {0, 4, 2, 0.0, 0.0}, {0, 5, 2, -0.01, 0.0}};
+    Quietly([&] { BCmain3dOn(*f, loads, 4); });
+    return f;
+}
+
+// Relative Euclidean error: |K u - f| over free dofs / sqrt(|f_free|^2 + |reactions|^2).
+double RelEuclid(MGBlock* f) {
+    SolveBlock* sb = GetSolveBlock();
+    PostRestoringForce3d(f->nnx, f->nny, f->nnz, sb->Materials, f->EModul, f->EModulInt, f->Ux, f->Uy, f->Uz, f->Qx,
+                         f->Qy, f->Qz);
+    double e = 0.0, s = 0.0;
+    for (int d = 0; d < f->NumDof; ++d) {
+        if (f->BCFlag[d] == 1) {
+            s += f->Q[d] * f->Q[d];
+        } else {
+            const double r = f->Q[d] - f->BCValues[d];
+            e += r * r;
+            s += f->BCValues[d] * f->BCValues[d];
+        }
+    }
+    return std::sqrt(e) / (s > 0.0 ? std::sqrt(s) : 1.0);
+}
+
+double Dot(int n, const double* a, const double* b) {
+    double s = 0.0;
+    for (int i = 0; i < n; ++i) s += a[i] * b[i];
+    return s;
+}
+
+// Conjugate gradients on the free dofs, from the prescribed values, until the relative
+// Euclidean error (checked every ten iterations) is below tol. Returns the iterations.
+int ConjugateGradients(MGBlock* f, double tol, int maxIt) {
+    SolveBlock* sb = GetSolveBlock();
+    const int nd = f->NumDof;
+    for (int d = 0; d < nd; ++d) f->U[d] = f->BCFlag[d] == 1 ? f->BCValues[d] : 0.0;
+    GetRestoringForce3d(f->nnx, f->nny, f->nnz, sb->Materials, f->EModul, f->EModulInt, f->Ux, f->Uy, f->Uz, f->Rx,
+                        f->Ry, f->Rz, f->BCFlagX, f->BCFlagY, f->BCFlagZ, f->BCValuesX, f->BCValuesY, f->BCValuesZ);
+    std::copy(f->R, f->R + nd, f->P);
+    double rr = Dot(nd, f->R, f->R);
+    int it = 0;
+    while (it < maxIt) {
+        GetRestoringForceIncrement3d(f->nnx, f->nny, f->nnz, sb->Materials, f->EModul, f->EModulInt, f->Px, f->Py,
+                                     f->Pz, f->Qx, f->Qy, f->Qz, f->BCFlagX, f->BCFlagY, f->BCFlagZ, f->BCValuesX,
+                                     f->BCValuesY, f->BCValuesZ);
+        const double alpha = rr / Dot(nd, f->P, f->Q);
+        for (int d = 0; d < nd; ++d) {
+            f->U[d] += alpha * f->P[d];
+            f->R[d] -= alpha * f->Q[d];
+        }
+        const double rrNew = Dot(nd, f->R, f->R);
+        for (int d = 0; d < nd; ++d) f->P[d] = f->R[d] + rrNew / rr * f->P[d];
+        rr = rrNew;
+        ++it;
+        if (it % 10 == 0 && RelEuclid(f) < tol) break;
+    }
+    return it;
+}
+
+#if defined(KESTRAVO_HAVE_CHOLMOD)
+// The same system by supernodal Cholesky: lower triangle of K with the prescribed rows
+// and columns replaced by identity, right-hand side f - K u_p (the restoring force of
+// the prescribed values) and u_p at prescribed dofs.
+void DirectSolve(MGBlock* f, double* seconds, double* assembly, double* factor, double* err, double* bytesPerNode) {
+    SolveBlock* sb = GetSolveBlock();
+    const int nnx = f->nnx, nny = f->nny, nnz = f->nnz, nn = f->NumNodes, nd = f->NumDof;
+    const int plane = nnx * nny;
+    const auto t0 = Clock::now();
+    // Column c (component a, node n): rows of the 27 neighbours' three components, row >= c.
+    auto rowsOf = [&](int c, auto&& emit) {
+        const int a = c / nn, n = c % nn;
+        const int i = n % nnx, j = n / nnx % nny, k = n / plane;
+        for (int b = a; b < 3; ++b)
+            for (int dk = -1; dk <= 1; ++dk)
+                for (int dj = -1; dj <= 1; ++dj)
+                    for (int di = -1; di <= 1; ++di) {
+                        const int ii = i + di, jj = j + dj, kk = k + dk;
+                        if (ii < 0 || jj < 0 || kk < 0 || ii >= nnx || jj >= nny || kk >= nnz) continue;
+                        const int r = b * nn + ii + jj * nnx + kk * plane;
+                        if (r >= c) emit(r);
+                    }
+    };
+    std::vector<int> colStart(nd + 1, 0);
+    for (int c = 0; c < nd; ++c) {
+        int cnt = 0;
+        rowsOf(c, [&](int) { ++cnt; });
+        colStart[c + 1] = colStart[c] + cnt;
+    }
+    const long nzCount = colStart[nd];
+    Eigen::SparseMatrix<double> K(nd, nd);
+    K.resizeNonZeros(nzCount);
+    std::copy(colStart.begin(), colStart.end(), K.outerIndexPtr());
+    std::vector<int>().swap(colStart);
+    const int* cs = K.outerIndexPtr();
+    int* rows = K.innerIndexPtr();
+    double* vals = K.valuePtr();
+    std::fill(vals, vals + nzCount, 0.0);
+    for (int c = 0; c < nd; ++c) {
+        int p = cs[c];
+        rowsOf(c, [&](int r) { rows[p++] = r; });
+    }
+    auto at = [&](int row, int col) -> double& {
+        const int* b = rows + cs[col];
+        const int* e = rows + cs[col + 1];
+        return vals[cs[col] + (std::lower_bound(b, e, row) - b)];
+    };
+    int off[8];
+    for (int m = 0; m < 8; ++m) {
+        static const int dx[8] = {0, 1, 1, 0, 0, 1, 1, 0}, dy[8] = {0, 0, 1, 1, 0, 0, 1, 1},
+                         dz[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+        off[m] = dx[m] + dy[m] * nnx + dz[m] * plane;
+    }
+    for (int ek = 0; ek < f->nez; ++ek)
+        for (int ej = 0; ej < f->ney; ++ej)
+            for (int ei = 0; ei < f->nex; ++ei) {
+                const int e = ei + ej * f->nex + ek * f->nex * f->ney;
+                const double* Ke = sb->Materials[f->EModulInt[e]].StiffMat;
+                const double E = f->EModul[e];
+                const int n0 = ei + ej * nnx + ek * plane;
+                for (int a = 0; a < 24; ++a)
+                    for (int b = 0; b < 24; ++b) {
+                        const int r = (a % 3) * nn + n0 + off[a / 3], c = (b % 3) * nn + n0 + off[b / 3];
+                        if (r >= c) at(r, c) += E * Ke[a * 24 + b];
+                    }
+            }
+    for (int d = 0; d < nd; ++d) f->U[d] = f->BCFlag[d] == 1 ? f->BCValues[d] : 0.0;
+    GetRestoringForce3d(nnx, nny, nnz, sb->Materials, f->EModul, f->EModulInt, f->Ux, f->Uy, f->Uz, f->Rx, f->Ry,
+                        f->Rz, f->BCFlagX, f->BCFlagY, f->BCFlagZ, f->BCValuesX, f->BCValuesY, f->BCValuesZ);
+    Eigen::VectorXd rhs(nd);
+    for (int d = 0; d < nd; ++d) rhs[d] = f->BCFlag[d] == 1 ? f->BCValues[d] : f->R[d];
+    for (int c = 0; c < nd; ++c)
+        for (int p = cs[c]; p < cs[c + 1]; ++p) {
+            const int r = rows[p];
+            if (f->BCFlag[r] == 1 || f->BCFlag[c] == 1) vals[p] = r == c ? 1.0 : 0.0;
+        }
+    const auto t1 = Clock::now();
+    Eigen::CholmodSupernodalLLT<Eigen::SparseMatrix<double>, Eigen::Lower> llt;
+    llt.compute(K);
+    const auto t2 = Clock::now();
+    const Eigen::VectorXd u = llt.solve(rhs);
+    *seconds = Seconds(t0, Clock::now());
+    *assembly = Seconds(t0, t1);
+    *factor = Seconds(t1, t2);
+    *bytesPerNode = (static_cast<double>(llt.cholmod().memory_usage) + nzCount * 12.0) / nn;
+    for (int d = 0; d < nd; ++d) f->U[d] = u[d];
+    *err = RelEuclid(f);
+}
+#endif
+
+std::vector<int> ParseSizes(const char* s) {
+    std::vector<int> v;
+    for (const char* p = s; *p;) {
+        v.push_back(std::atoi(p));
+        const char* c = std::strchr(p, ',');
+        if (!c) break;
+        p = c + 1;
+    }
+    return v;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int n = 129, directMax = 65;
+    std::vector<int> cgSizes = {33, 65};
+    for (int a = 1; a + 1 < argc; a += 2) {
+        if (!std::strcmp(argv[a], "--n")) n = std::atoi(argv[a + 1]);
+        if (!std::strcmp(argv[a], "--cg")) cgSizes = ParseSizes(argv[a + 1]);
+        if (!std::strcmp(argv[a], "--direct-max")) directMax = std::atoi(argv[a + 1]);
+    }
+
+    // 1. Kernels.
+    double sink = 0.0;
+    const long reps = 20000000;
+    const double fmaRate = 1.0 / Best(3, [&] { FmaProbe(reps, &sink); }) * (12.0 * 8.0 * reps);
+    const double boundNs = kFmaPerNode / fmaRate * 1e9;
+    MGBlock* f = BuildModel(n, false);
+    SolveBlock* sb = GetSolveBlock();
+    const double nodes = f->NumNodes;
+    const double stream = Best(5, [&] { StreamProbe(*f); });
+    const double streamBytes = nodes * (3 * 8 * 2 + 3 * 4 + 3 * 8 + 8 + 4);
+    const double sweep = Best(3, [&] {
+        GetLocalDisplacements_GS_3d(f->nnx, f->nny, f->nnz, sb->Materials, f->EModul, f->EModulInt, f->Ux, f->Uy,
+                                    f->Uz, 1.0, f->BCFlagX, f->BCFlagY, f->BCFlagZ, f->BCValuesX, f->BCValuesY,
+                                    f->BCValuesZ);
+    });
+    const double product = Best(3, [&] {
+        GetRestoringForceIncrement3d(f->nnx, f->nny, f->nnz, sb->Materials, f->EModul, f->EModulInt, f->Ux, f->Uy,
+                                     f->Uz, f->Qx, f->Qy, f->Qz, f->BCFlagX, f->BCFlagY, f->BCFlagZ, f->BCValuesX,
+                                     f->BCValuesY, f->BCValuesZ);
+    });
+    const double restoring = Best(3, [&] {
+        GetRestoringForce3d(f->nnx, f->nny, f->nnz, sb->Materials, f->EModul, f->EModulInt, f->Ux, f->Uy, f->Uz,
+                            f->Rx, f->Ry, f->Rz, f->BCFlagX, f->BCFlagY, f->BCFlagZ, f->BCValuesX, f->BCValuesY,
+                            f->BCValuesZ);
+    });
+    std::printf("Solid kernels at %d^3 nodes; peak multiply-add rate %.1f G/s (one core); arithmetic bound "
+                "%.0f multiply-adds per node = %.2f ns/node; streaming probe %.2f ns/node (%.1f GB/s)\n\n",
+                n, fmaRate * 1e-9, kFmaPerNode, boundNs, stream / nodes * 1e9, streamBytes / stream * 1e-9);
+    std::printf("| kernel | ns/node | x arithmetic bound | x streaming probe |\n|---|---|---|---|\n");
+    const struct { const char* name; double s; } rows[] = {
+        {"Gauss-Seidel sweep", sweep}, {"product K v", product}, {"restoring force f - K u", restoring}};
+    for (const auto& r : rows)
+        std::printf("| %s | %.2f | %.2f | %.2f |\n", r.name, r.s / nodes * 1e9, r.s / nodes * 1e9 / boundNs,
+                    r.s / stream);
+    ReleaseSolveBlock(sb);
+
+    // 2. Memory of the whole model.
+    {
+        const size_t before = AllocatedBytes();
+        MGBlock* fin = BuildModel(n, true);
+        const size_t after = AllocatedBytes();
+        std::printf("\nMemory: %d^3 solid model with %d levels and the preconditioner levels: %.0f bytes per finest "
+                    "node\n",
+                    n, GetSolveBlock()->NumLevels, static_cast<double>(after - before) / fin->NumNodes);
+        ReleaseSolveBlock(GetSolveBlock());
+    }
+
+    // 3. Conjugate gradients and the direct peer.
+    std::printf("\n| nodes | solver | iterations | s | rel. Euclid err | bytes/node |\n|---|---|---|---|---|---|\n");
+    for (int m : cgSizes) {
+        const size_t before = AllocatedBytes();
+        MGBlock* g = BuildModel(m, false);
+        const double modelBytes = static_cast<double>(AllocatedBytes() - before) / g->NumNodes;
+        const auto t0 = Clock::now();
+        const int it = ConjugateGradients(g, 1e-6, 100000);
+        const double secs = Seconds(t0, Clock::now());
+        std::printf("| %d^3 | CG | %d | %.2f | %.1e | %.0f |\n", m, it, secs, RelEuclid(g), modelBytes);
+        std::fflush(stdout);
+#if defined(KESTRAVO_HAVE_CHOLMOD)
+        if (m <= directMax) {
+            double s = 0, as = 0, fa = 0, err = 0, bytes = 0;
+            DirectSolve(g, &s, &as, &fa, &err, &bytes);
+            std::printf("| %d^3 | CHOLMOD (assembly %.2f s, factorisation %.2f s) | 1 | %.2f | %.1e | %.0f |\n", m, as,
+                        fa, s, err, bytes);
+        }
+#endif
+        ReleaseSolveBlock(GetSolveBlock());
+    }
+    return sink == 12345.0 ? 1 : 0;
+}

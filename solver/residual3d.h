@@ -1,0 +1,16 @@
+// Matrix-free operators on one solid grid level, brick by brick: each brick's 24
+// displacements times E_e StiffMat of its own material, scattered to its eight nodes.
+// Every node of the outputs is written and prescribed degrees of freedom get 0:
+//   restoring force R = f - K u,   product K v.
+#pragma once
+
+struct MaterialBlock;
+
+int GetRestoringForce3d(int nnx, int nny, int nnz, MaterialBlock* Materials, double* EModul, int* EModulInt,
+                        double* Ux, double* Uy, double* Uz, double* Rx, double* Ry, double* Rz, int* BCFlagX,
+                        int* BCFlagY, int* BCFlagZ, double* BCValuesX, double* BCValuesY, double* BCValuesZ);
+// K v into (Qx, Qy, Qz); the force arrays are accepted for symmetry and not read.
+int GetRestoringForceIncrement3d(int nnx, int nny, int nnz, MaterialBlock* Materials, double* EModul,
+                                 int* EModulInt, double* Vx, double* Vy, double* Vz, double* Qx, double* Qy,
+                                 double* Qz, int* BCFlagX, int* BCFlagY, int* BCFlagZ, double* BCValuesX,
+                                 double* BCValuesY, double* BCValuesZ);

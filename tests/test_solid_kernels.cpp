@@ -1,0 +1,221 @@
+// Solid-level operators against an assembled stiffness matrix: restoring force, product
+// and internal forces; one sweep against an assembled Gauss-Seidel step in the same
+// order; sweeps to convergence against a direct solve; a homogeneous block under
+// uniaxial compression against the analytic linear field.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "core/solve_block.h"
+#include "meso/materials.h"
+#include "post/internal_forces.h"
+#include "solver/residual3d.h"
+#include "solver/smoother3d.h"
+#include "support/assembled3d.h"
+
+namespace {
+
+using Eigen::VectorXd;
+
+// A small box of two materials that differ in modulus and Poisson's ratio, moduli
+// varying per brick, random flags, forces and displacements. 5 x 4 x 4 nodes: surface
+// nodes of every kind and a block of interior nodes.
+struct Box {
+    explicit Box(unsigned seed, int materials = 2, double flagShare = 0.25) {
+        lv = assembled3d::SetUpSolidLevel(4, 3, 3, 2.0, 1.5, 1.2);
+        if (materials == 2)
+            assembled3d::InstallSolidMaterials({{1.0, 0.2}, {3.0, 0.4}});
+        else
+            assembled3d::InstallSolidMaterials({{1.0, 0.3}});
+        sb = GetSolveBlock();
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> uni(-1.0, 1.0);
+        const int elems = lv->nex * lv->ney * lv->nez;
+        for (int e = 0; e < elems; ++e) {
+            const int m = materials == 2 ? static_cast<int>(rng() % 2) : 0;
+            lv->EModulInt[e] = m;
+            lv->EModul[e] = sb->Materials[m].EModulMat * (1.0 + 0.5 * uni(rng));
+        }
+        for (int d = 0; d < lv->NumDof; ++d) {
+            lv->BCFlag[d] = (uni(rng) + 1.0) / 2.0 < flagShare ? 1 : 0;
+            lv->BCValues[d] = uni(rng);
+            lv->U[d] = uni(rng);
+            lv->P[d] = uni(rng);
+        }
+    }
+    ~Box() { ReleaseSolveBlock(sb); }
+    Box(const Box&) = delete;
+    Box& operator=(const Box&) = delete;
+
+    VectorXd U() const { return assembled3d::Stack(lv->Ux, lv->Uy, lv->Uz, lv->NumNodes); }
+    VectorXd Q() const { return assembled3d::Stack(lv->Qx, lv->Qy, lv->Qz, lv->NumNodes); }
+    VectorXd R() const { return assembled3d::Stack(lv->Rx, lv->Ry, lv->Rz, lv->NumNodes); }
+
+    void Sweep(double omega) {
+        GetLocalDisplacements_GS_3d(lv->nnx, lv->nny, lv->nnz, sb->Materials, lv->EModul, lv->EModulInt, lv->Ux,
+                                    lv->Uy, lv->Uz, omega, lv->BCFlagX, lv->BCFlagY, lv->BCFlagZ, lv->BCValuesX,
+                                    lv->BCValuesY, lv->BCValuesZ);
+    }
+    void Residual() {
+        GetRestoringForce3d(lv->nnx, lv->nny, lv->nnz, sb->Materials, lv->EModul, lv->EModulInt, lv->Ux, lv->Uy,
+                            lv->Uz, lv->Rx, lv->Ry, lv->Rz, lv->BCFlagX, lv->BCFlagY, lv->BCFlagZ, lv->BCValuesX,
+                            lv->BCValuesY, lv->BCValuesZ);
+    }
+
+    MGBlock* lv = nullptr;
+    SolveBlock* sb = nullptr;
+};
+
+double RelDiff(const VectorXd& a, const VectorXd& b) { return (a - b).norm() / std::max(1e-300, b.norm()); }
+
+TEST(SolidOperators, RestoringForceProductAndInternalForcesEqualTheAssembledMatrix) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        Box box(seed);
+        MGBlock* lv = box.lv;
+        const Eigen::SparseMatrix<double> K = assembled3d::AssembleStiffness(*lv, box.sb->Materials);
+        const VectorXd f = assembled3d::ExternalForce(*lv);
+        const Eigen::VectorXi p = assembled3d::PrescribedMask(*lv);
+        const VectorXd u = box.U();
+        const VectorXd v = assembled3d::Stack(lv->Px, lv->Py, lv->Pz, lv->NumNodes);
+
+        // Outputs start dirty: every entry must be written.
+        for (int d = 0; d < lv->NumDof; ++d) lv->R[d] = lv->Q[d] = 7.0;
+        box.Residual();
+        VectorXd want = f - K * u;
+        for (int d = 0; d < lv->NumDof; ++d)
+            if (p(d)) want(d) = 0.0;
+        EXPECT_LE(RelDiff(box.R(), want), 1e-13);
+
+        GetRestoringForceIncrement3d(lv->nnx, lv->nny, lv->nnz, box.sb->Materials, lv->EModul, lv->EModulInt, lv->Px,
+                                     lv->Py, lv->Pz, lv->Qx, lv->Qy, lv->Qz, lv->BCFlagX, lv->BCFlagY, lv->BCFlagZ,
+                                     lv->BCValuesX, lv->BCValuesY, lv->BCValuesZ);
+        want = K * v;
+        for (int d = 0; d < lv->NumDof; ++d)
+            if (p(d)) want(d) = 0.0;
+        EXPECT_LE(RelDiff(box.Q(), want), 1e-13);
+
+        // Internal forces: K u at every dof, reactions included.
+        for (int d = 0; d < lv->NumDof; ++d) lv->Q[d] = 7.0;
+        PostRestoringForce3d(lv->nnx, lv->nny, lv->nnz, box.sb->Materials, lv->EModul, lv->EModulInt, lv->Ux, lv->Uy,
+                             lv->Uz, lv->Qx, lv->Qy, lv->Qz);
+        EXPECT_LE(RelDiff(box.Q(), K * u), 1e-13);
+    }
+}
+
+// Divisor of the sweep at node (i, j, k), direction c: the sum of the surrounding
+// moduli times the c-diagonal of local node 0 of the reference brick (the one where the
+// node is local node 0 inside the box, the last existing one in lambda order on its
+// surface).
+double Divisor(const Box& box, int i, int j, int k, int c) {
+    const MGBlock& lv = *box.lv;
+    static const int dx[8] = {0, 1, 1, 0, 0, 1, 1, 0}, dy[8] = {0, 0, 1, 1, 0, 0, 1, 1},
+                     dz[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+    const bool interior = i > 0 && j > 0 && k > 0 && i < lv.nnx - 1 && j < lv.nny - 1 && k < lv.nnz - 1;
+    double S = 0.0;
+    int ref = -1;
+    for (int l = 0; l < 8; ++l) {
+        const int ei = i - dx[l], ej = j - dy[l], ek = k - dz[l];
+        if (ei < 0 || ej < 0 || ek < 0 || ei >= lv.nex || ej >= lv.ney || ek >= lv.nez) continue;
+        const int e = ei + ej * lv.nex + ek * lv.nex * lv.ney;
+        S += lv.EModul[e];
+        if (ref < 0 || !interior) ref = e;  // interior: the first (lambda 0); surface: the last
+    }
+    return S * box.sb->Materials[lv.EModulInt[ref]].StiffMat[25 * c];
+}
+
+TEST(SolidSweep, EqualsOneAssembledGaussSeidelStepInTheSameOrder) {
+    struct Case { const char* name; int materials; double omega; bool assembledDiagonal; };
+    // With one material every local diagonal entry of the brick is the same, so the
+    // divisor is the assembled diagonal; with two the reference brick matters.
+    const Case cases[] = {{"one material, textbook Gauss-Seidel", 1, 1.0, true},
+                          {"two materials, omega 0.7", 2, 0.7, false},
+                          {"two materials, omega 1.3", 2, 1.3, false}};
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.name);
+        Box box(11, cs.materials);
+        const MGBlock& lv = *box.lv;
+        const Eigen::SparseMatrix<double, Eigen::RowMajor> K = assembled3d::AssembleStiffness(lv, box.sb->Materials);
+        VectorXd u = box.U();
+        const int N = lv.NumNodes;
+        for (int k = 0; k < lv.nnz; ++k)
+            for (int j = 0; j < lv.nny; ++j)
+                for (int i = 0; i < lv.nnx; ++i)
+                    for (int c = 0; c < 3; ++c) {
+                        const int n = i + j * lv.nnx + k * lv.nnx * lv.nny;
+                        const int d = c * N + n;
+                        if (lv.BCFlag[d] == 1) continue;
+                        const double F = K.row(d).dot(u);
+                        const double D = cs.assembledDiagonal ? K.coeff(d, d) : Divisor(box, i, j, k, c);
+                        u(d) += cs.omega * (lv.BCValues[d] - F) / D;
+                    }
+        const VectorXd before = box.U();
+        box.Sweep(cs.omega);
+        EXPECT_LE(RelDiff(box.U(), u), 1e-13);
+        for (int d = 0; d < lv.NumDof; ++d)
+            if (lv.BCFlag[d] == 1) {
+                EXPECT_EQ(lv.U[d], before(d)) << d;  // prescribed dofs untouched
+            }
+    }
+}
+
+TEST(SolidSweep, ConvergesToTheDirectSolve) {
+    Box box(5, 2, 0.0);
+    MGBlock* lv = box.lv;
+    // Clamp the bottom face z = 0, pull the top one up by 0.01 in z, forces elsewhere.
+    const int plane = lv->nnx * lv->nny;
+    for (int n = 0; n < lv->NumNodes; ++n) {
+        const int k = n / plane;
+        for (int c = 0; c < 3; ++c) {
+            const int d = c * lv->NumNodes + n;
+            lv->BCFlag[d] = k == 0 || (k == lv->nnz - 1 && c == 2) ? 1 : 0;
+            lv->BCValues[d] = k == 0 ? 0.0 : (k == lv->nnz - 1 && c == 2 ? 0.01 : 0.01 * lv->BCValues[d]);
+        }
+    }
+    for (int d = 0; d < lv->NumDof; ++d) lv->U[d] = lv->BCFlag[d] ? lv->BCValues[d] : 0.0;
+    VectorXd direct;
+    ASSERT_TRUE(assembled3d::DirectSolve(*lv, box.sb->Materials, &direct));
+    for (int s = 0; s < 20000 && RelDiff(box.U(), direct) > 1e-10; ++s) box.Sweep(1.0);
+    EXPECT_LE(RelDiff(box.U(), direct), 1e-8);
+    box.Residual();
+    EXPECT_LE(box.R().norm(), 1e-8 * assembled3d::ExternalForce(*lv).norm() + 1e-12);
+}
+
+TEST(SolidSweep, HomogeneousBlockUnderUniaxialCompressionIsTheLinearField) {
+    Box box(3, 1, 0.0);
+    MGBlock* lv = box.lv;
+    const double nu = box.sb->Materials[0].Nu, E = 2.5, delta = 0.012;
+    const double depth = lv->lc * lv->nez;
+    const int elems = lv->nex * lv->ney * lv->nez;
+    for (int e = 0; e < elems; ++e) lv->EModul[e] = E;
+    // Rollers on x = 0 (Ux), y = 0 (Uy), z = 0 (Uz); the top face moved down by delta.
+    // Exact: uz = -delta z / depth, ux = nu delta x / depth, uy = nu delta y / depth.
+    VectorXd exact(lv->NumDof);
+    for (int k = 0; k < lv->nnz; ++k)
+        for (int j = 0; j < lv->nny; ++j)
+            for (int i = 0; i < lv->nnx; ++i) {
+                const int n = i + j * lv->nnx + k * lv->nnx * lv->nny;
+                const double x = i * lv->la, y = j * lv->lb, z = k * lv->lc;
+                exact(n) = nu * delta * x / depth;
+                exact(lv->NumNodes + n) = nu * delta * y / depth;
+                exact(2 * lv->NumNodes + n) = -delta * z / depth;
+                lv->BCFlagX[n] = i == 0;
+                lv->BCFlagY[n] = j == 0;
+                lv->BCFlagZ[n] = k == 0 || k == lv->nnz - 1;
+                lv->BCValuesX[n] = lv->BCValuesY[n] = 0.0;
+                lv->BCValuesZ[n] = k == lv->nnz - 1 ? -delta : 0.0;
+            }
+    // The analytic field is in equilibrium: no restoring force, a sweep changes nothing.
+    assembled3d::Unstack(exact, lv->Ux, lv->Uy, lv->Uz, lv->NumNodes);
+    box.Residual();
+    EXPECT_LE(box.R().cwiseAbs().maxCoeff(), 1e-15 * E);
+    box.Sweep(1.0);
+    EXPECT_LE((box.U() - exact).cwiseAbs().maxCoeff(), 1e-16);
+    // Sweeps from rest, prescribed values in place, reach it.
+    for (int d = 0; d < lv->NumDof; ++d) lv->U[d] = lv->BCFlag[d] ? lv->BCValues[d] : 0.0;
+    for (int s = 0; s < 20000 && (box.U() - exact).cwiseAbs().maxCoeff() > 1e-17; ++s) box.Sweep(1.0);
+    EXPECT_LE((box.U() - exact).cwiseAbs().maxCoeff(), 1e-16);
+}
+
+}  // namespace
