@@ -66,14 +66,14 @@ void OutOfMemory() {
 
 }  // namespace
 
-int MesoPixMainLoop(int* done) {
+int MesoPixMainLoop(int* done) { return MesoPixMainLoop(GetSolveBlock(), *GetAllWinStruct()->Meso, done); }
+
+int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     if (done) *done = 0;
-    SolveBlock* sb = GetSolveBlock();
     if (!HasGrid(sb)) {
         NoGrid("Generate");
         return 1;
     }
-    const MesoWinStruct& in = *GetAllWinStruct()->Meso;
     MGBlock& f = sb->Levels[sb->NumLevels - 1];
     const int nex = f.nex, ney = f.ney;
     const int npix = nex * ney;
@@ -278,27 +278,4 @@ int MesoSmooth() {
     if (gb) gb->PostFlag = 1;
     UpdateGraphicWindow();
     return 1;
-}
-
-int MesoWinGenerate() {
-    if (RefuseWhileSolving("Generate")) return 0;
-    if (!HasGrid(GetSolveBlock())) {
-        NoGrid("Generate");
-        return 0;
-    }
-    if (GetModelDim() == 3) {
-        std::printf("Generate refused: the generator for the solid model is not available yet; nothing was changed.\n");
-        std::fflush(stdout);
-        return 0;
-    }
-    MesoPixMainLoop();
-    CreateColorIndexC();
-    if (GraphicBlock* gb = GetGraphicBlock()) gb->PostFlag = 1;
-    UpdateGraphicWindow();
-    return 1;
-}
-
-int MainWinSmooth() {
-    if (RefuseWhileSolving("Smooth")) return 0;
-    return MesoSmooth();
 }

@@ -168,12 +168,9 @@ int ReadBmp() {
     std::printf("Number of levels = %i\n", L);
     std::printf("pp: %i\n", pp);
     std::fflush(stdout);
-    const int oldDim = GetModelDim();
-    if (oldDim != 2) PutGetModelDim(0, 2);
     MGBlock* levels = nullptr;
-    CreateFlexibleMeshes(b1, b2, L, &levels);
+    CreateFlexibleMeshes(b1, b2, L, &levels);  // always plane levels
     if (!levels) {
-        if (oldDim != 2) PutGetModelDim(0, oldDim);
         RefuseGrid(width, height);
         return 0;
     }
@@ -218,7 +215,6 @@ int ReadBmp() {
     if (!InitMaterialBlock(n, &table)) {
         for (int k = 0; k < L; ++k) FreeMGBlock2and3d(&levels[k]);
         FreeMGData(levels);
-        if (oldDim != 2) PutGetModelDim(0, oldDim);
         RefuseGrid(width, height);
         return 0;
     }
@@ -239,18 +235,15 @@ int ReadBmp() {
         p9.Green = held.green.data();
         p9.Blue = held.blue.data();
     }
-    if (oldDim != 2) HookShowViewChoice(2);
+    // The new hierarchy is installed: from now on the windows show, and the next mesh
+    // builds, a plane model.
+    if (GetModelDim() != 2) {
+        PutGetModelDim(0, 2);
+        HookShowViewChoice(2);
+    }
 
     // 9. Done.
     std::printf("Reading of bmp is finished \n");
     std::fflush(stdout);
-    return 1;
-}
-
-int MainWinReadImage() {
-    if (RefuseWhileSolving("Read Image")) return 0;
-    if (!ReadBmp()) return 0;
-    if (GraphicBlock* gb = GetGraphicBlock()) gb->PostFlag = 1;
-    UpdateGraphicWindow();
     return 1;
 }

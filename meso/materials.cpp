@@ -13,31 +13,6 @@
 #include "core/solve_block.h"
 #include "graphics/graphic_block.h"
 
-int InitMaterialBlock(int count, MaterialBlock** out) {
-    const int n = count > 0 ? count : 1;
-    MaterialBlock* t = static_cast<MaterialBlock*>(std::calloc(n, sizeof(MaterialBlock)));
-    if (!t) {
-        *out = nullptr;
-        return 0;
-    }
-    // count <= 0: one zeroed entry without a matrix, so the pointer is valid and
-    // FreeMaterialBlock(count, t) releases everything.
-    for (int m = 0; m < count; ++m) {
-        t[m].EModulMat = 0.0;
-        t[m].Nu = 0.0;
-        InitVector_double(2, &t[m].StiffMat);
-        t[m].Visible = 1;
-    }
-    *out = t;
-    return 1;
-}
-
-void FreeMaterialBlock(int count, MaterialBlock* table) {
-    if (!table) return;
-    for (int m = 0; m < count; ++m) FreeVector(table[m].StiffMat);
-    std::free(table);
-}
-
 int CopyMaterialBlock(int count, MaterialBlock* dst, MaterialBlock* src) {
     for (int m = 0; m < count; ++m) {
         dst[m].EModulMat = src[m].EModulMat;

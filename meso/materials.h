@@ -6,25 +6,9 @@
 // that producers of a material field find both).
 #pragma once
 
+#include "core/solve_block.h"
 #include "meso/color_index.h"
 
-// One entry of the material table; the material number is the index, 0 is the matrix.
-struct MaterialBlock {
-    double EModulMat;  // Young's modulus of the material
-    double Nu;         // Poisson's ratio of the material
-    double* StiffMat;  // element matrix for Young's modulus 1 (8x8 in 2D, 24x24 in 3D, row by row);
-                       // owned; a fresh entry holds two zeroed doubles. Allocated with
-                       // InitVector_double and released with FreeVector: whoever rebuilds it
-                       // frees the present array first.
-    int Visible;       // 1: elements of this material are drawn; 0: hidden
-};
-
-// Allocates count entries into *out: EModulMat 0, Nu 0, a zeroed two-double StiffMat,
-// Visible 1 (count <= 0 gives one all-zero entry, so the pointer is always valid).
-// Returns 1, or 0 when the memory is not there (then *out is null).
-int InitMaterialBlock(int count, MaterialBlock** out);
-// Frees StiffMat of entries 0..count-1, then the array. A null array is ignored.
-void FreeMaterialBlock(int count, MaterialBlock* table);
 // Copies EModulMat and Nu of entries 0..count-1 from src to dst; StiffMat and Visible
 // of dst stay. dst must hold at least count entries. Returns 1.
 int CopyMaterialBlock(int count, MaterialBlock* dst, MaterialBlock* src);

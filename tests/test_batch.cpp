@@ -13,7 +13,7 @@
 
 #include "core/solve_block.h"
 #include "core/win_records.h"
-#include "io/batch_script.h"
+#include "app/batch_script.h"
 #include "support/assembled.h"
 #include "support/capture.h"
 #include "support/temp_dir.h"

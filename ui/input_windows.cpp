@@ -2,6 +2,7 @@
 // into the input record, prints it, hides its window and hands over to one library
 // function; the library refuses what must not happen (no grid, a running solve) and
 // says so, so the windows never check the model state themselves.
+#include "app/actions.h"
 #include "ui/input_windows.h"
 
 #include <string>

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "io/batch_script.h"
+#include "app/batch_script.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -1,7 +1,8 @@
 // The command-line runner. Every command maps onto the function a window button
 // calls, so a script reproduces a session line for line. Fields are set through a
 // table of the records' fields with the same conversions the windows apply.
-#include "io/batch_script.h"
+#include "app/actions.h"
+#include "app/batch_script.h"
 
 #include <cerrno>
 #include <cmath>
@@ -15,7 +16,7 @@
 
 #include "core/run_control.h"
 #include "core/solve_block.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "core/ui_hooks.h"
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"

@@ -1,0 +1,105 @@
+// The actions behind the windows' buttons and the runner's commands.
+#include "app/actions.h"
+
+#include "core/report.h"
+#include "core/run_control.h"
+#include "core/solve_block.h"
+#include "core/ui_hooks.h"
+#include "core/win_records.h"
+#include "elements/element_matrices.h"
+#include "graphics/graphic_block.h"
+#include "grid/grid.h"
+#include "meso/color_index.h"
+#include "meso/generator.h"
+#include "meso/image.h"
+#include "solver/driver.h"
+
+namespace {
+
+bool HasGrid(const SolveBlock* sb) { return sb && sb->MeshFlag == 1 && sb->Levels && sb->NumLevels >= 1; }
+
+// After a new hierarchy exists: shown and drawn level and the main window's counters.
+void ShowFinestLevel(int numLevels) {
+    if (GraphicBlock* gb = GetGraphicBlock()) {
+        gb->ShowLevel = numLevels - 1;
+        gb->DetailLevel = numLevels - 1;
+    }
+    HookSetLevelCounters(numLevels - 1);
+}
+
+// The display values depend on what changed: recompute them at the next drawing.
+void RefreshDisplay() {
+    if (GraphicBlock* gb = GetGraphicBlock()) gb->PostFlag = 1;
+    UpdateGraphicWindow();
+}
+
+}  // namespace
+
+int MeshWinAction() {
+    if (RefuseWhileSolving("Meshing")) return 0;
+    const AllWinStruct* all = GetAllWinStruct();
+    const GeomWinStruct& g = *all->Geom;
+    MGBlock* levels = nullptr;
+    int numLevels = 0;
+    const int ok = GetModelDim() == 3
+                       ? MesherMainLoop3d(g.Length, g.Height, g.Depth, all->Mesh->MinDof, &levels, &numLevels)
+                       : MesherMainLoop(g.Length, g.Height, all->Mesh->MinDof, &levels, &numLevels);
+    if (!ok) return 0;
+    SolveBlock* sb = GetSolveBlock();
+    InstallLevels(sb, levels, numLevels);
+    ShowFinestLevel(numLevels);
+    if (sb->PreCondFlag == 0) InitPreMeshes(sb);
+    return 1;
+}
+
+int MesoWinGenerate() {
+    if (RefuseWhileSolving("Generate")) return 0;
+    SolveBlock* sb = GetSolveBlock();
+    if (!HasGrid(sb)) {
+        Say("Generate refused: no grid exists yet (create a mesh first); nothing was changed.");
+        return 0;
+    }
+    // The grid decides, not the dimension the windows show for the next mesh.
+    if (LevelDim(sb->Levels[sb->NumLevels - 1]) == 3) {
+        Say("Generate refused: the generator for the solid model is not available yet; nothing was changed.");
+        return 0;
+    }
+    int done = 0;
+    MesoPixMainLoop(sb, *GetAllWinStruct()->Meso, &done);
+    CreateColorIndexC();
+    RefreshDisplay();
+    return done;
+}
+
+int MainWinSmooth() {
+    if (RefuseWhileSolving("Smooth")) return 0;
+    return MesoSmooth();
+}
+
+int MainWinReadImage() {
+    if (RefuseWhileSolving("Read Image")) return 0;
+    if (!ReadBmp()) return 0;
+    RefreshDisplay();
+    return 1;
+}
+
+int SolveWinAction() {
+    if (RefuseWhileSolving("Solving")) return 0;
+    SolveBlock* sb = GetSolveBlock();
+    if (!HasGrid(sb)) {
+        Say("Solve refused: there is no mesh yet; press OK in the mesh window first. Nothing was changed.");
+        return 0;
+    }
+    if (sb->NumMaterials < 1 || !sb->Materials) {
+        Say("Solve refused: there is no material table yet; generate or read a structure first. Nothing was changed.");
+        return 0;
+    }
+    if (LevelDim(sb->Levels[sb->NumLevels - 1]) == 3) {
+        Say("Solve refused: solving a solid model is not available yet. Nothing was changed.");
+        return 0;
+    }
+    BuildStiffnessMatrices();
+    SolverRunScope running;
+    SolverMainLoop();
+    return 1;
+}

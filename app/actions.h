@@ -1,0 +1,26 @@
+// The actions of the windows' buttons and of the runner's commands. Each one reads
+// the input records, is refused while a solve runs, calls the library with
+// arguments, sets the shown levels and calls the window hooks. The windows and the
+// runner call these and nothing below them, so both front ends behave alike.
+// Every action returns 1 when it took effect and 0 when it was refused or failed;
+// it has then printed one line that says why (LastSaid() holds it when it came
+// through Say).
+#pragma once
+
+// The mesh window's OK after its record is stored: builds the hierarchy of the model
+// dimension in force from the geometry and mesh records, with its preconditioner
+// levels; refused during a solve.
+int MeshWinAction();
+
+// The mesostructure window's "Generate": a new aggregate structure on the present grid.
+// Refused during a solve, without a grid, and on a solid grid.
+int MesoWinGenerate();
+// The main window's "Smooth": GraphicBlock::SmoothNum passes of the modulus smoothing.
+int MainWinSmooth();
+// The main window's "Read Image": reads "bmpname.bmp" into a new plane model.
+int MainWinReadImage();
+
+// The solver window's OK after its record is stored: element matrices, then
+// SolverMainLoop. Refused (one line) without a grid or material table, on a solid
+// grid, or during a solve.
+int SolveWinAction();
