@@ -1,6 +1,9 @@
 // The actions behind the windows' buttons and the runner's commands.
 #include "app/actions.h"
 
+#include <cstdio>
+#include <string>
+
 #include "core/report.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
@@ -9,6 +12,7 @@
 #include "elements/element_matrices.h"
 #include "graphics/graphic_block.h"
 #include "grid/grid.h"
+#include "io/project_files.h"
 #include "meso/color_index.h"
 #include "meso/generator.h"
 #include "meso/image.h"
@@ -102,4 +106,55 @@ int SolveWinAction() {
     SolverRunScope running;
     SolverMainLoop();
     return 1;
+}
+
+int FileWinMode(int saveOn, int openOn) {
+    if (saveOn) return kFileWinSave;
+    return openOn ? kFileWinOpen : kFileWinNeither;
+}
+
+int FileWinAction(int save, int geometry, int loads, int results, const char* base) {
+    // 1. The base name.
+    const std::string name = base && *base ? base : "inclusion";
+    std::printf("\n File: \n %s \n", name.c_str());
+    std::fflush(stdout);
+    const char* b = name.c_str();
+    int failed = 0;
+    std::string firstError;
+    auto count = [&](int ok) {
+        if (!ok) {
+            if (failed == 0) firstError = ProjectFileError();
+            ++failed;
+        }
+    };
+
+    // 2. Saving writes the present state, also between the iterations of a running solve.
+    if (save == kFileWinSave) {
+        if (geometry) {
+            count(BaseWin_Save_Geometry(b));
+            count(BaseWin_Save_EModul_Int(b));
+        }
+        if (loads) count(BaseWin_Save_Loads(b));
+        if (results) count(BaseWin_Save_Results(b));
+    }
+
+    // 3. Opening: the material numbers define the grid, so ".mg2" comes before ".mg1".
+    if (save == kFileWinOpen && (geometry || loads || results)) {
+        if (RefuseWhileSolving("Opening project files")) {
+            SetProjectFileError(name + ": opening refused while a solution runs");
+            return (geometry ? 2 : 0) + !!loads + !!results;
+        }
+        if (geometry) {
+            const int grid = BaseWin_Open_EModul_Int(b);
+            count(grid);
+            const int moduli = BaseWin_Open_Geometry(b);
+            count(moduli);
+            SolveBlock* sb = GetSolveBlock();
+            if ((grid || moduli) && HasGrid(sb)) TransMatFieldToCoarse(sb->Levels, sb->NumLevels);
+        }
+        if (loads) count(BaseWin_Open_Loads(b));
+        if (results) count(BaseWin_Open_Results(b));
+    }
+    if (failed) SetProjectFileError(firstError);
+    return failed;
 }
