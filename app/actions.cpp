@@ -17,6 +17,7 @@
 #include "meso/generator.h"
 #include "meso/image.h"
 #include "solver/driver.h"
+#include "solver/multigrid.h"
 
 namespace {
 
@@ -157,4 +158,9 @@ int FileWinAction(int save, int geometry, int loads, int results, const char* ba
     }
     if (failed) SetProjectFileError(firstError);
     return failed;
+}
+
+int CreateCycleAction(int cycleType, double smooth) {
+    if (RefuseWhileSolving("Create")) return 0;
+    return SolveWinCreateCycle(cycleType, smooth);
 }

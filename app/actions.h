@@ -41,3 +41,8 @@ int FileWinMode(int saveOn, int openOn);
 // the number of files that failed or were refused (0 when all went well); the first
 // of them is described, naming the file, by ProjectFileError() (io/project_files.h).
 int FileWinAction(int save, int geometry, int loads, int results, const char* base);
+
+// The solver window's "Create": stores the cycle type and smoothing steps and builds
+// the multigrid cycle table (SolveWinCreateCycle); refused during a solve, whose
+// cycles read that table.
+int CreateCycleAction(int cycleType, double smooth);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/report.h"
 #include "core/numeric.h"
 #include "core/solve_block.h"
 #include "core/ui_hooks.h"
@@ -56,7 +57,7 @@ bool AspectFits(double shortest, double a, double b) {
 }
 
 void RefuseMesh() {
-    std::printf("Mesh refused: the requested grid is too large for this machine; the old mesh is kept.\n");
+    SayF("Mesh refused: the requested grid is too large for this machine; the old mesh is kept.\n");
     std::fflush(stdout);
 }
 
@@ -175,7 +176,7 @@ int MesherMainLoop(double length, double height, int minDof, MGBlock** levelsOut
     *levelsOut = nullptr;
     *numLevelsOut = 0;
     if (!(length > 0) || !(height > 0) || !std::isfinite(length) || !std::isfinite(height)) {
-        std::printf("Mesh refused: length and height must be positive; the old mesh is kept.\n");
+        SayF("Mesh refused: length and height must be positive; the old mesh is kept.\n");
         std::fflush(stdout);
         return 0;
     }
@@ -201,7 +202,7 @@ int MesherMainLoop3d(double length, double height, double depth, int minDof, MGB
     *numLevelsOut = 0;
     if (!(length > 0) || !(height > 0) || !(depth > 0) || !std::isfinite(length) || !std::isfinite(height) ||
         !std::isfinite(depth)) {
-        std::printf("Mesh refused: length, height and depth must be positive; the old mesh is kept.\n");
+        SayF("Mesh refused: length, height and depth must be positive; the old mesh is kept.\n");
         std::fflush(stdout);
         return 0;
     }

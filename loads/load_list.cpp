@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "core/report.h"
 #include "core/run_control.h"
 
 namespace {
@@ -81,14 +82,14 @@ int LoadWinAdd(int dim, OneLoad entry) {
     ListRef list;
     if (!GetList(dim, &list)) return 0;
     if (*list.count >= kMaxLoads) {
-        std::printf("Add refused: the load list already holds %i entries. Nothing was changed.\n", kMaxLoads);
+        SayF("Add refused: the load list already holds %i entries. Nothing was changed.\n", kMaxLoads);
         std::fflush(stdout);
         return 0;
     }
     // A negative exponent makes the profile infinite at the edge's first node, and every
     // displacement computed from it NaN: such an entry can only be a typing slip.
     if (dim != kSolidModel && !(entry.BCPot >= 0.0)) {
-        std::printf("Add refused: the exponent must not be negative. Nothing was changed.\n");
+        SayF("Add refused: the exponent must not be negative. Nothing was changed.\n");
         std::fflush(stdout);
         return 0;
     }

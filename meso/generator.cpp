@@ -12,6 +12,7 @@
 #include <ctime>
 #include <vector>
 
+#include "core/report.h"
 #include "core/numeric.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
@@ -26,7 +27,7 @@ namespace {
 bool HasGrid(const SolveBlock* sb) { return sb && sb->MeshFlag == 1 && sb->Levels && sb->NumLevels >= 1; }
 
 void NoGrid(const char* action) {
-    std::printf("%s refused: no grid exists yet (create a mesh first); nothing was changed.\n", action);
+    SayF("%s refused: no grid exists yet (create a mesh first); nothing was changed.\n", action);
     std::fflush(stdout);
 }
 
@@ -60,7 +61,7 @@ void SetFrame(int* field, int nex, int ney, int value) {
 }
 
 void OutOfMemory() {
-    std::printf("Generation stopped: not enough memory for the grains; nothing was changed.\n");
+    SayF("Generation stopped: not enough memory for the grains; nothing was changed.\n");
     std::fflush(stdout);
 }
 
@@ -93,14 +94,14 @@ int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     const int lo = add ? in.MatNumBegin : 0;
     const int hi = add ? in.MaterialNumEnd : 0;
     if (add && lo <= -1 && -1 <= hi) {
-        std::printf("Add refused: the material range %i to %i contains -1, the value of the specimen edge; "
+        SayF("Add refused: the material range %i to %i contains -1, the value of the specimen edge; "
                     "nothing was changed.\n",
                     lo, hi);
         std::fflush(stdout);
         return 1;
     }
     if (!(in.VolFraction <= 1.0)) {
-        std::printf("Generate refused: a volume fraction of %g cannot be placed (at most 1); nothing was changed.\n",
+        SayF("Generate refused: a volume fraction of %g cannot be placed (at most 1); nothing was changed.\n",
                     in.VolFraction);
         std::fflush(stdout);
         return 1;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/report.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
 #include "core/ui_hooks.h"
@@ -46,7 +47,7 @@ void HalveCounts(int nx, int ny, int* b1, int* b2, int* numLevels) {
 }
 
 void RefuseGrid(int nx, int ny) {
-    std::printf("A grid of %i x %i elements does not fit on this machine; nothing was changed.\n", nx, ny);
+    SayF("A grid of %i x %i elements does not fit on this machine; nothing was changed.\n", nx, ny);
     std::fflush(stdout);
 }
 
@@ -80,7 +81,7 @@ void PrintBytes(const std::vector<unsigned char>& d, int at) {
 }
 
 void RefuseImage(const char* why) {
-    std::printf("%s %s; nothing was changed.\n", kBmpName, why);
+    SayF("%s %s; nothing was changed.\n", kBmpName, why);
     std::fflush(stdout);
 }
 

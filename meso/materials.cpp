@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/report.h"
 #include "core/numeric.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
@@ -48,7 +49,7 @@ SolveBlock* TableForEdit(const char* action) {
     if (RefuseWhileSolving(action)) return nullptr;
     SolveBlock* sb = GetSolveBlock();
     if (!sb || sb->NumMaterials <= 0 || !sb->Materials) {
-        std::printf("%s refused: no material table exists yet (generate or read a structure first); nothing was changed.\n",
+        SayF("%s refused: no material table exists yet (generate or read a structure first); nothing was changed.\n",
                     action);
         std::fflush(stdout);
         return nullptr;
@@ -68,7 +69,7 @@ int MesoWin_TransferEMaterial(int first, int last, double e) {
     SolveBlock* sb = TableForEdit("Young's modulus edit");
     if (!sb) return 0;
     if (sb->MeshFlag != 1 || !sb->Levels || sb->NumLevels < 1) {
-        std::printf("Young's modulus edit refused: no grid exists yet; nothing was changed.\n");
+        SayF("Young's modulus edit refused: no grid exists yet; nothing was changed.\n");
         std::fflush(stdout);
         return 0;
     }

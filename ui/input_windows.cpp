@@ -182,7 +182,7 @@ void SolveWin_callback(MyInputSolveWindowUI* given) {
 
 void SolveWin_cb_Create(MyInputSolveWindowUI* given) {
     MyInputSolveWindowUI* w = Held(PutGetSolveInputWindow, given);
-    if (w) SolveWinCreateCycle(w->Cycle->value(), w->Smooth->value());
+    if (w) CreateCycleAction(w->Cycle->value(), w->Smooth->value());
 }
 
 void SolveWin_cb_CycleSettings(MyInputSolveWindowUI* given) {
