@@ -13,9 +13,11 @@
 #include "graphics/graphic_block.h"
 #include "grid/grid.h"
 #include "io/project_files.h"
+#include "loads/load_list.h"
 #include "meso/color_index.h"
 #include "meso/generator.h"
 #include "meso/image.h"
+#include "meso/materials.h"
 #include "solver/driver.h"
 #include "solver/multigrid.h"
 
@@ -36,6 +38,11 @@ void ShowFinestLevel(int numLevels) {
 void RefreshDisplay() {
     if (GraphicBlock* gb = GetGraphicBlock()) gb->PostFlag = 1;
     UpdateGraphicWindow();
+}
+
+LoadWinStruct* HeldLoads() {
+    AllWinStruct* all = GetAllWinStruct();
+    return all ? all->Load : nullptr;
 }
 
 }  // namespace
@@ -163,4 +170,47 @@ int FileWinAction(int save, int geometry, int loads, int results, const char* ba
 int CreateCycleAction(int cycleType, double smooth) {
     if (RefuseWhileSolving("Create")) return 0;
     return SolveWinCreateCycle(cycleType, smooth);
+}
+
+int LoadWinAdd(int dim, OneLoad entry) {
+    if (RefuseWhileSolving("Adding a load")) return 0;
+    return AddLoad(HeldLoads(), dim, entry);
+}
+
+int LoadWinDelete(int dim, int number) {
+    if (RefuseWhileSolving("Deleting a load")) return 0;
+    return DeleteLoad(HeldLoads(), dim, number);
+}
+
+int LoadWinDeleteAll(int dim) {
+    if (RefuseWhileSolving("Deleting all loads")) return 0;
+    return DeleteAllLoads(HeldLoads(), dim);
+}
+
+int LoadWinOk(int dim) {
+    if (dim == 3) return 1;
+    if (RefuseWhileSolving("Ordering the loads")) return 0;
+    LoadWinStruct* l = HeldLoads();
+    return l ? SortLoads(l) : 0;
+}
+
+int MesoWin_TransferEMaterial(int first, int last, double e) {
+    if (RefuseWhileSolving("Young's modulus edit")) return 0;
+    if (!TransferEMaterial(GetSolveBlock(), first, last, e)) return 0;
+    RefreshDisplay();
+    return 1;
+}
+
+int MesoWin_TransferMuMaterial(int first, int last, double nu) {
+    if (RefuseWhileSolving("Poisson's ratio edit")) return 0;
+    if (!TransferMuMaterial(GetSolveBlock(), first, last, nu)) return 0;
+    RefreshDisplay();
+    return 1;
+}
+
+int MesoWin_TransferVisibleMaterial(int first, int last, int visible) {
+    if (RefuseWhileSolving("Visibility edit")) return 0;
+    if (!TransferVisibleMaterial(GetSolveBlock(), first, last, visible)) return 0;
+    RefreshDisplay();
+    return 1;
 }

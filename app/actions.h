@@ -46,3 +46,23 @@ int FileWinAction(int save, int geometry, int loads, int results, const char* ba
 // the multigrid cycle table (SolveWinCreateCycle); refused during a solve, whose
 // cycles read that table.
 int CreateCycleAction(int cycleType, double smooth);
+
+// The loads window's buttons on the held load list of dimension dim (3: the solid-model
+// list, anything else the plane-model list); each is refused (one line, nothing changed)
+// while a solve runs. See AddLoad and its siblings (loads/load_list.h) for the rest.
+struct OneLoad;
+int LoadWinAdd(int dim, OneLoad entry);
+int LoadWinDelete(int dim, int number);
+int LoadWinDeleteAll(int dim);
+// The window's "OK": the plane-model list is ordered with SortLoads, the solid-model
+// list is left as it is. Returns 1 when done (the caller then hides the window), 0
+// when refused.
+int LoadWinOk(int dim);
+
+// The mesostructure window's range edits of the material table ("Apply", "Apply",
+// "Visible", "Invisible") on material numbers first..last: refused while a solve runs,
+// then TransferEMaterial and its siblings (meso/materials.h); after an edit the display
+// values are marked stale and the view is redrawn. Return 1 when applied.
+int MesoWin_TransferEMaterial(int first, int last, double e);
+int MesoWin_TransferMuMaterial(int first, int last, double nu);
+int MesoWin_TransferVisibleMaterial(int first, int last, int visible);

@@ -21,18 +21,18 @@ void InstallMaterialTable(MaterialBlock* table, int count);
 // Prints "\n" and one line per entry of the SolveBlock's table.
 void MaterialInfo();
 
-// Range edits of the mesostructure window's "Apply", "Apply", "Visible", "Invisible"
-// buttons, on the inclusive range first..last of material numbers. Table entries
-// outside 0..NumMaterials-1 are ignored. Refused (one line, nothing changed) while a
-// solve runs, without a table, and (modulus only) without a grid. After an edit the
-// display values are marked stale and the view is redrawn. Return 1 when applied.
+// Range edits of the material table of sb on the inclusive range first..last of
+// material numbers (the mesostructure window's buttons are the actions
+// MesoWin_TransferEMaterial and its siblings in app/). Table entries outside
+// 0..NumMaterials-1 are ignored. Refused (one line, nothing changed) without a table,
+// and (modulus only) without a grid. Return 1 when applied.
 //  - modulus: EModulMat of the entries and EModul of every finest-level cell whose
 //    material number lies in first..last; coarser levels follow at the next solve.
 //  - Poisson's ratio: Nu of the entries (the element matrices follow at the next solve).
 //  - visibility: Visible of the entries.
-int MesoWin_TransferEMaterial(int first, int last, double e);
-int MesoWin_TransferMuMaterial(int first, int last, double nu);
-int MesoWin_TransferVisibleMaterial(int first, int last, int visible);
+int TransferEMaterial(SolveBlock* sb, int first, int last, double e);
+int TransferMuMaterial(SolveBlock* sb, int first, int last, double nu);
+int TransferVisibleMaterial(SolveBlock* sb, int first, int last, int visible);
 
 // Sorts the rows of a column-major integer table (entry (row r, column k) at k*rows + r)
 // by column keyColumn (counted from 1) in decreasing order. Shell sort with the gaps
