@@ -85,7 +85,10 @@ int MesoWinGenerate() {
 
 int MainWinSmooth() {
     if (RefuseWhileSolving("Smooth")) return 0;
-    return MesoSmooth();
+    GraphicBlock* gb = GetGraphicBlock();
+    if (!MesoSmooth(GetSolveBlock(), gb ? gb->SmoothNum : 0)) return 0;
+    RefreshDisplay();
+    return 1;
 }
 
 int MainWinReadImage() {
@@ -106,8 +109,16 @@ int SolveWinAction() {
         Say("Solve refused: there is no material table yet; generate or read a structure first. Nothing was changed.");
         return 0;
     }
-    if (LevelDim(sb->Levels[sb->NumLevels - 1]) == 3) {
+    const int dim = LevelDim(sb->Levels[sb->NumLevels - 1]);
+    if (dim == 3) {
         Say("Solve refused: solving a solid model is not available yet. Nothing was changed.");
+        return 0;
+    }
+    // The element matrices and the solver loops still pick plane or solid from the model
+    // dimension: a grid of the other dimension would be solved with the wrong kernels.
+    if (GetModelDim() != dim) {
+        Say("Solve refused: the model dimension is " + std::to_string(GetModelDim()) + " but the grid in memory has " +
+            std::to_string(dim) + "; press OK in the mesh window first. Nothing was changed.");
         return 0;
     }
     BuildStiffnessMatrices();

@@ -251,13 +251,18 @@ int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
 }
 
 int MesoSmooth() {
-    SolveBlock* sb = GetSolveBlock();
+    GraphicBlock* gb = GetGraphicBlock();
+    if (!MesoSmooth(GetSolveBlock(), gb ? gb->SmoothNum : 0)) return 0;
+    if (gb) gb->PostFlag = 1;
+    UpdateGraphicWindow();
+    return 1;
+}
+
+int MesoSmooth(SolveBlock* sb, int passes) {
     if (!HasGrid(sb)) {
         NoGrid("Smooth");
         return 0;
     }
-    GraphicBlock* gb = GetGraphicBlock();
-    const int passes = gb ? gb->SmoothNum : 0;
     std::printf("\nnum %i\n", passes);
     std::fflush(stdout);
     MGBlock& f = sb->Levels[sb->NumLevels - 1];
@@ -276,7 +281,5 @@ int MesoSmooth() {
             }
     }
     TransMatFieldToCoarse(sb->Levels, sb->NumLevels);
-    if (gb) gb->PostFlag = 1;
-    UpdateGraphicWindow();
     return 1;
 }

@@ -105,4 +105,7 @@ int MesoPixMainLoop(int* done = nullptr);
 // layer in a solid model), then the coarser levels, PostFlag = 1 and a redraw.
 // Without a grid: one line, nothing changed. Returns 1 when smoothed.
 int MesoSmooth();
+// The smoothing itself: passes of the 3x3 mean on the finest level of sb, then the
+// coarser levels; no display work. Without a grid: one line, nothing changed.
+int MesoSmooth(SolveBlock* sb, int passes);
 
