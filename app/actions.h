@@ -1,19 +1,23 @@
 // The actions of the windows' buttons and of the runner's commands. Each one reads
 // the input records, is refused while a solve runs, calls the library with
 // arguments, sets the shown levels and calls the window hooks. The windows and the
-// runner call these and nothing below them, so both front ends behave alike.
+// runner both call these for every model change, so both front ends behave alike.
 // Every action returns 1 when it took effect and 0 when it was refused or failed;
 // it has then printed one line that says why (LastSaid() holds it when it came
 // through Say).
 #pragma once
+
+#include "core/win_records.h"
 
 // The mesh window's OK after its record is stored: builds the hierarchy of the model
 // dimension in force from the geometry and mesh records, with its preconditioner
 // levels; refused during a solve.
 int MeshWinAction();
 
-// The mesostructure window's "Generate": a new aggregate structure on the present grid.
-// Refused during a solve, without a grid, and on a solid grid.
+// The mesostructure window's "Generate": a new aggregate structure on the present grid
+// (the grid's dimension decides, not the one the next mesh uses), then the colour index,
+// display values stale, redraw. Refused during a solve, without a grid, and on a solid
+// grid. Returns 1 when a structure was made.
 int MesoWinGenerate();
 // The main window's "Smooth": GraphicBlock::SmoothNum passes of the modulus smoothing.
 int MainWinSmooth();
@@ -50,7 +54,6 @@ int CreateCycleAction(int cycleType, double smooth);
 // The loads window's buttons on the held load list of dimension dim (3: the solid-model
 // list, anything else the plane-model list); each is refused (one line, nothing changed)
 // while a solve runs. See AddLoad and its siblings (loads/load_list.h) for the rest.
-struct OneLoad;
 int LoadWinAdd(int dim, OneLoad entry);
 int LoadWinDelete(int dim, int number);
 int LoadWinDeleteAll(int dim);
