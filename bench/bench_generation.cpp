@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "core/solve_block.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"
 #include "grid/grid.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/solve_block.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "core/win_records.h"
 #include "elements/element_matrices.h"
 #include "graphics/graphic_block.h"

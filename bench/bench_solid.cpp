@@ -25,7 +25,7 @@
 
 #include "core/numeric.h"
 #include "core/solve_block.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "core/win_records.h"
 #include "elements/element_matrices.h"
 #include "grid/grid.h"

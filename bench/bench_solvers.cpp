@@ -24,10 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "app/actions.h"
 #include "core/numeric.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "core/ui_hooks.h"
 #include "core/win_records.h"
 #include "elements/element_matrices.h"

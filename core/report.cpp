@@ -1,6 +1,8 @@
 #include "core/report.h"
 
+#include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 namespace {
 std::string& Last() {
@@ -13,6 +15,24 @@ void Say(const std::string& text) {
     std::printf("%s\n", text.c_str());
     std::fflush(stdout);
     Last() = text;
+}
+
+void SayF(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text;
+    if (n > 0) {
+        std::vector<char> buf(static_cast<size_t>(n) + 1);
+        std::vsnprintf(buf.data(), buf.size(), format, again);
+        text.assign(buf.data(), static_cast<size_t>(n));
+    }
+    va_end(again);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    Say(text);
 }
 
 const std::string& LastSaid() { return Last(); }

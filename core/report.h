@@ -7,6 +7,9 @@
 
 // Prints text and a line feed, flushes, and keeps text as the last reported line.
 void Say(const std::string& text);
+// Say with a printf format; one trailing line feed of the result is dropped (Say
+// adds its own), so a printf call of a whole line turns into SayF unchanged.
+void SayF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The last line given to Say (empty before the first).
 const std::string& LastSaid();
 // Forgets the last line (a new model state makes an old refusal irrelevant).

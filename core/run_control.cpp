@@ -1,6 +1,7 @@
-// Run control and phase timing. A solver calls MyControl once per iteration; every
-// Frames-th call evaluates the switched-on measures, prints, redraws (which serves
-// pending button presses) and turns RunFlag into go on / pause / step / stop.
+// Run control and phase timing: the solve-in-progress marker and its guard, the
+// step request, the control-call count and the phase clock. The per-iteration
+// control call itself (MyControl) lives with the solvers, beside the measures it
+// evaluates.
 #include "core/run_control.h"
 
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include "core/report.h"
 #include "core/solve_block.h"
 #include "core/ui_hooks.h"
-#include "graphics/graphic_block.h"
 
 namespace {
 int g_running = 0;

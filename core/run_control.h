@@ -5,6 +5,8 @@
 
 struct TimeBlock;
 
+// The solvers' per-iteration control call and its pause loop; defined with the
+// solvers (solver/my_control.h), declared here as well for the solver loops.
 int MyControl();
 void MyPause();
 void SaveTwoValues(double a, double b);

@@ -5,7 +5,16 @@
 // vectors hold all x components, then all y, then (solid model) all z.
 #pragma once
 
-struct MaterialBlock;
+// One entry of the material table; the material number is the index, 0 is the matrix.
+struct MaterialBlock {
+    double EModulMat;  // Young's modulus of the material
+    double Nu;         // Poisson's ratio of the material
+    double* StiffMat;  // element matrix for Young's modulus 1 (8x8 in 2D, 24x24 in 3D, row by row);
+                       // owned; a fresh entry holds two zeroed doubles. Allocated with
+                       // InitVector_double and released with FreeVector: whoever rebuilds it
+                       // frees the present array first.
+    int Visible;       // 1: elements of this material are drawn; 0: hidden
+};
 
 struct MGBlock {
     int nnx;       // nodes in x (nex + 1)
@@ -98,3 +107,25 @@ void FreeSolveBlock(SolveBlock* p);
 // Releases everything the record owns (levels, preconditioner levels, material table,
 // cycle table) and returns it to its start state: no grid, no table.
 void ReleaseSolveBlock(SolveBlock* p);
+
+// Level records. Array of count level records (not cleared); release with FreeMGData.
+int InitMGData(MGBlock** out, int count);
+void FreeMGData(MGBlock* levels);
+// One level of nex x ney (x nez) elements over lx x ly (x lz), every vector zero-filled.
+// dim 2 builds a plane level (nez stored as 0, lc infinite); dim 3 a solid one.
+// Returns 0 when memory ran out (what was allocated is released by FreeMGBlock2and3d).
+int InitMGBlock2and3d(double lx, double ly, double lz, int nex, int ney, int nez, int dim, MGBlock* level);
+// The same in the dimension the next mesh uses (PutGetModelDim).
+int InitMGBlock2and3d(double lx, double ly, double lz, int nex, int ney, int nez, MGBlock* level);
+void FreeMGBlock2and3d(MGBlock* level);
+// A preconditioner level beside level: own vectors, material field, boundary flags,
+// scratch line and colours shared with it. Its dimension is the level's.
+int InitMGBlock2and3dPreCond(MGBlock* level, MGBlock* preLevel);
+void FreeMGBlock2and3dPreCond(MGBlock* preLevel);
+
+// Material table. Allocates count entries into *out: EModulMat 0, Nu 0, a zeroed
+// two-double StiffMat, Visible 1 (count <= 0 gives one all-zero entry, so the pointer
+// is always valid). Returns 1, or 0 when the memory is not there (then *out is null).
+int InitMaterialBlock(int count, MaterialBlock** out);
+// Frees StiffMat of entries 0..count-1, then the array. A null array is ignored.
+void FreeMaterialBlock(int count, MaterialBlock* table);

@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/report.h"
 #include "core/numeric.h"
-#include "core/run_control.h"
 #include "core/solve_block.h"
 #include "core/ui_hooks.h"
 #include "core/win_records.h"
@@ -33,12 +33,6 @@ double PhysicalMemoryBytes() {
     const long size = sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || size <= 0) return 1e300;
     return static_cast<double>(pages) * static_cast<double>(size);
-}
-
-void SetViews3(double* base, int n, double** x, double** y, double** z, int dim) {
-    *x = base;
-    *y = base + n;
-    *z = dim == 3 ? base + 2 * n : nullptr;
 }
 
 void FreeLevels(MGBlock* levels, int built) {
@@ -63,7 +57,7 @@ bool AspectFits(double shortest, double a, double b) {
 }
 
 void RefuseMesh() {
-    std::printf("Mesh refused: the requested grid is too large for this machine; the old mesh is kept.\n");
+    SayF("Mesh refused: the requested grid is too large for this machine; the old mesh is kept.\n");
     std::fflush(stdout);
 }
 
@@ -123,82 +117,11 @@ int CalcElementSizes3d(double lx, double ly, double lz, int minNodes, int* nex0,
     return 0;
 }
 
-int InitMGData(MGBlock** out, int count) {
-    *out = static_cast<MGBlock*>(std::calloc(count > 0 ? count : 1, sizeof(MGBlock)));
-    return *out != nullptr;
-}
-
-void FreeMGData(MGBlock* levels) { std::free(levels); }
-
-int InitMGBlock2and3d(double lx, double ly, double lz, int nex, int ney, int nez, MGBlock* lv) {
-    const int dim = GetModelDim() == 3 ? 3 : 2;
-    *lv = MGBlock{};
-    lv->nex = nex;
-    lv->ney = ney;
-    lv->nez = dim == 3 ? nez : 0;
-    lv->nnx = nex + 1;
-    lv->nny = ney + 1;
-    lv->nnz = dim == 3 ? nez + 1 : 1;
-    lv->NumNodes = lv->nnx * lv->nny * lv->nnz;
-    lv->NumDof = dim * lv->NumNodes;
-    lv->la = lx / nex;
-    lv->lb = ly / ney;
-    lv->lc = dim == 3 ? lz / nez : HUGE_VAL;  // lz/0 in the plane model: never used
-
-    const int n = lv->NumNodes;
-    const int nd = lv->NumDof;
-    InitVector_double(n, &lv->EModul);
-    InitVector_int(n, &lv->EModulInt);
-    InitVector_double(nd, &lv->U);
-    InitVector_double(nd, &lv->dU);
-    InitVector_double(nd, &lv->R);
-    InitVector_double(nd, &lv->P);
-    InitVector_double(nd, &lv->Q);
-    InitVector_double(nd, &lv->Z);
-    InitVector_double(nd, &lv->BCValues);
-    InitVector_int(nd, &lv->BCFlag);
-    InitVector_double(n, &lv->EqStrain);
-    InitVector_double(n, &lv->EqStrainNonLocal);
-    InitVector_double((dim == 3 ? 8 : 4) * n, &lv->PostValues);
-    InitVector_int(n, &lv->ColorIndex);
-    InitVector_double(std::max(lv->nnx, lv->nny), &lv->LineBuf);
-
-    SetViews3(lv->U, n, &lv->Ux, &lv->Uy, &lv->Uz, dim);
-    SetViews3(lv->dU, n, &lv->dUx, &lv->dUy, &lv->dUz, dim);
-    SetViews3(lv->R, n, &lv->Rx, &lv->Ry, &lv->Rz, dim);
-    SetViews3(lv->P, n, &lv->Px, &lv->Py, &lv->Pz, dim);
-    SetViews3(lv->Q, n, &lv->Qx, &lv->Qy, &lv->Qz, dim);
-    SetViews3(lv->Z, n, &lv->Zx, &lv->Zy, &lv->Zz, dim);
-    SetViews3(lv->BCValues, n, &lv->BCValuesX, &lv->BCValuesY, &lv->BCValuesZ, dim);
-    lv->BCFlagX = lv->BCFlag;
-    lv->BCFlagY = lv->BCFlag + n;
-    lv->BCFlagZ = dim == 3 ? lv->BCFlag + 2 * n : nullptr;
-    double** corners[8] = {&lv->PostValue0, &lv->PostValue1, &lv->PostValue2, &lv->PostValue3,
-                           &lv->PostValue4, &lv->PostValue5, &lv->PostValue6, &lv->PostValue7};
-    for (int c = 0; c < (dim == 3 ? 8 : 4); ++c) *corners[c] = lv->PostValues + c * n;
-
-    return lv->EModul && lv->EModulInt && lv->U && lv->dU && lv->R && lv->P && lv->Q && lv->Z &&
-           lv->BCValues && lv->BCFlag && lv->EqStrain && lv->EqStrainNonLocal && lv->PostValues &&
-           lv->ColorIndex && lv->LineBuf;
-}
-
-void FreeMGBlock2and3d(MGBlock* lv) {
-    for (void* p : {static_cast<void*>(lv->EModul), static_cast<void*>(lv->EModulInt), static_cast<void*>(lv->U),
-                    static_cast<void*>(lv->dU), static_cast<void*>(lv->R), static_cast<void*>(lv->P),
-                    static_cast<void*>(lv->Q), static_cast<void*>(lv->Z), static_cast<void*>(lv->BCValues),
-                    static_cast<void*>(lv->BCFlag), static_cast<void*>(lv->EqStrain),
-                    static_cast<void*>(lv->EqStrainNonLocal), static_cast<void*>(lv->PostValues),
-                    static_cast<void*>(lv->ColorIndex), static_cast<void*>(lv->LineBuf)})
-        FreeVector(p);
-    *lv = MGBlock{};
-}
-
 namespace {
 // Builds numLevels levels starting from nex0 x ney0 (x nez0) elements over lx x ly (x lz);
 // lengths < 0 mean "one length unit per element". Null on failure, nothing left allocated.
-MGBlock* BuildLevels(double lx, double ly, double lz, int nex0, int ney0, int nez0, int numLevels,
-                     bool print3d) {
-    const int dim = GetModelDim() == 3 ? 3 : 2;
+MGBlock* BuildLevels(double lx, double ly, double lz, int nex0, int ney0, int nez0, int numLevels, int dim) {
+    const bool print3d = dim == 3;
     if (numLevels < 1 || numLevels > 30) return nullptr;
     const long long f = 1LL << (numLevels - 1);
     if (!GridSizeFits(nex0 * f, ney0 * f, dim == 3 ? nez0 * f : 0, dim)) return nullptr;
@@ -218,8 +141,8 @@ MGBlock* BuildLevels(double lx, double ly, double lz, int nex0, int ney0, int ne
             std::printf("x: %i y: %i z: %i\n", a, b, c);
             std::fflush(stdout);
         }
-        const bool ok = lx < 0 ? InitMGBlock2and3d(a, b, 1.0, a, b, 0, &levels[k])
-                               : InitMGBlock2and3d(lx, ly, lz, a, b, c, &levels[k]);
+        const bool ok = lx < 0 ? InitMGBlock2and3d(a, b, 1.0, a, b, 0, dim, &levels[k])
+                               : InitMGBlock2and3d(lx, ly, lz, a, b, c, dim, &levels[k]);
         if (!ok) {
             FreeLevels(levels, k + 1);
             return nullptr;
@@ -228,87 +151,109 @@ MGBlock* BuildLevels(double lx, double ly, double lz, int nex0, int ney0, int ne
     return levels;
 }
 
-// Replaces the hierarchy of the SolveBlock by a new one.
-void InstallLevels(MGBlock* levels, int numLevels) {
-    SolveBlock* sb = GetSolveBlock();
-    if (sb->MeshFlag == 1) FreeSolveBlock(sb);
-    sb->MeshFlag = 1;
-    sb->Levels = levels;
-    sb->NumLevels = numLevels;
-}
 }  // namespace
 
 int CreateMeshes(double lx, double ly, int minNodes, int* numLevels, MGBlock** levels) {
     int nex0 = 0, ney0 = 0;
     CalcElementSizes(lx, ly, minNodes, &nex0, &ney0, numLevels);
-    *levels = BuildLevels(lx, ly, 1.0, nex0, ney0, 0, *numLevels, false);
+    *levels = BuildLevels(lx, ly, 1.0, nex0, ney0, 0, *numLevels, 2);
     return 0;
 }
 
 int CreateFlexibleMeshes(int nex0, int ney0, int numLevels, MGBlock** levels) {
-    *levels = BuildLevels(-1, -1, 1.0, nex0, ney0, 0, numLevels, false);
+    *levels = BuildLevels(-1, -1, 1.0, nex0, ney0, 0, numLevels, 2);
     return 0;
 }
 
 int CreateMeshes3D(double lx, double ly, double lz, int minNodes, int* numLevels, MGBlock** levels) {
     int nex0 = 0, ney0 = 0, nez0 = 0;
     CalcElementSizes3d(lx, ly, lz, minNodes, &nex0, &ney0, &nez0, numLevels);
-    *levels = BuildLevels(lx, ly, lz, nex0, ney0, nez0, *numLevels, true);
+    *levels = BuildLevels(lx, ly, lz, nex0, ney0, nez0, *numLevels, 3);
     return 0;
 }
 
-int MesherMainLoop() {
-    AllWinStruct* all = GetAllWinStruct();
-    const GeomWinStruct& g = *all->Geom;
-    if (!(g.Length > 0) || !(g.Height > 0) || !std::isfinite(g.Length) || !std::isfinite(g.Height)) {
-        std::printf("Mesh refused: length and height must be positive; the old mesh is kept.\n");
+int MesherMainLoop(double length, double height, int minDof, MGBlock** levelsOut, int* numLevelsOut) {
+    *levelsOut = nullptr;
+    *numLevelsOut = 0;
+    if (!(length > 0) || !(height > 0) || !std::isfinite(length) || !std::isfinite(height)) {
+        SayF("Mesh refused: length and height must be positive; the old mesh is kept.\n");
         std::fflush(stdout);
         return 0;
     }
     int numLevels = 0;
     MGBlock* levels = nullptr;
-    if (!AspectFits(std::min(g.Length, g.Height), g.Length, g.Height)) {
+    if (!AspectFits(std::min(length, height), length, height)) {
         RefuseMesh();
         return 0;
     }
-    CreateMeshes(g.Length, g.Height, all->Mesh->MinDof / 2, &numLevels, &levels);
+    CreateMeshes(length, height, minDof / 2, &numLevels, &levels);
     if (!levels) {
         RefuseMesh();
         return 0;
     }
-    InstallLevels(levels, numLevels);
+    *levelsOut = levels;
+    *numLevelsOut = numLevels;
+    return 1;
+}
+
+int MesherMainLoop3d(double length, double height, double depth, int minDof, MGBlock** levelsOut,
+                     int* numLevelsOut) {
+    *levelsOut = nullptr;
+    *numLevelsOut = 0;
+    if (!(length > 0) || !(height > 0) || !(depth > 0) || !std::isfinite(length) || !std::isfinite(height) ||
+        !std::isfinite(depth)) {
+        SayF("Mesh refused: length, height and depth must be positive; the old mesh is kept.\n");
+        std::fflush(stdout);
+        return 0;
+    }
+    int numLevels = 0;
+    MGBlock* levels = nullptr;
+    const double shortest = std::min({length, height, depth});
+    if (!AspectFits(shortest, length, height) || !AspectFits(shortest, depth, depth)) {
+        RefuseMesh();
+        return 0;
+    }
+    CreateMeshes3D(length, height, depth, static_cast<int>(minDof / 3.0), &numLevels, &levels);
+    if (!levels) {
+        RefuseMesh();
+        return 0;
+    }
+    *levelsOut = levels;
+    *numLevelsOut = numLevels;
+    return 1;
+}
+
+void InstallLevels(SolveBlock* sb, MGBlock* levels, int numLevels) {
+    if (sb->MeshFlag == 1) FreeSolveBlock(sb);
+    sb->MeshFlag = 1;
+    sb->Levels = levels;
+    sb->NumLevels = numLevels;
+}
+
+int MesherMainLoop() {
+    const AllWinStruct* all = GetAllWinStruct();
+    MGBlock* levels = nullptr;
+    int numLevels = 0;
+    if (!MesherMainLoop(all->Geom->Length, all->Geom->Height, all->Mesh->MinDof, &levels, &numLevels)) return 0;
+    InstallLevels(GetSolveBlock(), levels, numLevels);
     ShowFinestLevel(numLevels);
     return 1;
 }
 
 int MesherMainLoop3d() {
-    AllWinStruct* all = GetAllWinStruct();
+    const AllWinStruct* all = GetAllWinStruct();
     const GeomWinStruct& g = *all->Geom;
-    if (!(g.Length > 0) || !(g.Height > 0) || !(g.Depth > 0) || !std::isfinite(g.Length) ||
-        !std::isfinite(g.Height) || !std::isfinite(g.Depth)) {
-        std::printf("Mesh refused: length, height and depth must be positive; the old mesh is kept.\n");
-        std::fflush(stdout);
-        return 0;
-    }
-    int numLevels = 0;
     MGBlock* levels = nullptr;
-    const double shortest = std::min({g.Length, g.Height, g.Depth});
-    if (!AspectFits(shortest, g.Length, g.Height) || !AspectFits(shortest, g.Depth, g.Depth)) {
-        RefuseMesh();
-        return 0;
-    }
-    CreateMeshes3D(g.Length, g.Height, g.Depth, static_cast<int>(all->Mesh->MinDof / 3.0), &numLevels, &levels);
-    if (!levels) {
-        RefuseMesh();
-        return 0;
-    }
-    InstallLevels(levels, numLevels);
+    int numLevels = 0;
+    if (!MesherMainLoop3d(g.Length, g.Height, g.Depth, all->Mesh->MinDof, &levels, &numLevels)) return 0;
+    InstallLevels(GetSolveBlock(), levels, numLevels);
     ShowFinestLevel(numLevels);
     return 1;
 }
 
 int TransMatFieldToCoarse(MGBlock* levels, int numLevels) {
-    const bool solid = GetModelDim() == 3;
+    if (numLevels < 2) return 1;
+    const bool solid = LevelDim(levels[0]) == 3;
     for (int l = numLevels - 2; l >= 0; --l) {
         MGBlock& c = levels[l];
         const MGBlock& f = levels[l + 1];
@@ -337,70 +282,14 @@ int TransMatFieldToCoarse(MGBlock* levels, int numLevels) {
     return 1;
 }
 
-int InitMGBlock2and3dPreCond(MGBlock* lv, MGBlock* pre) {
-    const int dim = GetModelDim() == 3 ? 3 : 2;
-    *pre = MGBlock{};
-    pre->nnx = lv->nnx;
-    pre->nny = lv->nny;
-    pre->nnz = lv->nnz;
-    pre->nex = lv->nex;
-    pre->ney = lv->ney;
-    pre->nez = lv->nez;
-    pre->NumNodes = lv->NumNodes;
-    pre->NumDof = lv->NumDof;
-    pre->la = lv->la;
-    pre->lb = lv->lb;
-    pre->lc = lv->lc;
-    const int n = pre->NumNodes, nd = pre->NumDof;
-    InitVector_double(nd, &pre->U);
-    InitVector_double(nd, &pre->dU);
-    InitVector_double(nd, &pre->R);
-    InitVector_double(nd, &pre->P);
-    InitVector_double(nd, &pre->Q);
-    InitVector_double(nd, &pre->Z);
-    InitVector_double(nd, &pre->BCValues);
-    SetViews3(pre->U, n, &pre->Ux, &pre->Uy, &pre->Uz, dim);
-    SetViews3(pre->dU, n, &pre->dUx, &pre->dUy, &pre->dUz, dim);
-    SetViews3(pre->R, n, &pre->Rx, &pre->Ry, &pre->Rz, dim);
-    SetViews3(pre->P, n, &pre->Px, &pre->Py, &pre->Pz, dim);
-    SetViews3(pre->Q, n, &pre->Qx, &pre->Qy, &pre->Qz, dim);
-    SetViews3(pre->Z, n, &pre->Zx, &pre->Zy, &pre->Zz, dim);
-    SetViews3(pre->BCValues, n, &pre->BCValuesX, &pre->BCValuesY, &pre->BCValuesZ, dim);
-    // Shared with the main level: material field, boundary flags, scratch line, colours.
-    pre->EModul = lv->EModul;
-    pre->EModulInt = lv->EModulInt;
-    pre->BCFlag = lv->BCFlag;
-    pre->BCFlagX = lv->BCFlagX;
-    pre->BCFlagY = lv->BCFlagY;
-    pre->BCFlagZ = lv->BCFlagZ;
-    pre->LineBuf = lv->LineBuf;
-    pre->ColorIndex = lv->ColorIndex;
-    return pre->U && pre->dU && pre->R && pre->P && pre->Q && pre->Z && pre->BCValues;
-}
+int InitPreMeshes() { return InitPreMeshes(GetSolveBlock()); }
 
-void FreeMGBlock2and3dPreCond(MGBlock* pre) {
-    for (void* p : {static_cast<void*>(pre->U), static_cast<void*>(pre->dU), static_cast<void*>(pre->R),
-                    static_cast<void*>(pre->P), static_cast<void*>(pre->Q), static_cast<void*>(pre->Z),
-                    static_cast<void*>(pre->BCValues)})
-        FreeVector(p);
-    *pre = MGBlock{};
-}
-
-int InitPreMeshes() {
-    SolveBlock* sb = GetSolveBlock();
-    if (sb->PreCondFlag == 1 || sb->NumLevels < 1 || !sb->Levels) return 0;
+int InitPreMeshes(SolveBlock* sb) {
+    if (!sb || sb->PreCondFlag == 1 || sb->NumLevels < 1 || !sb->Levels) return 0;
     MGBlock* pre = nullptr;
     if (!InitMGData(&pre, sb->NumLevels)) return 0;
     for (int k = 0; k < sb->NumLevels; ++k) InitMGBlock2and3dPreCond(&sb->Levels[k], &pre[k]);
     sb->PreLevels = pre;
     sb->PreCondFlag = 1;
     return 0;
-}
-
-int MeshWinAction() {
-    if (RefuseWhileSolving("Meshing")) return 0;
-    const int ok = GetModelDim() == 3 ? MesherMainLoop3d() : MesherMainLoop();
-    if (!ok) return 0;
-    if (GetSolveBlock()->PreCondFlag == 0) InitPreMeshes();
-    return 1;
 }

@@ -4,12 +4,18 @@
 // level, and the transfer of the modulus field from the finest level downwards.
 #pragma once
 
-struct MGBlock;
+#include "core/solve_block.h"
 
-// The mesh window's OK after its record is stored: builds the hierarchy of the
-// current model dimension and the preconditioner levels; refused during a solve.
-int MeshWinAction();
-
+// Builds the hierarchy for a plane specimen of length x height with about minDof
+// degrees of freedom on the finest level (solid: length x height x depth). A length
+// that is not positive, or a grid that does not fit, gives one line and no levels.
+// Returns 1 with the new levels (coarsest first; the caller owns them), else 0.
+int MesherMainLoop(double length, double height, int minDof, MGBlock** levels, int* numLevels);
+int MesherMainLoop3d(double length, double height, double depth, int minDof, MGBlock** levels, int* numLevels);
+// Replaces the hierarchy of sb (its levels and preconditioner levels are released).
+void InstallLevels(SolveBlock* sb, MGBlock* levels, int numLevels);
+// The same from the geometry and mesh records, installed into the held SolveBlock with
+// the finest level shown and drawn.
 int MesherMainLoop();
 int MesherMainLoop3d();
 int CalcElementSizes(double lx, double ly, int minNodes, int* nex0, int* ney0, int* numLevels);
@@ -19,16 +25,11 @@ int CalcElementSizes3d(double lx, double ly, double lz, int minNodes, int* nex0,
                        int* numLevels);
 int CreateMeshes3D(double lx, double ly, double lz, int minNodes, int* numLevels, MGBlock** levels);
 
-// Array of count level records (not cleared); release with FreeMGData.
-int InitMGData(MGBlock** out, int count);
-void FreeMGData(MGBlock* levels);
-int InitMGBlock2and3d(double lx, double ly, double lz, int nex, int ney, int nez, MGBlock* level);
-void FreeMGBlock2and3d(MGBlock* level);
 int TransMatFieldToCoarse(MGBlock* levels, int numLevels);
 
-int InitPreMeshes();
-int InitMGBlock2and3dPreCond(MGBlock* level, MGBlock* preLevel);
-void FreeMGBlock2and3dPreCond(MGBlock* preLevel);
+// Preconditioner levels beside every level of sb (nothing when they exist already).
+int InitPreMeshes(SolveBlock* sb);
+int InitPreMeshes();  // of the held SolveBlock
 
 // True when a level of nex x ney x nez elements (nez 0 in the plane model) can be
 // addressed with int indices and its largest vector allocated: guards the mesher

@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/report.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
 #include "core/ui_hooks.h"
@@ -34,13 +35,30 @@ constexpr double kPlaceholderNu = 0.2;
 
 std::string FileName(const char* base, const char* ext) { return std::string(base ? base : "") + ext; }
 
+// What went wrong with the last file that failed, naming the file (for the runner).
+std::string& LastError() {
+    static std::string text;
+    return text;
+}
+bool Failed(const std::string& name, const std::string& why) {
+    LastError() = name + ": " + why;
+    return false;
+}
+
 MGBlock* FinestLevel() {
     SolveBlock* sb = GetSolveBlock();
     if (!sb || sb->MeshFlag != 1 || !sb->Levels || sb->NumLevels < 1) return nullptr;
     return &sb->Levels[sb->NumLevels - 1];
 }
 
-bool IsSolid(const MGBlock& lv) { return lv.nez > 0; }
+bool IsSolid(const MGBlock& lv) { return LevelDim(lv) == 3; }
+
+// The load list that belongs to the model: the grid's when one exists, else the one of
+// the dimension the next mesh uses.
+bool ModelIsSolid() {
+    const MGBlock* lv = FinestLevel();
+    return lv ? IsSolid(*lv) : GetModelDim() == 3;
+}
 
 int ElementCount(const MGBlock& lv) { return lv.nex * lv.ney * (IsSolid(lv) ? lv.nez : 1); }
 
@@ -114,23 +132,24 @@ bool SaveFile(const std::string& name, const std::function<bool(std::FILE*)>& fi
     std::string error;
     const WriteResult r = WriteFileReplacing(name, fill, &error);
     if (r == WriteResult::kOk) {
-        std::printf("............File saved.................\n");
-        std::printf("...to %s ...\n", name.c_str());
-    } else if (r == WriteResult::kCannotOpen) {
-        std::printf("Error: cannot open the file ");
-    } else {
-        std::printf("Error: %s could not be written (%s); an existing file of that name is unchanged.\n",
-                    name.c_str(), error.c_str());
+        Say("............File saved.................");
+        Say("...to " + name + " ...");
+        return true;
     }
-    std::fflush(stdout);
-    return r == WriteResult::kOk;
+    if (r == WriteResult::kCannotOpen) {
+        std::printf("Error: cannot open the file ");
+        std::fflush(stdout);
+        return Failed(name, "cannot open the file for writing");
+    }
+    Say("Error: " + name + " could not be written (" + error + "); an existing file of that name is unchanged.");
+    return Failed(name, "could not be written (" + error + ")");
 }
 
 const MGBlock* FinestForSaving(const std::string& name) {
     const MGBlock* lv = FinestLevel();
     if (!lv) {
-        std::printf("Error: no grid exists, so there is nothing to save in %s; no file was written.\n", name.c_str());
-        std::fflush(stdout);
+        Say("Error: no grid exists, so there is nothing to save in " + name + "; no file was written.");
+        Failed(name, "no grid exists, so there is nothing to save");
     }
     return lv;
 }
@@ -180,12 +199,11 @@ bool SaveLoads(const char* base) {
     const std::string name = FileName(base, ".mg3");
     const AllWinStruct* all = GetAllWinStruct();
     if (!all || !all->Load) {
-        std::printf("Error: no load list exists; %s was not written.\n", name.c_str());
-        std::fflush(stdout);
-        return false;
+        Say("Error: no load list exists; " + name + " was not written.");
+        return Failed(name, "no load list exists");
     }
     const LoadWinStruct& lw = *all->Load;
-    const bool solid = GetModelDim() == 3;
+    const bool solid = ModelIsSolid();
     const OneLoad* list = solid ? lw.Loads3d : lw.Loads;
     const int count = std::clamp(solid ? lw.num_loads3d : lw.num_loads, 0, kMaxLoads);
     return SaveFile(name, [list, count](std::FILE* f) {
@@ -231,9 +249,8 @@ bool SaveResults(const char* base) {
 
 // A reader's refusal: one line naming the file and what is wrong with it; false.
 bool ReadRefused(const std::string& name, const std::string& why) {
-    std::printf("Error: %s: %s; nothing was changed.\n", name.c_str(), why.c_str());
-    std::fflush(stdout);
-    return false;
+    Say("Error: " + name + ": " + why + "; nothing was changed.");
+    return Failed(name, why);
 }
 
 bool Fail(std::string* why, const std::string& text) {
@@ -250,13 +267,12 @@ bool ReadLoaded(const std::string& name, std::string* text) {
     if (ReadWholeFile(name, text)) return true;
     std::printf("Error: cannot open the file ");
     std::fflush(stdout);
-    return false;
+    return Failed(name, "cannot open the file");
 }
 
 void PrintLoaded(const std::string& name) {
-    std::printf("...File loaded...\n");
-    std::printf("...from %s ...\n", name.c_str());
-    std::fflush(stdout);
+    Say("...File loaded...");
+    Say("...from " + name + " ...");
 }
 
 struct GridHeader {
@@ -385,7 +401,7 @@ bool BuildHierarchy3d(double lx, double ly, double lz, int ex, int ey, int ez) {
         const int a = ex << k, b = ey << k, c = ez << k;
         std::printf("x: %i y: %i z: %i\n", a, b, c);
         std::fflush(stdout);
-        if (!InitMGBlock2and3d(lx, ly, lz, a, b, c, &levels[k])) {
+        if (!InitMGBlock2and3d(lx, ly, lz, a, b, c, 3, &levels[k])) {
             for (int j = 0; j <= k; ++j) FreeMGBlock2and3d(&levels[j]);
             FreeMGData(levels);
             return false;
@@ -425,7 +441,7 @@ bool OpenEModulInt(const char* base) {
     if (!opened) {
         std::printf("Error: cannot open the file ");
         std::fflush(stdout);
-        return false;
+        return Failed(name, "cannot open the file");
     }
 
     // 1. Parse and check everything before the model is touched.
@@ -461,10 +477,8 @@ bool OpenEModulInt(const char* base) {
 
     // 2. The model dimension and the geometry and mesh records come from the file.
     AllWinStruct* all = GetAllWinStruct();
-    const int oldDim = GetModelDim();
     const GeomWinStruct oldGeom = *all->Geom;
     const MeshWinStruct oldMesh = *all->Mesh;
-    PutGetModelDim(0, dim);
     std::printf("\nModelDIM:%i\n", dim);
     std::fflush(stdout);
     all->Mesh->MinDof = h.dof;
@@ -479,7 +493,6 @@ bool OpenEModulInt(const char* base) {
                                                 : BuildHierarchy3d(h.lx, h.ly, h.lz, h.nex(), h.ney(), h.nez());
     else built = ReadDataFile(h.nex(), h.ney()) == 1;
     if (!built) {
-        PutGetModelDim(0, oldDim);
         *all->Geom = oldGeom;
         *all->Mesh = oldMesh;
         FreeMaterialBlock(largest + 1, table);
@@ -488,11 +501,12 @@ bool OpenEModulInt(const char* base) {
     MGBlock* finest = FinestLevel();
     if (!finest || ElementCount(*finest) != cells) {  // the builders promise the file's counts
         FreeMaterialBlock(largest + 1, table);
-        std::printf("Error: %s: the grid built for it has other counts; its material field was not read.\n",
-                    name.c_str());
-        std::fflush(stdout);
-        return false;
+        Say("Error: " + name + ": the grid built for it has other counts; its material field was not read.");
+        return Failed(name, "the grid built for it has other counts");
     }
+    // The file's hierarchy is installed: the windows show, and the next mesh builds,
+    // its dimension.
+    PutGetModelDim(0, dim);
     HookShowViewChoice(dim);
 
     // 4. Preconditioner levels, 5. element sizes from the file's lengths.
@@ -587,7 +601,7 @@ bool OpenLoads(const char* base) {
     }
 
     LoadWinStruct& lw = *GetAllWinStruct()->Load;
-    const bool solid = GetModelDim() == 3;
+    const bool solid = ModelIsSolid();
     OneLoad* list = solid ? lw.Loads3d : lw.Loads;
     std::copy(loads.begin(), loads.end(), list);
     (solid ? lw.num_loads3d : lw.num_loads) = count;
@@ -621,60 +635,27 @@ bool RefuseOpening(const char* base, const char* ext) {
 
 }  // namespace
 
-void BaseWin_Save_Geometry(const char* base) { SaveGeometry(base); }
-void BaseWin_Save_EModul_Int(const char* base) { SaveEModulInt(base); }
-void BaseWin_Save_Loads(const char* base) { SaveLoads(base); }
-void BaseWin_Save_Results(const char* base) { SaveResults(base); }
+int BaseWin_Save_Geometry(const char* base) { return SaveGeometry(base); }
+int BaseWin_Save_EModul_Int(const char* base) { return SaveEModulInt(base); }
+int BaseWin_Save_Loads(const char* base) { return SaveLoads(base); }
+int BaseWin_Save_Results(const char* base) { return SaveResults(base); }
 
-void BaseWin_Open_Geometry(const char* base) {
-    if (!RefuseOpening(base, ".mg1")) OpenGeometry(base);
+int BaseWin_Open_Geometry(const char* base) {
+    if (RefuseOpening(base, ".mg1")) return Failed(FileName(base, ".mg1"), "refused while a solution runs");
+    return OpenGeometry(base);
 }
-void BaseWin_Open_EModul_Int(const char* base) {
-    if (!RefuseOpening(base, ".mg2")) OpenEModulInt(base);
+int BaseWin_Open_EModul_Int(const char* base) {
+    if (RefuseOpening(base, ".mg2")) return Failed(FileName(base, ".mg2"), "refused while a solution runs");
+    return OpenEModulInt(base);
 }
-void BaseWin_Open_Loads(const char* base) {
-    if (!RefuseOpening(base, ".mg3")) OpenLoads(base);
+int BaseWin_Open_Loads(const char* base) {
+    if (RefuseOpening(base, ".mg3")) return Failed(FileName(base, ".mg3"), "refused while a solution runs");
+    return OpenLoads(base);
 }
-void BaseWin_Open_Results(const char* base) {
-    if (!RefuseOpening(base, ".mg4")) OpenResults(base);
+int BaseWin_Open_Results(const char* base) {
+    if (RefuseOpening(base, ".mg4")) return Failed(FileName(base, ".mg4"), "refused while a solution runs");
+    return OpenResults(base);
 }
 
-int FileWinMode(int saveOn, int openOn) {
-    if (saveOn) return kFileWinSave;
-    return openOn ? kFileWinOpen : kFileWinNeither;
-}
-
-int FileWinAction(int save, int geometry, int loads, int results, const char* base) {
-    // 1. The base name.
-    const std::string name = base && *base ? base : "inclusion";
-    std::printf("\n File: \n %s \n", name.c_str());
-    std::fflush(stdout);
-    const char* b = name.c_str();
-    int failed = 0;
-    const bool open = save == kFileWinOpen;
-
-    // 2. Saving writes the present state, also between the iterations of a running solve.
-    if (save == kFileWinSave) {
-        if (geometry) {
-            failed += !SaveGeometry(b);
-            failed += !SaveEModulInt(b);
-        }
-        if (loads) failed += !SaveLoads(b);
-        if (results) failed += !SaveResults(b);
-    }
-
-    // 3. Opening: the material numbers define the grid, so ".mg2" comes before ".mg1".
-    if (open && (geometry || loads || results)) {
-        if (RefuseWhileSolving("Opening project files")) return failed + (geometry ? 2 : 0) + !!loads + !!results;
-        if (geometry) {
-            const bool grid = OpenEModulInt(b);
-            const bool moduli = OpenGeometry(b);
-            failed += !grid + !moduli;
-            SolveBlock* sb = GetSolveBlock();
-            if ((grid || moduli) && FinestLevel()) TransMatFieldToCoarse(sb->Levels, sb->NumLevels);
-        }
-        if (loads) failed += !OpenLoads(b);
-        if (results) failed += !OpenResults(b);
-    }
-    return failed;
-}
+const std::string& ProjectFileError() { return LastError(); }
+void SetProjectFileError(const std::string& text) { LastError() = text; }

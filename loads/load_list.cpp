@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "core/run_control.h"
+#include "core/report.h"
 
 namespace {
 
@@ -18,10 +18,8 @@ struct ListRef {
     int* count;
 };
 
-bool GetList(int dim, ListRef* out) {
-    AllWinStruct* all = GetAllWinStruct();
-    if (!all || !all->Load) return false;
-    LoadWinStruct* l = all->Load;
+bool GetList(LoadWinStruct* l, int dim, ListRef* out) {
+    if (!l) return false;
     if (dim == kSolidModel)
         *out = {l->Loads3d, &l->num_loads3d};
     else
@@ -76,19 +74,18 @@ int SortLoads(LoadWinStruct* l) {
     return 1;
 }
 
-int LoadWinAdd(int dim, OneLoad entry) {
-    if (RefuseWhileSolving("Adding a load")) return 0;
+int AddLoad(LoadWinStruct* l, int dim, OneLoad entry) {
     ListRef list;
-    if (!GetList(dim, &list)) return 0;
+    if (!GetList(l, dim, &list)) return 0;
     if (*list.count >= kMaxLoads) {
-        std::printf("Add refused: the load list already holds %i entries. Nothing was changed.\n", kMaxLoads);
+        SayF("Add refused: the load list already holds %i entries. Nothing was changed.\n", kMaxLoads);
         std::fflush(stdout);
         return 0;
     }
     // A negative exponent makes the profile infinite at the edge's first node, and every
     // displacement computed from it NaN: such an entry can only be a typing slip.
     if (dim != kSolidModel && !(entry.BCPot >= 0.0)) {
-        std::printf("Add refused: the exponent must not be negative. Nothing was changed.\n");
+        SayF("Add refused: the exponent must not be negative. Nothing was changed.\n");
         std::fflush(stdout);
         return 0;
     }
@@ -104,10 +101,9 @@ int LoadWinAdd(int dim, OneLoad entry) {
     return 1;
 }
 
-int LoadWinDelete(int dim, int number) {
-    if (RefuseWhileSolving("Deleting a load")) return 0;
+int DeleteLoad(LoadWinStruct* l, int dim, int number) {
     ListRef list;
-    if (!GetList(dim, &list)) return 0;
+    if (!GetList(l, dim, &list)) return 0;
     const int count = *list.count;
     if (number > count || number <= 0) return 0;
     if (dim == kSolidModel) {
@@ -123,20 +119,11 @@ int LoadWinDelete(int dim, int number) {
     return 1;
 }
 
-int LoadWinDeleteAll(int dim) {
-    if (RefuseWhileSolving("Deleting all loads")) return 0;
+int DeleteAllLoads(LoadWinStruct* l, int dim) {
     ListRef list;
-    if (!GetList(dim, &list)) return 0;
+    if (!GetList(l, dim, &list)) return 0;
     *list.count = 0;
     return 1;
-}
-
-int LoadWinOk(int dim) {
-    if (dim == kSolidModel) return 1;
-    if (RefuseWhileSolving("Ordering the loads")) return 0;
-    AllWinStruct* all = GetAllWinStruct();
-    if (!all || !all->Load) return 0;
-    return SortLoads(all->Load);
 }
 
 std::string LoadWinLine(int dim, int number, const OneLoad& e) {
@@ -162,7 +149,8 @@ std::string LoadWinLine(int dim, int number, const OneLoad& e) {
 std::vector<std::string> LoadWinLines(int dim) {
     std::vector<std::string> lines;
     ListRef list;
-    if (!GetList(dim, &list)) return lines;
+    const AllWinStruct* all = GetAllWinStruct();
+    if (!all || !GetList(all->Load, dim, &list)) return lines;
     const int count = *list.count < 0 ? 0 : (*list.count > kMaxLoads ? kMaxLoads : *list.count);
     for (int i = 0; i < count; ++i) lines.push_back(LoadWinLine(dim, i + 1, list.entries[i]));
     return lines;

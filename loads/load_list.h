@@ -1,8 +1,8 @@
 // The loads window's list logic, free of widgets: add, delete, clear, confirm (which
 // orders the plane-model list so that displacements precede forces and edges precede
 // corners) and the browser's display lines. dim selects the list: 3 the solid-model
-// list Loads3d, anything else the plane-model list Loads of the held LoadWinStruct.
-// Every edit is refused (one line, nothing changed) while a solve runs.
+// list Loads3d, anything else the plane-model list Loads. The window's buttons (which
+// are refused while a solve runs) are actions: LoadWinAdd and its siblings in app/.
 #pragma once
 
 #include <string>
@@ -10,19 +10,15 @@
 
 #include "core/win_records.h"
 
-// Appends entry to the list ("Add"). The solid-model list always takes exponent 0 and
-// prints "LoadWin_cb_add3d\n". A full list (kMaxLoads entries) refuses with one line.
-// Returns 1 when the entry was added.
-int LoadWinAdd(int dim, OneLoad entry);
+// Appends entry to the list of dimension dim in l ("Add"). The solid-model list always
+// takes exponent 0 and prints "LoadWin_cb_add3d\n". A full list (kMaxLoads entries), or
+// a negative exponent on the plane list, refuses with one line. Returns 1 when added.
+int AddLoad(LoadWinStruct* l, int dim, OneLoad entry);
 // Removes the entry with the 1-based number ("Delete"); a number <= 0 or above the
 // count changes nothing, silently. Returns 1 when an entry was removed.
-int LoadWinDelete(int dim, int number);
+int DeleteLoad(LoadWinStruct* l, int dim, int number);
 // Empties the list ("Delete all"). Returns 1 when done.
-int LoadWinDeleteAll(int dim);
-// The window's "OK": the plane-model list is ordered with SortLoads, the solid-model
-// list is left as it is. Returns 1 when done (the caller then hides the window), 0
-// when refused.
-int LoadWinOk(int dim);
+int DeleteAllLoads(LoadWinStruct* l, int dim);
 // The browser's lines for the list, one per entry, in list order.
 std::vector<std::string> LoadWinLines(int dim);
 // The display line of one entry numbered number (1-based) of the given list.

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <vector>
 
+#include "core/report.h"
 #include "core/numeric.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
@@ -26,7 +27,7 @@ namespace {
 bool HasGrid(const SolveBlock* sb) { return sb && sb->MeshFlag == 1 && sb->Levels && sb->NumLevels >= 1; }
 
 void NoGrid(const char* action) {
-    std::printf("%s refused: no grid exists yet (create a mesh first); nothing was changed.\n", action);
+    SayF("%s refused: no grid exists yet (create a mesh first); nothing was changed.\n", action);
     std::fflush(stdout);
 }
 
@@ -60,20 +61,20 @@ void SetFrame(int* field, int nex, int ney, int value) {
 }
 
 void OutOfMemory() {
-    std::printf("Generation stopped: not enough memory for the grains; nothing was changed.\n");
+    SayF("Generation stopped: not enough memory for the grains; nothing was changed.\n");
     std::fflush(stdout);
 }
 
 }  // namespace
 
-int MesoPixMainLoop(int* done) {
+int MesoPixMainLoop(int* done) { return MesoPixMainLoop(GetSolveBlock(), *GetAllWinStruct()->Meso, done); }
+
+int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     if (done) *done = 0;
-    SolveBlock* sb = GetSolveBlock();
     if (!HasGrid(sb)) {
         NoGrid("Generate");
         return 1;
     }
-    const MesoWinStruct& in = *GetAllWinStruct()->Meso;
     MGBlock& f = sb->Levels[sb->NumLevels - 1];
     const int nex = f.nex, ney = f.ney;
     const int npix = nex * ney;
@@ -93,14 +94,14 @@ int MesoPixMainLoop(int* done) {
     const int lo = add ? in.MatNumBegin : 0;
     const int hi = add ? in.MaterialNumEnd : 0;
     if (add && lo <= -1 && -1 <= hi) {
-        std::printf("Add refused: the material range %i to %i contains -1, the value of the specimen edge; "
+        SayF("Add refused: the material range %i to %i contains -1, the value of the specimen edge; "
                     "nothing was changed.\n",
                     lo, hi);
         std::fflush(stdout);
         return 1;
     }
     if (!(in.VolFraction <= 1.0)) {
-        std::printf("Generate refused: a volume fraction of %g cannot be placed (at most 1); nothing was changed.\n",
+        SayF("Generate refused: a volume fraction of %g cannot be placed (at most 1); nothing was changed.\n",
                     in.VolFraction);
         std::fflush(stdout);
         return 1;
@@ -250,13 +251,18 @@ int MesoPixMainLoop(int* done) {
 }
 
 int MesoSmooth() {
-    SolveBlock* sb = GetSolveBlock();
+    GraphicBlock* gb = GetGraphicBlock();
+    if (!MesoSmooth(GetSolveBlock(), gb ? gb->SmoothNum : 0)) return 0;
+    if (gb) gb->PostFlag = 1;
+    UpdateGraphicWindow();
+    return 1;
+}
+
+int MesoSmooth(SolveBlock* sb, int passes) {
     if (!HasGrid(sb)) {
         NoGrid("Smooth");
         return 0;
     }
-    GraphicBlock* gb = GetGraphicBlock();
-    const int passes = gb ? gb->SmoothNum : 0;
     std::printf("\nnum %i\n", passes);
     std::fflush(stdout);
     MGBlock& f = sb->Levels[sb->NumLevels - 1];
@@ -275,30 +281,5 @@ int MesoSmooth() {
             }
     }
     TransMatFieldToCoarse(sb->Levels, sb->NumLevels);
-    if (gb) gb->PostFlag = 1;
-    UpdateGraphicWindow();
     return 1;
-}
-
-int MesoWinGenerate() {
-    if (RefuseWhileSolving("Generate")) return 0;
-    if (!HasGrid(GetSolveBlock())) {
-        NoGrid("Generate");
-        return 0;
-    }
-    if (GetModelDim() == 3) {
-        std::printf("Generate refused: the generator for the solid model is not available yet; nothing was changed.\n");
-        std::fflush(stdout);
-        return 0;
-    }
-    MesoPixMainLoop();
-    CreateColorIndexC();
-    if (GraphicBlock* gb = GetGraphicBlock()) gb->PostFlag = 1;
-    UpdateGraphicWindow();
-    return 1;
-}
-
-int MainWinSmooth() {
-    if (RefuseWhileSolving("Smooth")) return 0;
-    return MesoSmooth();
 }

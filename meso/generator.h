@@ -7,6 +7,9 @@
 #pragma once
 
 // One grain's size, shape and orientation; the 3D generator uses the last fields too.
+struct SolveBlock;
+struct MesoWinStruct;
+
 struct AggBlock {
     double AxisA;        // semi-axis along the grain's own x direction, specimen length units
     double AxisB;        // semi-axis along the grain's own y direction
@@ -93,16 +96,16 @@ int CountPixelArea(int minX, int maxX, int minY, int maxY, int width, int* bitma
 // Generates the 2D structure of the MesoWinStruct into the finest level (EModulInt,
 // EModul, material table, coarser EModul). Returns 1 in every case; *done (when given)
 // tells whether a structure was made (0: refused or no solution, nothing changed).
+// The argument form works on the finest level of sb with the parameters in; the short
+// form reads the held SolveBlock and the mesostructure record.
+int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done);
 int MesoPixMainLoop(int* done = nullptr);
 
 // GraphicBlock.SmoothNum passes of the 3x3 mean over the finest level's EModul (first
 // layer in a solid model), then the coarser levels, PostFlag = 1 and a redraw.
 // Without a grid: one line, nothing changed. Returns 1 when smoothed.
 int MesoSmooth();
+// The smoothing itself: passes of the 3x3 mean on the finest level of sb, then the
+// coarser levels; no display work. Without a grid: one line, nothing changed.
+int MesoSmooth(SolveBlock* sb, int passes);
 
-// The mesostructure window's generation after its record was stored and printed:
-// plane model: generate, colour index, display values stale, redraw. Refused while a
-// solve runs, without a grid and (for now) on the solid model. Returns 1 when run.
-int MesoWinGenerate();
-// The main window's "Smooth" button. Refused while a solve runs. Returns 1 when run.
-int MainWinSmooth();

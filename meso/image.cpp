@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/report.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
 #include "core/ui_hooks.h"
@@ -46,7 +47,7 @@ void HalveCounts(int nx, int ny, int* b1, int* b2, int* numLevels) {
 }
 
 void RefuseGrid(int nx, int ny) {
-    std::printf("A grid of %i x %i elements does not fit on this machine; nothing was changed.\n", nx, ny);
+    SayF("A grid of %i x %i elements does not fit on this machine; nothing was changed.\n", nx, ny);
     std::fflush(stdout);
 }
 
@@ -80,7 +81,7 @@ void PrintBytes(const std::vector<unsigned char>& d, int at) {
 }
 
 void RefuseImage(const char* why) {
-    std::printf("%s %s; nothing was changed.\n", kBmpName, why);
+    SayF("%s %s; nothing was changed.\n", kBmpName, why);
     std::fflush(stdout);
 }
 
@@ -168,12 +169,9 @@ int ReadBmp() {
     std::printf("Number of levels = %i\n", L);
     std::printf("pp: %i\n", pp);
     std::fflush(stdout);
-    const int oldDim = GetModelDim();
-    if (oldDim != 2) PutGetModelDim(0, 2);
     MGBlock* levels = nullptr;
-    CreateFlexibleMeshes(b1, b2, L, &levels);
+    CreateFlexibleMeshes(b1, b2, L, &levels);  // always plane levels
     if (!levels) {
-        if (oldDim != 2) PutGetModelDim(0, oldDim);
         RefuseGrid(width, height);
         return 0;
     }
@@ -218,7 +216,6 @@ int ReadBmp() {
     if (!InitMaterialBlock(n, &table)) {
         for (int k = 0; k < L; ++k) FreeMGBlock2and3d(&levels[k]);
         FreeMGData(levels);
-        if (oldDim != 2) PutGetModelDim(0, oldDim);
         RefuseGrid(width, height);
         return 0;
     }
@@ -239,18 +236,15 @@ int ReadBmp() {
         p9.Green = held.green.data();
         p9.Blue = held.blue.data();
     }
-    if (oldDim != 2) HookShowViewChoice(2);
+    // The new hierarchy is installed: from now on the windows show, and the next mesh
+    // builds, a plane model.
+    if (GetModelDim() != 2) {
+        PutGetModelDim(0, 2);
+        HookShowViewChoice(2);
+    }
 
     // 9. Done.
     std::printf("Reading of bmp is finished \n");
     std::fflush(stdout);
-    return 1;
-}
-
-int MainWinReadImage() {
-    if (RefuseWhileSolving("Read Image")) return 0;
-    if (!ReadBmp()) return 0;
-    if (GraphicBlock* gb = GetGraphicBlock()) gb->PostFlag = 1;
-    UpdateGraphicWindow();
     return 1;
 }

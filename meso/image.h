@@ -11,10 +11,10 @@
 // the main window's level counters are set to the finest level; returns 1.
 // On failure (a count below 1, or a grid too large for this machine) it prints one
 // line, changes nothing and returns 0.
-// The material table and the model dimension are left alone. For the reader of ".mg2"
-// files: set the model dimension to 2 before calling (the levels are built for the
-// dimension in force), pass the element counts (nodes - 1 per direction), check the
-// return value before writing into the finest level, and set la, lb afterwards.
+// The levels are plane levels whatever the model dimension in force; the material
+// table and the model dimension are left alone. For the reader of ".mg2" files: pass
+// the element counts (nodes - 1 per direction), check the return value before writing
+// into the finest level, and set la, lb afterwards.
 int ReadDataFile(int nx, int ny);
 
 // Reads "bmpname.bmp" from the working directory into a new grid hierarchy, material
@@ -24,6 +24,3 @@ int ReadDataFile(int nx, int ny);
 // whose grid does not fit, gives one line and changes nothing. Returns 1 when read.
 int ReadBmp();
 
-// The main window's "Read Image" button: refused while a solve runs; otherwise ReadBmp,
-// and after a successful read the display values are recomputed and the view redrawn.
-int MainWinReadImage();

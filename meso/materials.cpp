@@ -8,35 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/report.h"
 #include "core/numeric.h"
-#include "core/run_control.h"
 #include "core/solve_block.h"
-#include "graphics/graphic_block.h"
-
-int InitMaterialBlock(int count, MaterialBlock** out) {
-    const int n = count > 0 ? count : 1;
-    MaterialBlock* t = static_cast<MaterialBlock*>(std::calloc(n, sizeof(MaterialBlock)));
-    if (!t) {
-        *out = nullptr;
-        return 0;
-    }
-    // count <= 0: one zeroed entry without a matrix, so the pointer is valid and
-    // FreeMaterialBlock(count, t) releases everything.
-    for (int m = 0; m < count; ++m) {
-        t[m].EModulMat = 0.0;
-        t[m].Nu = 0.0;
-        InitVector_double(2, &t[m].StiffMat);
-        t[m].Visible = 1;
-    }
-    *out = t;
-    return 1;
-}
-
-void FreeMaterialBlock(int count, MaterialBlock* table) {
-    if (!table) return;
-    for (int m = 0; m < count; ++m) FreeVector(table[m].StiffMat);
-    std::free(table);
-}
 
 int CopyMaterialBlock(int count, MaterialBlock* dst, MaterialBlock* src) {
     for (int m = 0; m < count; ++m) {
@@ -68,12 +42,10 @@ void MaterialInfo() {
 
 namespace {
 
-// Common preamble of the range edits: the guard, and the table that must exist.
-SolveBlock* TableForEdit(const char* action) {
-    if (RefuseWhileSolving(action)) return nullptr;
-    SolveBlock* sb = GetSolveBlock();
+// Common preamble of the range edits: the table that must exist.
+SolveBlock* TableForEdit(SolveBlock* sb, const char* action) {
     if (!sb || sb->NumMaterials <= 0 || !sb->Materials) {
-        std::printf("%s refused: no material table exists yet (generate or read a structure first); nothing was changed.\n",
+        SayF("%s refused: no material table exists yet (generate or read a structure first); nothing was changed.\n",
                     action);
         std::fflush(stdout);
         return nullptr;
@@ -81,19 +53,13 @@ SolveBlock* TableForEdit(const char* action) {
     return sb;
 }
 
-// The display values depend on the table: recompute them at the next drawing.
-void RefreshDisplay() {
-    if (GraphicBlock* gb = GetGraphicBlock()) gb->PostFlag = 1;
-    UpdateGraphicWindow();
-}
-
 }  // namespace
 
-int MesoWin_TransferEMaterial(int first, int last, double e) {
-    SolveBlock* sb = TableForEdit("Young's modulus edit");
+int TransferEMaterial(SolveBlock* target, int first, int last, double e) {
+    SolveBlock* sb = TableForEdit(target, "Young's modulus edit");
     if (!sb) return 0;
     if (sb->MeshFlag != 1 || !sb->Levels || sb->NumLevels < 1) {
-        std::printf("Young's modulus edit refused: no grid exists yet; nothing was changed.\n");
+        SayF("Young's modulus edit refused: no grid exists yet; nothing was changed.\n");
         std::fflush(stdout);
         return 0;
     }
@@ -107,27 +73,24 @@ int MesoWin_TransferEMaterial(int first, int last, double e) {
     double* __restrict em = f.EModul;
     for (int c = 0; c < cells; ++c)
         if (mat[c] >= first && mat[c] <= last) em[c] = e;
-    RefreshDisplay();
     return 1;
 }
 
-int MesoWin_TransferMuMaterial(int first, int last, double nu) {
-    SolveBlock* sb = TableForEdit("Poisson's ratio edit");
+int TransferMuMaterial(SolveBlock* target, int first, int last, double nu) {
+    SolveBlock* sb = TableForEdit(target, "Poisson's ratio edit");
     if (!sb) return 0;
     const int lo = std::max(first, 0);
     const int hi = std::min(last, sb->NumMaterials - 1);
     for (int m = lo; m <= hi; ++m) sb->Materials[m].Nu = nu;
-    RefreshDisplay();
     return 1;
 }
 
-int MesoWin_TransferVisibleMaterial(int first, int last, int visible) {
-    SolveBlock* sb = TableForEdit("Visibility edit");
+int TransferVisibleMaterial(SolveBlock* target, int first, int last, int visible) {
+    SolveBlock* sb = TableForEdit(target, "Visibility edit");
     if (!sb) return 0;
     const int lo = std::max(first, 0);
     const int hi = std::min(last, sb->NumMaterials - 1);
     for (int m = lo; m <= hi; ++m) sb->Materials[m].Visible = visible;
-    RefreshDisplay();
     return 1;
 }
 

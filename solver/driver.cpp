@@ -18,27 +18,6 @@
 #include "solver/level_ops.h"
 #include "solver/multigrid.h"
 
-int SolveWinAction() {
-    if (RefuseWhileSolving("Solving")) return 0;
-    SolveBlock* sb = GetSolveBlock();
-    if (!sb || sb->MeshFlag != 1 || sb->NumLevels < 1 || !sb->Levels) {
-        Say("Solve refused: there is no mesh yet; press OK in the mesh window first. Nothing was changed.");
-        return 0;
-    }
-    if (sb->NumMaterials < 1 || !sb->Materials) {
-        Say("Solve refused: there is no material table yet; generate or read a structure first. Nothing was changed.");
-        return 0;
-    }
-    if (GetModelDim() == 3) {
-        Say("Solve refused: solving a solid model is not available yet. Nothing was changed.");
-        return 0;
-    }
-    BuildStiffnessMatrices();
-    SolverRunScope running;
-    SolverMainLoop();
-    return 1;
-}
-
 int SystemCheck2() {
     SolveBlock* sb = GetSolveBlock();
     const SolveWinStruct* sw = GetAllWinStruct()->Solve;

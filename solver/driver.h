@@ -2,9 +2,6 @@
 // field to the coarser levels, then the chosen solver.
 #pragma once
 
-// The solver window's OK after its record is stored: element matrices, then
-// SolverMainLoop. Refused (one line) without a grid or material table, or during a solve.
-int SolveWinAction();
 void SolverMainLoop();
 int SystemCheck2();
 struct SolveBlock;

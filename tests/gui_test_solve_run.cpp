@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "app/actions.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
 #include "core/win_records.h"

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -13,7 +14,7 @@
 
 #include "core/solve_block.h"
 #include "core/win_records.h"
-#include "io/batch_script.h"
+#include "app/batch_script.h"
 #include "support/assembled.h"
 #include "support/capture.h"
 #include "support/temp_dir.h"
@@ -102,4 +103,44 @@ TEST_F(Batch, BadLinesStopTheRunAndTheLinesBeforeThemStay) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(GetAllWinStruct()->Mesh->MinDof, 500);
     EXPECT_EQ(GetSolveBlock()->MeshFlag, 1);
+}
+
+// A value outside a field's meaning is a bad line, and so is every action that is
+// refused or fails: the run stops with the reason (naming the file for a file) and a
+// non-zero exit, instead of going on as if the action had been done.
+TEST_F(Batch, OutOfMeaningValuesAndRefusedActionsStopTheRun) {
+    struct Case { std::string script; std::string message; };
+    const Case cases[] = {
+        {"Mesh.MinDof = 7.5\n", "model.kes:1: Mesh.MinDof must be a whole number: '7.5'"},
+        {"Mesh.MinDof = 0\n", "model.kes:1: Mesh.MinDof must be at least 1"},
+        {"Solve.RelEuclidTol = -1e-6\n", "model.kes:1: Solve.RelEuclidTol must be positive"},
+        {"Geom.Length = 0\n", "model.kes:1: Geom.Length must be positive"},
+        {"Solve.Omega = 2\n", "model.kes:1: Solve.Omega must be above 0 and below 2"},
+        {"Meso.Mu_Matrix = 0.5\n", "model.kes:1: Meso.Mu_Matrix must be above -1 and below 0.5"},
+        {"Meso.VolFraction = 1.2\n", "model.kes:1: Meso.VolFraction must be from 0 to 1"},
+        {"Graphic.Frames = -3\n", "model.kes:1: Graphic.Frames must be at least 0"},
+        {"Solve.PreCondType = 1.5\n", "model.kes:1: Solve.PreCondType must be a whole number"},
+        {"smooth -1\n", "model.kes:1: the number of passes must be at least 0"},
+        {"material 2 1 visible\n", "model.kes:1: the first material number is above the last"},
+        {"solve\n", "model.kes:1: Solve refused: there is no mesh yet"},
+        {"generate\n", "model.kes:1: Generate refused: no grid exists yet"},
+        {"smooth 2\n", "model.kes:1: Smooth refused: no grid exists yet"},
+        {"create cycle\n", "model.kes:1: Create refused: there is no mesh yet"},
+        {"material 0 1 visible\n", "model.kes:1: Visibility edit refused: no material table"},
+        {"open nothere geometry\n", "model.kes:1: nothere.mg2: cannot open the file"},
+        {"Mesh.MinDof = 500\nmesh\nopen nothere results\n", "model.kes:3: nothere.mg4: cannot open the file"},
+        {"save nodir/run geometry\n", "model.kes:1: nodir/run.mg1: no grid exists"},
+        {"Mesh.MinDof = 500\nmesh\nsave nodir/run geometry\n", "model.kes:3: nodir/run.mg1: cannot open"},
+        {"read image\n", "model.kes:1: bmpname.bmp: cannot open the file"},
+        {"Geom.Length = 1e300\nGeom.Height = 1e-300\nmesh\n", "model.kes:3: Mesh refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        BatchSetup();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Run(c.script), 1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind(c.message, 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
 }

@@ -17,7 +17,7 @@
 
 #include "core/report.h"
 #include "core/solve_block.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "core/ui_hooks.h"
 #include "graphics/bmp.h"
 #include "graphics/graphic_block.h"

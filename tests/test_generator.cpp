@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "app/actions.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "core/ui_hooks.h"
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"
@@ -823,9 +824,30 @@ TEST_F(Generator, ActionsAreRefusedWhileSolvingAndOnTheSolidModel) {
         EXPECT_NE(out.find("Smooth refused"), std::string::npos) << out;
         EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
     }
+    EXPECT_TRUE(Snapshot::Take() == before);
+
+    // A solid grid is refused; its material field stays as it is.
     PutGetModelDim(0, 3);
+    CaptureStdout([] { MesherMainLoop3d(); });
+    const MGBlock& solid = Finest();
+    ASSERT_GT(solid.nez, 0);
+    const std::vector<int> solidField(solid.EModulInt, solid.EModulInt + solid.nex * solid.ney * solid.nez);
     EXPECT_EQ(CaptureStdout([] { EXPECT_EQ(MesoWinGenerate(), 0); }),
               "Generate refused: the generator for the solid model is not available yet; nothing was changed.\n");
+    EXPECT_EQ(std::vector<int>(solid.EModulInt, solid.EModulInt + solidField.size()), solidField);
     PutGetModelDim(0, 2);
-    EXPECT_TRUE(Snapshot::Take() == before);
+}
+
+// The geometry window may switch the dimension for the next mesh without meshing:
+// the plane grid in memory still decides what generation does.
+TEST_F(Generator, APlaneGridGeneratesWhateverTheDimensionForTheNextMesh) {
+    Mesh(20000);
+    PutGetModelDim(0, 3);
+    int result = 0;
+    const std::string out = CaptureStdout([&] { result = MesoWinGenerate(); });
+    PutGetModelDim(0, 2);
+    EXPECT_EQ(result, 1) << out;
+    EXPECT_EQ(out.find("refused"), std::string::npos) << out;
+    EXPECT_EQ(Finest().nez, 0);
+    EXPECT_GT(GetSolveBlock()->NumMaterials, 1);
 }

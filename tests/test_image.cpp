@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/actions.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
 #include "core/ui_hooks.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/actions.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
 #include "core/win_records.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/actions.h"
 #include "core/numeric.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/startup.h"
+#include "app/startup.h"
 #include "core/ui_hooks.h"
 #include "graphics/bmp.h"
 #include "graphics/gl/offscreen.h"

@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "app/actions.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "core/ui_hooks.h"
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"
@@ -606,6 +607,30 @@ TEST_F(ProjectFiles, FieldFilesNeedAGrid) {
     const std::string out = CaptureStdout([] { BaseWin_Save_Results("g"); });
     EXPECT_NE(out.find("no grid exists"), std::string::npos);
     EXPECT_EQ(ReadText("g.mg4"), "1 2 3 ");
+}
+
+// The geometry window may switch the dimension for the next mesh without meshing: the
+// plane grid in memory still saves and loads as a plane model, with the plane load list.
+TEST_F(ProjectFiles, APlaneGridSavesAndLoadsAsPlaneWhateverTheDimensionForTheNextMesh) {
+    Mesh2d();
+    FillModel(5);
+    const ModelState before = ModelState::Take();
+    PutGetModelDim(0, 3);
+    CaptureStdout([] { EXPECT_EQ(FileWinAction(kFileWinSave, 1, 1, 1, "switched"), 0); });
+    EXPECT_EQ(ReadText("switched.mg3").rfind("\n num_Loads 3 \n", 0), 0u) << ReadText("switched.mg3");
+    EXPECT_NE(ReadText("switched.mg2").find("\nnz 0\n"), std::string::npos);
+
+    LoadWinStruct& l = *GetAllWinStruct()->Load;
+    l.num_loads = 0;
+    l.num_loads3d = 0;
+    CaptureStdout([] { EXPECT_EQ(FileWinAction(kFileWinOpen, 0, 1, 1, "switched"), 0); });
+    EXPECT_EQ(l.num_loads, 3);
+    EXPECT_EQ(l.num_loads3d, 0);
+    const ModelState after = ModelState::Take();
+    EXPECT_TRUE(SameLoads(after.loads, before.loads));
+    EXPECT_TRUE(SameDoubles(after.u, before.u));
+    EXPECT_EQ(Finest().nez, 0);
+    PutGetModelDim(0, 2);
 }
 
 TEST_F(ProjectFiles, LoadCountZeroEmptiesOnlyTheListOfTheCurrentDimension) {

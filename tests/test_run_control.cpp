@@ -5,8 +5,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
+#include "app/actions.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
 #include "core/ui_hooks.h"
@@ -177,6 +179,21 @@ TEST_F(RunControl, DriverRefusesWithoutGridOrTableAndAbandonsOnTheCheckTime) {
     EXPECT_NE(out.find("\nFailure due to user definition of checktime!\n"), std::string::npos);
     EXPECT_EQ(out.find("Level:"), std::string::npos);
     for (int k = 0; k < f.NumDof; ++k) EXPECT_EQ(f.BCFlag[k], 0);  // no boundary conditions applied
+}
+
+// A plane grid under a model dimension switched to 3 without meshing is not solved with
+// solid kernels: the solve is refused and nothing changes.
+TEST_F(RunControl, APlaneGridUnderASwitchedDimensionIsNotSolved) {
+    LoadedModel();
+    GetAllWinStruct()->Solve->SolverMethod = 1;
+    MGBlock& f = sb->Levels[sb->NumLevels - 1];
+    const std::vector<double> before(f.U, f.U + f.NumDof);
+    PutGetModelDim(0, 3);
+    const std::string out = CaptureStdout([] { EXPECT_EQ(SolveWinAction(), 0); });
+    PutGetModelDim(0, 2);
+    EXPECT_EQ(out, "Solve refused: the model dimension is 3 but the grid in memory has 2; press OK in the mesh "
+                   "window first. Nothing was changed.\n");
+    EXPECT_EQ(std::vector<double>(f.U, f.U + f.NumDof), before);
 }
 
 TEST_F(RunControl, GaussSeidelSolveAndContinue) {

@@ -2,6 +2,7 @@
 // into the input record, prints it, hides its window and hands over to one library
 // function; the library refuses what must not happen (no grid, a running solve) and
 // says so, so the windows never check the model state themselves.
+#include "app/actions.h"
 #include "ui/input_windows.h"
 
 #include <string>
@@ -185,7 +186,7 @@ void SolveWin_callback(MyInputSolveWindowUI* given) {
 
 void SolveWin_cb_Create(MyInputSolveWindowUI* given) {
     MyInputSolveWindowUI* w = Held(PutGetSolveInputWindow, given);
-    if (w) SolveWinCreateCycle(w->Cycle->value(), w->Smooth->value());
+    if (w) CreateCycleAction(w->Cycle->value(), w->Smooth->value());
 }
 
 void SolveWin_cb_CycleSettings(MyInputSolveWindowUI* given) {

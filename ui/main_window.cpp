@@ -1,6 +1,7 @@
 // The main window's fixed layout, in creation order (later widgets lie on top), and its
 // handlers. Widgets that are built hidden or inactive stay so for the whole run, so the
 // settings they would change keep their defaults.
+#include "app/actions.h"
 #include "ui/main_window.h"
 
 #include <FL/Fl.H>

@@ -1,6 +1,7 @@
 // Layout of the solver window and its three menus. Entries marked inactive name
 // solvers this program does not offer: they are shown greyed and cannot be chosen,
 // so the solver codes that occur are 0, 1, 3 and 7.
+#include "core/win_records.h"
 #include "ui/input_windows.h"
 #include "ui/widget_helpers.h"
 
@@ -17,12 +18,15 @@ Fl_Menu_Item MyInputSolveWindowUI::menu_SolverMethod[] = {
     {"Gauss-Seidel (lex,off)", 0, 0, 0, FL_MENU_INACTIVE, FL_NORMAL_LABEL, 0, 14, 0},
     {"Block Jacobi (off)", 0, 0, 0, FL_MENU_INACTIVE, FL_NORMAL_LABEL, 0, 14, 0},
     {0, 0, 0, 0, 0, 0, 0, 0, 0}};
+// The store function keeps the menu position as the solver code.
+static_assert(kSolverCG == 0 && kSolverGS == 1 && kSolverMGCycle == 3 && kSolverMGCG == 7);
 
 Fl_Menu_Item MyInputSolveWindowUI::menu_PreCondType[] = {
     {"MG - Cycle", 0, 0, 0, 0, FL_NORMAL_LABEL, 0, 14, 0},
     {"MG - CS", 0, 0, 0, 0, FL_NORMAL_LABEL, 0, 14, 0},
     {"MG - V", 0, 0, 0, 0, FL_NORMAL_LABEL, 0, 14, 0},
     {0, 0, 0, 0, 0, 0, 0, 0, 0}};
+static_assert(kPreCondMGCycle == 0 && kPreCondMGCS == 1 && kPreCondMGV == 2);
 
 Fl_Menu_Item MyInputSolveWindowUI::menu_Cycle[] = {
     {"V-Cycle", 0, 0, 0, 0, FL_NORMAL_LABEL, 0, 14, 0},
@@ -52,7 +56,7 @@ MyInputSolveWindowUI::MyInputSolveWindowUI() {
         SolverMethod->down_box(FL_BORDER_BOX);
         SolverMethod->textsize(14);
         SolverMethod->menu(menu_SolverMethod);
-        SolverMethod->value(0);
+        SolverMethod->value(kSolverCG);
     }
     {
         OkButton = PlasticButton(270, 465, 60, 20, "OK", 248);
@@ -98,7 +102,7 @@ MyInputSolveWindowUI::MyInputSolveWindowUI() {
         PreCondType->down_box(FL_BORDER_BOX);
         PreCondType->textsize(14);
         PreCondType->menu(menu_PreCondType);
-        PreCondType->value(0);
+        PreCondType->value(kPreCondMGCycle);
     }
     {
         YMsmooth = new Fl_Check_Button(225, 130, 170, 45, "with smoothed Young\xB4s Modulus");

@@ -6,7 +6,7 @@
 
 #include "core/numeric.h"
 #include "core/solve_block.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"
 #include "grid/grid.h"

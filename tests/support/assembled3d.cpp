@@ -5,7 +5,7 @@
 
 #include "core/numeric.h"
 #include "core/solve_block.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "core/win_records.h"
 #include "grid/grid.h"
 #include "meso/materials.h"

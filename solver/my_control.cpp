@@ -1,4 +1,8 @@
-// MyControl and MyPause: the per-iteration control call of every solver.
+// MyControl and MyPause: the per-iteration control call of every solver. Every
+// Frames-th call evaluates the switched-on measures, prints, redraws (which serves
+// pending button presses) and turns RunFlag into go on / pause / step / stop.
+#include "solver/my_control.h"
+
 #include <cstdio>
 
 #include "core/run_control.h"

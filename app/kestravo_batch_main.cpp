@@ -3,8 +3,8 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/batch_script.h"
 #include "core/ui_hooks.h"
-#include "io/batch_script.h"
 #ifdef KESTRAVO_OFFSCREEN
 #include "graphics/gl/offscreen.h"
 #endif

@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "app/startup.h"
 
 #include "core/solve_block.h"
 #include "core/win_records.h"

@@ -1,0 +1,227 @@
+// The actions behind the windows' buttons and the runner's commands.
+#include "app/actions.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/report.h"
+#include "core/run_control.h"
+#include "core/solve_block.h"
+#include "core/ui_hooks.h"
+#include "core/win_records.h"
+#include "elements/element_matrices.h"
+#include "graphics/graphic_block.h"
+#include "grid/grid.h"
+#include "io/project_files.h"
+#include "loads/load_list.h"
+#include "meso/color_index.h"
+#include "meso/generator.h"
+#include "meso/image.h"
+#include "meso/materials.h"
+#include "solver/driver.h"
+#include "solver/multigrid.h"
+
+namespace {
+
+bool HasGrid(const SolveBlock* sb) { return sb && sb->MeshFlag == 1 && sb->Levels && sb->NumLevels >= 1; }
+
+// After a new hierarchy exists: shown and drawn level and the main window's counters.
+void ShowFinestLevel(int numLevels) {
+    if (GraphicBlock* gb = GetGraphicBlock()) {
+        gb->ShowLevel = numLevels - 1;
+        gb->DetailLevel = numLevels - 1;
+    }
+    HookSetLevelCounters(numLevels - 1);
+}
+
+// The display values depend on what changed: recompute them at the next drawing.
+void RefreshDisplay() {
+    if (GraphicBlock* gb = GetGraphicBlock()) gb->PostFlag = 1;
+    UpdateGraphicWindow();
+}
+
+LoadWinStruct* HeldLoads() {
+    AllWinStruct* all = GetAllWinStruct();
+    return all ? all->Load : nullptr;
+}
+
+}  // namespace
+
+int MeshWinAction() {
+    if (RefuseWhileSolving("Meshing")) return 0;
+    const AllWinStruct* all = GetAllWinStruct();
+    const GeomWinStruct& g = *all->Geom;
+    MGBlock* levels = nullptr;
+    int numLevels = 0;
+    const int ok = GetModelDim() == 3
+                       ? MesherMainLoop3d(g.Length, g.Height, g.Depth, all->Mesh->MinDof, &levels, &numLevels)
+                       : MesherMainLoop(g.Length, g.Height, all->Mesh->MinDof, &levels, &numLevels);
+    if (!ok) return 0;
+    SolveBlock* sb = GetSolveBlock();
+    InstallLevels(sb, levels, numLevels);
+    ShowFinestLevel(numLevels);
+    if (sb->PreCondFlag == 0) InitPreMeshes(sb);
+    return 1;
+}
+
+int MesoWinGenerate() {
+    if (RefuseWhileSolving("Generate")) return 0;
+    SolveBlock* sb = GetSolveBlock();
+    if (!HasGrid(sb)) {
+        Say("Generate refused: no grid exists yet (create a mesh first); nothing was changed.");
+        return 0;
+    }
+    // The grid decides, not the dimension the windows show for the next mesh.
+    if (LevelDim(sb->Levels[sb->NumLevels - 1]) == 3) {
+        Say("Generate refused: the generator for the solid model is not available yet; nothing was changed.");
+        return 0;
+    }
+    int done = 0;
+    MesoPixMainLoop(sb, *GetAllWinStruct()->Meso, &done);
+    CreateColorIndexC();
+    RefreshDisplay();
+    return done;
+}
+
+int MainWinSmooth() {
+    if (RefuseWhileSolving("Smooth")) return 0;
+    GraphicBlock* gb = GetGraphicBlock();
+    if (!MesoSmooth(GetSolveBlock(), gb ? gb->SmoothNum : 0)) return 0;
+    RefreshDisplay();
+    return 1;
+}
+
+int MainWinReadImage() {
+    if (RefuseWhileSolving("Read Image")) return 0;
+    if (!ReadBmp()) return 0;
+    RefreshDisplay();
+    return 1;
+}
+
+int SolveWinAction() {
+    if (RefuseWhileSolving("Solving")) return 0;
+    SolveBlock* sb = GetSolveBlock();
+    if (!HasGrid(sb)) {
+        Say("Solve refused: there is no mesh yet; press OK in the mesh window first. Nothing was changed.");
+        return 0;
+    }
+    if (sb->NumMaterials < 1 || !sb->Materials) {
+        Say("Solve refused: there is no material table yet; generate or read a structure first. Nothing was changed.");
+        return 0;
+    }
+    const int dim = LevelDim(sb->Levels[sb->NumLevels - 1]);
+    if (dim == 3) {
+        Say("Solve refused: solving a solid model is not available yet. Nothing was changed.");
+        return 0;
+    }
+    // The element matrices and the solver loops still pick plane or solid from the model
+    // dimension: a grid of the other dimension would be solved with the wrong kernels.
+    if (GetModelDim() != dim) {
+        Say("Solve refused: the model dimension is " + std::to_string(GetModelDim()) + " but the grid in memory has " +
+            std::to_string(dim) + "; press OK in the mesh window first. Nothing was changed.");
+        return 0;
+    }
+    BuildStiffnessMatrices();
+    SolverRunScope running;
+    SolverMainLoop();
+    return 1;
+}
+
+int FileWinMode(int saveOn, int openOn) {
+    if (saveOn) return kFileWinSave;
+    return openOn ? kFileWinOpen : kFileWinNeither;
+}
+
+int FileWinAction(int save, int geometry, int loads, int results, const char* base) {
+    // 1. The base name.
+    const std::string name = base && *base ? base : "inclusion";
+    std::printf("\n File: \n %s \n", name.c_str());
+    std::fflush(stdout);
+    const char* b = name.c_str();
+    int failed = 0;
+    std::string firstError;
+    auto count = [&](int ok) {
+        if (!ok) {
+            if (failed == 0) firstError = ProjectFileError();
+            ++failed;
+        }
+    };
+
+    // 2. Saving writes the present state, also between the iterations of a running solve.
+    if (save == kFileWinSave) {
+        if (geometry) {
+            count(BaseWin_Save_Geometry(b));
+            count(BaseWin_Save_EModul_Int(b));
+        }
+        if (loads) count(BaseWin_Save_Loads(b));
+        if (results) count(BaseWin_Save_Results(b));
+    }
+
+    // 3. Opening: the material numbers define the grid, so ".mg2" comes before ".mg1".
+    if (save == kFileWinOpen && (geometry || loads || results)) {
+        if (RefuseWhileSolving("Opening project files")) {
+            SetProjectFileError(name + ": opening refused while a solution runs");
+            return (geometry ? 2 : 0) + !!loads + !!results;
+        }
+        if (geometry) {
+            const int grid = BaseWin_Open_EModul_Int(b);
+            count(grid);
+            const int moduli = BaseWin_Open_Geometry(b);
+            count(moduli);
+            SolveBlock* sb = GetSolveBlock();
+            if ((grid || moduli) && HasGrid(sb)) TransMatFieldToCoarse(sb->Levels, sb->NumLevels);
+        }
+        if (loads) count(BaseWin_Open_Loads(b));
+        if (results) count(BaseWin_Open_Results(b));
+    }
+    if (failed) SetProjectFileError(firstError);
+    return failed;
+}
+
+int CreateCycleAction(int cycleType, double smooth) {
+    if (RefuseWhileSolving("Create")) return 0;
+    return SolveWinCreateCycle(cycleType, smooth);
+}
+
+int LoadWinAdd(int dim, OneLoad entry) {
+    if (RefuseWhileSolving("Adding a load")) return 0;
+    return AddLoad(HeldLoads(), dim, entry);
+}
+
+int LoadWinDelete(int dim, int number) {
+    if (RefuseWhileSolving("Deleting a load")) return 0;
+    return DeleteLoad(HeldLoads(), dim, number);
+}
+
+int LoadWinDeleteAll(int dim) {
+    if (RefuseWhileSolving("Deleting all loads")) return 0;
+    return DeleteAllLoads(HeldLoads(), dim);
+}
+
+int LoadWinOk(int dim) {
+    if (dim == 3) return 1;
+    if (RefuseWhileSolving("Ordering the loads")) return 0;
+    LoadWinStruct* l = HeldLoads();
+    return l ? SortLoads(l) : 0;
+}
+
+int MesoWin_TransferEMaterial(int first, int last, double e) {
+    if (RefuseWhileSolving("Young's modulus edit")) return 0;
+    if (!TransferEMaterial(GetSolveBlock(), first, last, e)) return 0;
+    RefreshDisplay();
+    return 1;
+}
+
+int MesoWin_TransferMuMaterial(int first, int last, double nu) {
+    if (RefuseWhileSolving("Poisson's ratio edit")) return 0;
+    if (!TransferMuMaterial(GetSolveBlock(), first, last, nu)) return 0;
+    RefreshDisplay();
+    return 1;
+}
+
+int MesoWin_TransferVisibleMaterial(int first, int last, int visible) {
+    if (RefuseWhileSolving("Visibility edit")) return 0;
+    if (!TransferVisibleMaterial(GetSolveBlock(), first, last, visible)) return 0;
+    RefreshDisplay();
+    return 1;
+}

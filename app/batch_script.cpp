@@ -1,0 +1,338 @@
+// The command-line runner. Every command maps onto the function a window button
+// calls, so a script reproduces a session line for line. Fields are set through a
+// table of the records' fields; a value outside a field's meaning, and an action that
+// is refused or fails, ends the run like a bad line.
+#include "app/batch_script.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "app/actions.h"
+#include "app/startup.h"
+#include "core/report.h"
+#include "core/run_control.h"
+#include "core/solve_block.h"
+#include "core/ui_hooks.h"
+#include "core/win_records.h"
+#include "graphics/graphic_block.h"
+#include "grid/grid.h"
+#include "io/project_files.h"
+#include "loads/load_list.h"
+#include "meso/generator.h"
+#include "meso/image.h"
+#include "meso/materials.h"
+#include "solver/driver.h"
+#include "solver/multigrid.h"
+
+namespace {
+
+struct ScriptError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+long g_stopAfter = 0;  // "stop after N": 0 = no bound
+
+double ParseNumber(const std::string& s) {
+    if (s.empty()) throw ScriptError("missing value");
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(s.c_str(), &end);
+    if (end == s.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(v))
+        throw ScriptError("not a number: '" + s + "'");
+    return v;
+}
+
+// A whole number in lo..hi; 7.5 is not one (an integer field never truncates a value).
+long ParseWhole(const std::string& s, long lo, long hi, const std::string& what) {
+    const double v = ParseNumber(s);
+    if (v != std::floor(v)) throw ScriptError(what + " must be a whole number: '" + s + "'");
+    if (v < static_cast<double>(lo) || v > static_cast<double>(hi)) {
+        throw ScriptError(what + " must be " +
+                          (hi >= 2000000000 ? "at least " + std::to_string(lo)
+                                            : "from " + std::to_string(lo) + " to " + std::to_string(hi)) +
+                          ": '" + s + "'");
+    }
+    return static_cast<long>(v);
+}
+
+long ParseCount(const std::string& s, const std::string& what) { return ParseWhole(s, 0, 2000000000, what); }
+
+// One field of the input records: how a script value is checked and stored.
+struct Field {
+    std::function<void(const std::string& text, const std::string& name)> set;
+};
+
+// A real number; lower and upper bounds are exclusive unless marked inclusive.
+struct Range {
+    double lo, hi;
+    bool loIn, hiIn;
+    std::string meaning;
+};
+
+double CheckedReal(const std::string& text, const std::string& name, const Range& r) {
+    const double v = ParseNumber(text);
+    const bool aboveLo = r.loIn ? v >= r.lo : v > r.lo;
+    const bool belowHi = r.hiIn ? v <= r.hi : v < r.hi;
+    if (!aboveLo || !belowHi) throw ScriptError(name + " must be " + r.meaning + ": '" + text + "'");
+    return v;
+}
+
+const Range kPositive{0, HUGE_VAL, false, false, "positive"};
+const Range kPoisson{-1, 0.5, false, false, "above -1 and below 0.5"};
+const Range kUnit{0, 1, true, true, "from 0 to 1"};
+const Range kOmega{0, 2, false, false, "above 0 and below 2"};
+
+std::map<std::string, Field> FieldTable() {
+    AllWinStruct* a = GetAllWinStruct();
+    GeomWinStruct* g = a->Geom;
+    MeshWinStruct* m = a->Mesh;
+    MesoWinStruct* me = a->Meso;
+    SolveWinStruct* s = a->Solve;
+    auto real = [](double* p, Range r) {
+        return Field{[p, r](const std::string& t, const std::string& n) { *p = CheckedReal(t, n, r); }};
+    };
+    auto whole = [](int* p, long lo, long hi) {
+        return Field{[p, lo, hi](const std::string& t, const std::string& n) {
+            *p = static_cast<int>(ParseWhole(t, lo, hi, n));
+        }};
+    };
+    auto flag = [](int* p) {
+        return Field{[p](const std::string& t, const std::string& n) {
+            const double v = ParseNumber(t);
+            if (v != 0 && v != 1) throw ScriptError(n + " is a switch: 0 or 1, not '" + t + "'");
+            *p = static_cast<int>(v);
+        }};
+    };
+    constexpr long kNoLimit = 2000000000;
+    std::map<std::string, Field> t = {
+        {"Geom.Length", real(&g->Length, kPositive)},
+        {"Geom.Height", real(&g->Height, kPositive)},
+        {"Geom.Depth", real(&g->Depth, kPositive)},
+        {"Mesh.MinDof", whole(&m->MinDof, 1, kNoLimit)},
+        {"Meso.E_Matrix", real(&me->E_Matrix, kPositive)},
+        {"Meso.E_Inclusion", real(&me->E_Inclusion, kPositive)},
+        {"Meso.Mu_Matrix", real(&me->Mu_Matrix, kPoisson)},
+        {"Meso.Mu_Inclusion", real(&me->Mu_Inclusion, kPoisson)},
+        {"Meso.MinSize", real(&me->MinSize, kPositive)},
+        {"Meso.MaxSize", real(&me->MaxSize, kPositive)},
+        {"Meso.VolFraction", real(&me->VolFraction, kUnit)},
+        {"Meso.FullerFlag", flag(&me->FullerFlag)},
+        {"Meso.FullerExponent", real(&me->FullerExponent, kPositive)},
+        {"Meso.Smoothness", real(&me->Smoothness, kUnit)},
+        {"Meso.Compactness", real(&me->Compactness, kUnit)},
+        {"Meso.Roughness", real(&me->Roughness, kUnit)},
+        {"Meso.Deformed", real(&me->Deformed, kUnit)},
+        {"Meso.RoughFlag", flag(&me->RoughFlag)},
+        {"Meso.DeformedFlag", flag(&me->DeformedFlag)},
+        {"Meso.AddFlag", flag(&me->AddFlag)},
+        {"Meso.MatNumBegin", whole(&me->MatNumBegin, 0, kNoLimit)},
+        {"Meso.MaterialNumEnd", whole(&me->MaterialNumEnd, 0, kNoLimit)},
+        {"Solve.SolverMethod", Field{[s](const std::string& t, const std::string& n) {
+             const long code = ParseWhole(t, 0, 10, n);
+             if (code != kSolverCG && code != kSolverGS && code != kSolverMGCycle && code != kSolverMGCG)
+                 throw ScriptError("SolverMethod is 0 (CG), 1 (Gauss-Seidel), 3 (MG - Cycle) or 7 (MGCG)");
+             s->SolverMethod = static_cast<int>(code);
+         }}},
+        {"Solve.Omega", real(&s->Omega, kOmega)},
+        {"Solve.OptFactorFlag", flag(&s->OptFactorFlag)},
+        {"Solve.Repititions", Field{[s](const std::string& t, const std::string& n) {
+             s->Repititions = static_cast<double>(ParseWhole(t, 1, kNoLimit, n));
+         }}},
+        {"Solve.EuclidNormFlag", flag(&s->EuclidNormFlag)},
+        {"Solve.RelEnergyFlag", flag(&s->RelEnergyFlag)},
+        {"Solve.RelEuclidFlag", flag(&s->RelEuclidFlag)},
+        {"Solve.RelEnergyTol", real(&s->RelEnergyTol, kPositive)},
+        {"Solve.EuclidNormTol", real(&s->EuclidNormTol, kPositive)},
+        {"Solve.RelEuclidTol", real(&s->RelEuclidTol, kPositive)},
+        {"Solve.PreCondType", Field{[s](const std::string& t, const std::string& n) {
+             const long v = ParseWhole(t, kPreCondMGCycle, kPreCondMGV, n);
+             if (v != kPreCondMGCycle && v != kPreCondMGCS && v != kPreCondMGV)
+                 throw ScriptError("PreCondType is 0 (MG - Cycle), 1 (MG - CS) or 2 (MG - V)");
+             s->PreCondType = static_cast<int>(v);
+         }}},
+        {"Solve.ContinueFlag", flag(&s->ContinueFlag)},
+        {"Graphic.Frames", Field{[](const std::string& t, const std::string& n) {
+             GetGraphicBlock()->Frames = static_cast<int>(ParseCount(t, n));
+         }}},
+        {"Graphic.SmoothNum", Field{[](const std::string& t, const std::string& n) {
+             GetGraphicBlock()->SmoothNum = static_cast<int>(ParseCount(t, n));
+         }}},
+        {"Smooth", Field{[](const std::string& t, const std::string& n) {
+             GetCycleSettings().Smooth = static_cast<double>(ParseWhole(t, 1, kNoLimit, n));
+         }}},
+    };
+    return t;
+}
+
+// An action that did not take effect ends the run like a bad line: the reason is the
+// line the action printed (Say keeps it), or what the caller knows.
+void Require(int ok, const std::string& otherwise) {
+    if (ok) return;
+    const std::string& said = LastSaid();
+    throw ScriptError(said.empty() ? otherwise : said);
+}
+
+int IndexOf(const std::vector<std::string>& names, const std::string& word, const char* what) {
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == word) return static_cast<int>(i);
+    std::string all;
+    for (const auto& n : names) all += (all.empty() ? "" : "|") + n;
+    throw ScriptError(std::string("unknown ") + what + " '" + word + "' (" + all + ")");
+}
+
+// "save/open BASE [geometry] [loads] [results]"
+void FileCommand(bool save, const std::vector<std::string>& w) {
+    if (w.size() < 2) throw ScriptError("missing base name");
+    int geometry = 0, loads = 0, results = 0;
+    for (size_t i = 2; i < w.size(); ++i) {
+        if (w[i] == "geometry") geometry = 1;
+        else if (w[i] == "loads") loads = 1;
+        else if (w[i] == "results") results = 1;
+        else throw ScriptError("unknown file part '" + w[i] + "' (geometry|loads|results)");
+    }
+    if (!geometry && !loads && !results) throw ScriptError("name the parts: geometry, loads and/or results");
+    if (FileWinAction(save ? kFileWinSave : kFileWinOpen, geometry, loads, results, w[1].c_str()) != 0)
+        throw ScriptError(ProjectFileError());
+}
+
+void MaterialCommand(const std::vector<std::string>& w) {
+    if (w.size() != 4) throw ScriptError("material FIRST LAST E=value|nu=value|visible|invisible");
+    const long first = ParseCount(w[1], "the first material number");
+    const long last = ParseCount(w[2], "the last material number");
+    if (first > last) throw ScriptError("the first material number is above the last");
+    const int lo = static_cast<int>(first), hi = static_cast<int>(last);
+    const std::string& what = w[3];
+    int ok = 0;
+    if (what.rfind("E=", 0) == 0) ok = MesoWin_TransferEMaterial(lo, hi, CheckedReal(what.substr(2), "E", kPositive));
+    else if (what.rfind("nu=", 0) == 0) ok = MesoWin_TransferMuMaterial(lo, hi, CheckedReal(what.substr(3), "nu", kPoisson));
+    else if (what == "visible") ok = MesoWin_TransferVisibleMaterial(lo, hi, 1);
+    else if (what == "invisible") ok = MesoWin_TransferVisibleMaterial(lo, hi, 0);
+    else throw ScriptError("unknown material edit '" + what + "' (E=value|nu=value|visible|invisible)");
+    Require(ok, "the material edit was not applied");
+}
+
+void LoadCommand(const std::vector<std::string>& w) {
+    if (w.size() != 5 && w.size() != 6) throw ScriptError("load Edge|Corner N Ux|Uy|Fx|Fy VALUE [EXPONENT]");
+    OneLoad l{};
+    l.PrimFlag = IndexOf({"Edge", "Corner"}, w[1], "boundary part");
+    const long n = ParseWhole(w[2], 0, 2000000000, "the edge or corner number");
+    if (n < 1 || n > 4) throw ScriptError("edge or corner number is 1 to 4");
+    l.NumFlag = static_cast<int>(n - 1);
+    l.PhyFlag = IndexOf({"Ux", "Uy", "Fx", "Fy"}, w[3], "quantity");
+    l.BCVal = ParseNumber(w[4]);
+    l.BCPot = w.size() == 6 ? ParseNumber(w[5]) : 0.0;
+    Require(LoadWinAdd(2, l), "the load was not added");
+}
+
+void SolveCommand() {
+    const SolveWinStruct* s = GetAllWinStruct()->Solve;
+    if (g_stopAfter == 0 && !s->EuclidNormFlag && !s->RelEuclidFlag && !s->RelEnergyFlag)
+        throw ScriptError("this solve would never end: switch on a measure or give 'stop after N' first");
+    PrintSolveWinData(GetAllWinStruct()->Solve);
+    Require(SolveWinAction(), "the solve was not started");
+}
+
+void Execute(const std::string& line, std::map<std::string, Field>& fields) {
+    // Assignment "Name = value".
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos && line.rfind("material", 0) != 0) {
+        std::string name = line.substr(0, eq), value = line.substr(eq + 1);
+        auto trim = [](std::string& x) {
+            x.erase(0, x.find_first_not_of(" \t"));
+            x.erase(x.find_last_not_of(" \t") + 1);
+        };
+        trim(name);
+        trim(value);
+        if (name == "Cycle") {
+            GetCycleSettings().CycleType = IndexOf({"V", "F", "W", "MyCycle"}, value, "cycle type");
+            return;
+        }
+        auto it = fields.find(name);
+        if (it == fields.end()) throw ScriptError("unknown field '" + name + "'");
+        it->second.set(value, name);
+        return;
+    }
+    std::istringstream ss(line);
+    std::vector<std::string> w;
+    for (std::string x; ss >> x;) w.push_back(x);
+    const std::string& c = w[0];
+    auto expect = [&](size_t n) {
+        if (w.size() != n) throw ScriptError("'" + c + "' takes " + std::to_string(n - 1) + " argument(s)");
+    };
+    if (c == "mesh") {
+        expect(1);
+        PrintMeshWinData(GetAllWinStruct()->Mesh);
+        Require(MeshWinAction(), "no mesh was built");
+    } else if (c == "generate") {
+        expect(1);
+        PrintMesoWinData(GetAllWinStruct()->Meso);
+        Require(MesoWinGenerate(), "no structure was generated");
+    } else if (c == "load") {
+        LoadCommand(w);
+    } else if (c == "loads" && w.size() == 2 && w[1] == "ok") {
+        Require(LoadWinOk(2), "the load list was not confirmed");
+    } else if (c == "loads" && w.size() == 2 && w[1] == "clear") {
+        Require(LoadWinDeleteAll(2), "the load list was not cleared");
+    } else if (c == "solve") {
+        expect(1);
+        SolveCommand();
+    } else if (c == "stop" && w.size() == 3 && w[1] == "after") {
+        g_stopAfter = ParseCount(w[2], "the number of control calls");
+    } else if (c == "save" || c == "open") {
+        FileCommand(c == "save", w);
+    } else if (c == "read" && w.size() == 2 && w[1] == "image") {
+        Require(MainWinReadImage(), "bmpname.bmp: cannot open the file");
+    } else if (c == "smooth") {
+        expect(2);
+        GetGraphicBlock()->SmoothNum = static_cast<int>(ParseCount(w[1], "the number of passes"));
+        Require(MainWinSmooth(), "the structure was not smoothed");
+    } else if (c == "material") {
+        MaterialCommand(w);
+    } else if (c == "create" && w.size() == 2 && w[1] == "cycle") {
+        Require(CreateCycleAction(GetCycleSettings().CycleType, GetCycleSettings().Smooth), "no cycle was created");
+    } else {
+        throw ScriptError("unknown command '" + line + "'");
+    }
+}
+
+}  // namespace
+
+void BatchSetup() {
+    InitRecordsWithoutWindows();
+    // Without a window the solver record holds what an untouched solver window stores.
+    *GetAllWinStruct()->Solve = DefaultSolveWinStruct();
+    // A "stop after N" acts like Stop pressed at the N-th control call: the press is
+    // served at the next redraw, as a real button press would be.
+    GetUiHooks().redraw = [] {
+        if (g_stopAfter > 0 && ControlCallCount() >= g_stopAfter) GetGraphicBlock()->RunFlag = kRunStop;
+    };
+}
+
+int RunBatchScript(std::istream& in, const std::string& name) {
+    auto fields = FieldTable();
+    std::string line;
+    for (int lineNo = 1; std::getline(in, line); ++lineNo) {
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        line.erase(0, line.find_first_not_of(" \t\r"));
+        line.erase(line.find_last_not_of(" \t\r") + 1);
+        if (line.empty()) continue;
+        try {
+            ClearSaid();
+            Execute(line, fields);
+        } catch (const ScriptError& e) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s:%d: %s\n", name.c_str(), lineNo, e.what());
+            return 1;
+        }
+    }
+    std::fflush(stdout);
+    return 0;
+}
