@@ -9,7 +9,6 @@
 
 #include "core/numeric.h"
 #include "core/solve_block.h"
-#include "meso/materials.h"
 
 int GetStiffnessMatrix(double nu, double E, double a, double b, double** out) {
     InitVector_double(64, out);

@@ -13,7 +13,7 @@
 
 #include <type_traits>
 
-#include "meso/materials.h"
+#include "core/solve_block.h"
 
 namespace nodeforce {
 

@@ -14,7 +14,6 @@
 #include "core/solve_block.h"
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"
-#include "meso/materials.h"
 #include "post/display_fields.h"
 
 namespace {

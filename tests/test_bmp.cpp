@@ -23,7 +23,7 @@
 #include "graphics/graphic_block.h"
 #include "graphics/palettes.h"
 #include "graphics/scale_range.h"
-#include "graphics/view_actions.h"
+#include "app/view_actions.h"
 #include "grid/grid.h"
 #include "meso/materials.h"
 #include "support/capture.h"

@@ -16,7 +16,7 @@
 #include "graphics/bmp.h"
 #include "graphics/gl/offscreen.h"
 #include "graphics/graphic_block.h"
-#include "graphics/view_actions.h"
+#include "app/view_actions.h"
 #include "support/capture.h"
 #include "support/temp_dir.h"
 

@@ -21,7 +21,6 @@
 #include "graphics/gl/screenshot.h"
 #include "graphics/graphic_block.h"
 #include "graphics/view_math.h"
-#include "meso/materials.h"
 #include "post/corner_fields.h"
 
 void MySetViewport(int w, int h) {

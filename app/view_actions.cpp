@@ -1,4 +1,4 @@
-#include "graphics/view_actions.h"
+#include "app/view_actions.h"
 
 #include <cmath>
 #include <cstdio>
