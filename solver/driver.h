@@ -5,7 +5,10 @@
 // The solver window's OK after its record is stored: element matrices, then
 // SolverMainLoop. Refused (one line) without a grid or material table, or during a solve.
 int SolveWinAction();
-void SolverMainLoop();
+// One solve on the present hierarchy, loads and solver record. Returns 1 when the
+// solver ran, 0 when the solve was refused (one line says why) or abandoned by the
+// system check.
+int SolverMainLoop();
 int SystemCheck2();
 struct SolveBlock;
 struct MGBlock;
