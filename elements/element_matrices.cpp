@@ -68,14 +68,6 @@ int BuildStiffnessMatrices() {
     }
     if (sb->NumMaterials <= 0 || !sb->Materials) return 0;
     const MGBlock& finest = sb->Levels[sb->NumLevels - 1];
-    // A grid left over from the other model dimension would give matrices of the wrong
-    // size to every operator of the model in force.
-    if (LevelDim(finest) != (GetModelDim() == 3 ? 3 : 2)) {
-        std::printf("Element matrices not built: the grid does not belong to the model in use; mesh again. "
-                    "Nothing was changed.\n");
-        std::fflush(stdout);
-        return 0;
-    }
     return BuildStiffnessMatricesFor(sb->Materials, sb->NumMaterials, finest);
 }
 

@@ -5,6 +5,7 @@
 
 #include <Eigen/Eigenvalues>
 #include <cmath>
+#include <vector>
 
 #include "core/numeric.h"
 #include "core/solve_block.h"
@@ -96,25 +97,25 @@ TEST(BuildStiffnessMatrices, RebuildsEveryMaterialForTheFinestElement) {
     EXPECT_NEAR(sb->Materials[1].StiffMat[1], 1.0 / 8.0, 1e-15);  // A = E / (8 (1 - nu))
 }
 
-TEST(BuildStiffnessMatrices, SolidModelAndMissingGridBuildNothing) {
+TEST(BuildStiffnessMatrices, FollowTheGridNotTheModelDimensionAndNeedAGrid) {
     assembled::SetUpPlaneModel(2, 2, 2, 1.0, 1.0);
     assembled::InstallPlaneMaterials({{1.0, 0.2}});
     SolveBlock* sb = GetSolveBlock();
-    double* before = sb->Materials[0].StiffMat;
-    const double k00 = before[0];
+    std::vector<double> plane(sb->Materials[0].StiffMat, sb->Materials[0].StiffMat + 64);
+    // The windows' dimension switched to solid without a new mesh: the plane grid in
+    // memory still gets its plane element matrices.
     PutGetModelDim(0, 3);
-    std::string out = CaptureStdout([] { EXPECT_EQ(BuildStiffnessMatrices(), 0); });
+    EXPECT_EQ(BuildStiffnessMatrices(), 1);
     PutGetModelDim(0, 2);
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-    EXPECT_NE(out.find("Nothing was changed."), std::string::npos) << out;
-    EXPECT_EQ(sb->Materials[0].StiffMat, before);
-    EXPECT_EQ(sb->Materials[0].StiffMat[0], k00);
+    for (int k = 0; k < 64; ++k) EXPECT_NEAR(sb->Materials[0].StiffMat[k], plane[k], 1e-14) << k;
 
     FreeSolveBlock(sb);
     sb->NumLevels = 0;
     sb->MeshFlag = 0;
-    out = CaptureStdout([] { EXPECT_EQ(BuildStiffnessMatrices(), 0); });
+    double* before = sb->Materials[0].StiffMat;
+    const std::string out = CaptureStdout([] { EXPECT_EQ(BuildStiffnessMatrices(), 0); });
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_NE(out.find("Nothing was changed."), std::string::npos) << out;
     EXPECT_EQ(sb->Materials[0].StiffMat, before);
 }
 

@@ -143,13 +143,11 @@ TEST(BuildStiffnessMatrices, BricksPerMaterialOnASolidGrid) {
         const Matrix24 G = assembled3d::GaussBrickMatrix(sb->Materials[m].Nu, 1.0, f->la, f->lb, f->lc);
         for (int k = 0; k < 576; ++k) EXPECT_NEAR(sb->Materials[m].StiffMat[k], G(k / 24, k % 24), 1e-13) << m;
     }
-    // A solid grid while the plane model is in force: one line, nothing changed.
-    double* before = sb->Materials[0].StiffMat;
+    // The windows' dimension switched to plane without a new mesh: the solid grid in
+    // memory still gets brick matrices.
     PutGetModelDim(0, 2);
-    const std::string out = CaptureStdout([] { EXPECT_EQ(BuildStiffnessMatrices(), 0); });
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-    EXPECT_NE(out.find("Nothing was changed."), std::string::npos) << out;
-    EXPECT_EQ(sb->Materials[0].StiffMat, before);
+    EXPECT_EQ(BuildStiffnessMatrices(), 1);
+    for (int k = 0; k < 576; ++k) EXPECT_NEAR(sb->Materials[1].StiffMat[k], assembled3d::GaussBrickMatrix(0.4, 1.0, f->la, f->lb, f->lc)(k / 24, k % 24), 1e-13);
     ReleaseSolveBlock(sb);
 }
 

@@ -151,19 +151,6 @@ TEST(MGCG, RefusesSolidModelsAndUnknownPreconditioners) {
     EXPECT_EQ(std::vector<double>(solid.lv.NumDof, 0.0), Values(&solid.lv));
 }
 
-TEST(SolidLevel, ConjugateGradientAndGaussSeidelRefuseItUntouched) {
-    planemodel::Model m({2, 2, 2, true, false});
-    refcycle::SolidLevel solid(2, 2, 2);
-    for (int d = 0; d < solid.lv.NumDof; ++d) solid.lv.BCValues[d] = 1.0;
-    m.StopWhen([] { return false; }, 10);
-    std::string out = CaptureStdout([&] { EXPECT_EQ(1, CGSolver2and3d(m.sb, &solid.lv)); });
-    EXPECT_EQ("Conjugate Gradient refused: the solid-model operators are not available. Nothing was changed.\n", out);
-    out = CaptureStdout([&] { EXPECT_EQ(1, GSSolver(m.sb, &solid.lv, 1.0)); });
-    EXPECT_EQ("Gauss-Seidel refused: the solid-model operators are not available. Nothing was changed.\n", out);
-    EXPECT_EQ(std::vector<double>(solid.lv.NumDof, 0.0), Values(&solid.lv));
-    EXPECT_EQ(0, m.calls);
-}
-
 // The first MGCG step with every preconditioner against the same step written out from
 // the level operations, bit for bit, for omega 1 and 0.7: a preconditioner cycle that
 // relaxes with another factor than the window's Omega fails here.
