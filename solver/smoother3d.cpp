@@ -62,9 +62,9 @@ const double* Reference(const Arrays& a, const int i, const int j, const int k) 
 constexpr int kCouplingDoubles = 16;
 
 // Row (j, k); center is the packed copy of this row, kept up to date; couplings has
-// room for kCouplingDoubles per node of the row.
+// room for kCouplingDoubles per node of the row, forces for three.
 __attribute__((target_clones("avx512f", "avx2", "default"))) void SweepRow(const nodeforce3d::RowView& v,
-                                                                             double* center, double* couplings,
+                                                                             double* center, double* couplings, double* forces,
                                                                              const Arrays& a, const int j,
                                                                              const int k) {
     const int nnx = a.nnx;
@@ -73,19 +73,17 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void SweepRow(const
     double* __restrict ux = a.u[0] + n0;
     double* __restrict uy = a.u[1] + n0;
     double* __restrict uz = a.u[2] + n0;
-    const int* gx = a.flag[0] + n0;
-    const int* gy = a.flag[1] + n0;
-    const int* gz = a.flag[2] + n0;
     const double* fx = a.f[0] + n0;
     const double* fy = a.f[1] + n0;
     const double* fz = a.f[2] + n0;
     const int nex = nnx - 1;
     const int e0 = (j + k * (a.nny - 1)) * nex;
     const double w = a.omega;
-    // The couplings first, in a loop of their own: they depend on the moduli only, and
-    // kept out of the force loop they leave its registers to the displacements.
-    // Per node: C (3x3, row c's coupling with node i-1), a10, a20, a21 (its own y-x,
-    // z-x, z-y couplings) and the sum of the moduli.
+    // The couplings and divisors first, in a loop of their own: they depend on the moduli
+    // and flags only, and kept out of the force loop (whose chain runs from one node to
+    // the next) they leave its registers to the displacements. Per node: C (3x3, row c's
+    // coupling with node i-1), a10, a20, a21 (its own y-x, z-x, z-y couplings), omega / D
+    // of x, y, z (0 for a direction that stays) and which directions move (bits 1, 2, 4).
     double* cp = couplings;
     for (int i = 0; i < nnx; ++i, cp += kCouplingDoubles) {
         V8 G[3] = {}, H[3] = {};
@@ -96,31 +94,47 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void SweepRow(const
         cp[9] = G[1][4] + H[1][0];
         cp[10] = G[2][4] + H[2][0];
         cp[11] = G[2][5] + H[2][1];
-        cp[12] = S;
+        const double* Kref =
+            innerRow && i > 0 && i < nnx - 1 ? a.mats[a.matOf[e0 + i]].StiffMat : Reference(a, i, j, k);
+        int moves = 0;
+        for (int c = 0; c < 3; ++c) {
+            const double D = Kref ? S * Kref[25 * c] : 0.0;
+            const bool free = a.flag[c][n0 + i] != 1 && D != 0.0;
+            cp[12 + c] = free ? w / D : 0.0;
+            moves |= free ? 1 << c : 0;
+        }
+        cp[15] = moves;
     }
+    // The forces of the whole row from the values before the row is relaxed: the rows
+    // around it are as the order wants them, and within the row only node i-1 (through
+    // C) and node i itself (through its own coupling) move before node i is relaxed.
+    // Every node here is independent of the others, so this loop runs at the width of
+    // the vector units; the chain from one node to the next is left to the loop below.
     V8 L[9];
     for (int r = 0; r < 9; ++r) L[r] = Load8(v.P[r] - 4);
-    // Change of the previous node in this sweep (0 before the first).
-    double px = 0.0, py = 0.0, pz = 0.0;
-    cp = couplings;
-    for (int i = 0; i < nnx; ++i, cp += kCouplingDoubles) {
+    for (int i = 0; i < nnx; ++i) {
         V8 R[9];
 #pragma GCC unroll 9
         for (int r = 0; r < 9; ++r) R[r] = Load8(v.P[r] + 4 * i);
         V8 acc[3] = {};
         nodeforce3d::NodeForce(v, i, L, R, acc);
-        double Fx = Sum8(acc[0]) + (cp[0] * px + cp[1] * py + cp[2] * pz);
-        double Fy = Sum8(acc[1]) + (cp[3] * px + cp[4] * py + cp[5] * pz);
-        double Fz = Sum8(acc[2]) + (cp[6] * px + cp[7] * py + cp[8] * pz);
-        const double a10 = cp[9], a20 = cp[10], a21 = cp[11], S = cp[12];
-        // omega / D is formed apart from the force, off the chain from one node to the next.
-        const double* Kref =
-            innerRow && i > 0 && i < nnx - 1 ? a.mats[a.matOf[e0 + i]].StiffMat : Reference(a, i, j, k);
-        const double Dx = Kref ? S * Kref[0] : 0.0, Dy = Kref ? S * Kref[25] : 0.0, Dz = Kref ? S * Kref[50] : 0.0;
-        const bool freeX = gx[i] != 1 && Dx != 0.0;
-        const bool freeY = gy[i] != 1 && Dy != 0.0;
-        const bool freeZ = gz[i] != 1 && Dz != 0.0;
-        const double wx = freeX ? w / Dx : 0.0, wy = freeY ? w / Dy : 0.0, wz = freeZ ? w / Dz : 0.0;
+        forces[3 * i] = Sum8(acc[0]);
+        forces[3 * i + 1] = Sum8(acc[1]);
+        forces[3 * i + 2] = Sum8(acc[2]);
+#pragma GCC unroll 9
+        for (int r = 0; r < 9; ++r) L[r] = R[r];
+    }
+    // Change of the previous node in this sweep (0 before the first).
+    double px = 0.0, py = 0.0, pz = 0.0;
+    cp = couplings;
+    for (int i = 0; i < nnx; ++i, cp += kCouplingDoubles) {
+        double Fx = forces[3 * i] + (cp[0] * px + cp[1] * py + cp[2] * pz);
+        double Fy = forces[3 * i + 1] + (cp[3] * px + cp[4] * py + cp[5] * pz);
+        double Fz = forces[3 * i + 2] + (cp[6] * px + cp[7] * py + cp[8] * pz);
+        const double a10 = cp[9], a20 = cp[10], a21 = cp[11];
+        const double wx = cp[12], wy = cp[13], wz = cp[14];
+        const int moves = static_cast<int>(cp[15]);
+        const bool freeX = moves & 1, freeY = moves & 2, freeZ = moves & 4;
         const double dx = freeX ? wx * (fx[i] - Fx) : 0.0;
         Fy += a10 * dx;
         Fz += a20 * dx;
@@ -134,8 +148,6 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void SweepRow(const
         px = dx;
         py = dy;
         pz = dz;
-#pragma GCC unroll 9
-        for (int r = 0; r < 9; ++r) L[r] = R[r];
     }
 }
 
@@ -172,6 +184,7 @@ int GetLocalDisplacements_GS_3d(int nnx, int nny, int nnz, MaterialBlock* Materi
     nodeforce3d::BrickRow rows[4];
     nodeforce3d::RowView v;
     std::vector<double> couplings(static_cast<std::size_t>(kCouplingDoubles) * nnx);
+    std::vector<double> forces(static_cast<std::size_t>(3) * nnx);
     planes.Pack(-1, Ux, Uy, Uz);
     planes.Pack(0, Ux, Uy, Uz);
     for (int k = 0; k < nnz; ++k) {
@@ -180,7 +193,7 @@ int GetLocalDisplacements_GS_3d(int nnx, int nny, int nnz, MaterialBlock* Materi
         planes.Pack(k + 1, Ux, Uy, Uz);
         for (int j = 0; j < nny; ++j) {
             nodeforce3d::ViewRow(v, rows, planes, j, k, nex, ney, nez, EModul, EModulInt, pm);
-            SweepRow(v, planes.Row(j, k), couplings.data(), a, j, k);
+            SweepRow(v, planes.Row(j, k), couplings.data(), forces.data(), a, j, k);
         }
     }
     return 1;
