@@ -141,15 +141,21 @@ class PackedPlanes {
 struct BrickRow {
     std::vector<double> E;
     std::vector<const double*> K;
-    void Fill(const int ej, const int ek, const int nex, const int ney, const int nez, const double* EModul,
+    int ej = -2, ek = -2;  // the row held (-2: none yet)
+    void Fill(const int ej_, const int ek_, const int nex, const int ney, const int nez, const double* EModul,
               const int* matOf, const PaddedMatrices& pm) {
-        E.assign(8 * (nex + 2), 0.0);
-        K.assign(nex + 2, pm.Ghost());
-        if (ej < 0 || ek < 0 || ej >= ney || ek >= nez) return;
+        if (ej_ == ej && ek_ == ek && static_cast<int>(K.size()) == nex + 2) return;
+        ej = ej_;
+        ek = ek_;
+        E.resize(8 * (nex + 2));
+        K.resize(nex + 2);
+        const bool inside = ej >= 0 && ek >= 0 && ej < ney && ek < nez;
         const int e0 = (ej + ek * ney) * nex;
-        for (int i = 0; i < nex; ++i) {
-            for (int l = 0; l < 8; ++l) E[8 * (i + 1) + l] = EModul[e0 + i];
-            K[i + 1] = pm.Of(matOf[e0 + i]);
+        for (int i = -1; i <= nex; ++i) {
+            const bool real = inside && i >= 0 && i < nex;
+            const double Ei = real ? EModul[e0 + i] : 0.0;
+            for (int l = 0; l < 8; ++l) E[8 * (i + 1) + l] = Ei;
+            K[i + 1] = real ? pm.Of(matOf[e0 + i]) : pm.Ghost();
         }
     }
 };
@@ -163,7 +169,9 @@ struct RowView {
     const double* const* K[4];
 };
 
-// Sets up v for node row (j, k) and refills the four brick rows.
+// Sets up v for node row (j, k). The four brick rows come from a cache of four, a brick
+// row (ej, ek) in slot (ej mod 2) + 2 (ek - k + 1): stepping from row j to j+1 keeps
+// two of them.
 static inline void ViewRow(RowView& v, BrickRow rows[4], PackedPlanes& planes, const int j, const int k,
                            const int nex, const int ney, const int nez, const double* EModul, const int* matOf,
                            const PaddedMatrices& pm) {
@@ -171,7 +179,7 @@ static inline void ViewRow(RowView& v, BrickRow rows[4], PackedPlanes& planes, c
         for (int dy = -1; dy <= 1; ++dy) v.P[(dy + 1) + 3 * (dz + 1)] = planes.Row(j + dy, k + dz);
     for (int bz = -1; bz <= 0; ++bz)
         for (int by = -1; by <= 0; ++by) {
-            BrickRow& b = rows[(by + 1) + 2 * (bz + 1)];
+            BrickRow& b = rows[((j + by) & 1) + 2 * (bz + 1)];
             b.Fill(j + by, k + bz, nex, ney, nez, EModul, matOf, pm);
             v.E[(by + 1) + 2 * (bz + 1)] = b.E.data();
             v.K[(by + 1) + 2 * (bz + 1)] = b.K.data();
