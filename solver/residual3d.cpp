@@ -1,13 +1,14 @@
-// Restoring force R = f - K u and product K v of a solid level, gathered node by node:
-// each node's three forces are summed from its eight bricks (ghost bricks of modulus 0
-// outside the grid) on packed node planes (see node_force3d.h), then the prescribed
-// degrees of freedom are set to 0. A node reads only the input and writes only its own
-// outputs, so the planes are split among threads in fixed contiguous ranges; every node
-// is computed by the same instructions in the same order whichever thread runs it.
+// Restoring force R = f - K u and product K v of a solid level, brick by brick:
+// y_e = E_e K_e u_e is added to the eight corner nodes of the brick, then the prescribed
+// degrees of freedom are set to 0. The node planes are split among threads in fixed
+// contiguous ranges; every node's value is put together from the same parts in the same
+// order whichever thread computes it (see Planes), so the result does not depend on the
+// number of threads.
 #include "solver/residual3d.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <thread>
 #include <vector>
 
@@ -20,7 +21,7 @@
 namespace {
 
 using nodeforce3d::Load8;
-using nodeforce3d::Sum8;
+using nodeforce3d::Store8;
 using nodeforce3d::V8;
 
 std::atomic<int> g_threads{0};
@@ -30,62 +31,142 @@ constexpr int kNodesPerThread = 1 << 15;
 
 struct Operator {
     int nnx, nny, nnz;
+    const MaterialBlock* mats;
     const double* EModul;
     const int* matOf;
     const double* u[3];
     double* out[3];
     const int* flag[3];
     const double* f[3];  // null for the product
-    const nodeforce3d::PaddedMatrices* pm;
 };
 
-// Row (j, k): out = f - F or F at free dofs, 0 at prescribed ones.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void Row(const nodeforce3d::RowView& v, const int nnx,
-                                                                        const int n0, const Operator& op) {
-    V8 L[9];
-    for (int r = 0; r < 9; ++r) L[r] = Load8(v.P[r] - 4);
-    double* __restrict ox = op.out[0] + n0;
-    double* __restrict oy = op.out[1] + n0;
-    double* __restrict oz = op.out[2] + n0;
-    const int* gx = op.flag[0] + n0;
-    const int* gy = op.flag[1] + n0;
-    const int* gz = op.flag[2] + n0;
-    for (int i = 0; i < nnx; ++i) {
-        V8 R[9];
-#pragma GCC unroll 9
-        for (int r = 0; r < 9; ++r) R[r] = Load8(v.P[r] + 4 * i);
-        V8 acc[3] = {};
-        nodeforce3d::NodeForce(v, i, L, R, acc);
-        const double Fx = Sum8(acc[0]), Fy = Sum8(acc[1]), Fz = Sum8(acc[2]);
-        if (op.f[0]) {
-            ox[i] = gx[i] == 1 ? 0.0 : op.f[0][n0 + i] - Fx;
-            oy[i] = gy[i] == 1 ? 0.0 : op.f[1][n0 + i] - Fy;
-            oz[i] = gz[i] == 1 ? 0.0 : op.f[2][n0 + i] - Fz;
-        } else {
-            ox[i] = gx[i] == 1 ? 0.0 : Fx;
-            oy[i] = gy[i] == 1 ? 0.0 : Fy;
-            oz[i] = gz[i] == 1 ? 0.0 : Fz;
+// Element plane ek: y_e = E_e K_e u_e of every brick of the plane, its local nodes 0..3
+// added into bottom (node plane ek), 4..7 into top (node plane ek+1); both plane-sized
+// and cleared first. Along a row of bricks the right face of one brick is the left face
+// of the next: its twelve displacements are carried over instead of loaded again, and
+// the forces of both bricks on it are added before they go to memory.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void ElementPlane(
+    const int nnx, const int nny, const int ek, const MaterialBlock* __restrict mats, const double* __restrict E,
+    const int* __restrict matOf, const double* __restrict ux, const double* __restrict uy,
+    const double* __restrict uz, double* __restrict bx, double* __restrict by, double* __restrict bz,
+    double* __restrict tx, double* __restrict ty, double* __restrict tz) {
+    const int plane = nnx * nny;
+    for (int n = 0; n < plane; ++n) bx[n] = by[n] = bz[n] = tx[n] = ty[n] = tz[n] = 0.0;
+    const int nex = nnx - 1, ney = nny - 1;
+    // The four nodes of a face x = const, in the order (j, k), (j+1, k), (j, k+1),
+    // (j+1, k+1); the left face holds local nodes 0, 3, 4, 7, the right one 1, 2, 5, 6.
+    const int face[4] = {0, nnx, plane, nnx + plane};
+    constexpr int kLeft[4] = {0, 3, 4, 7};
+    constexpr int kRight[4] = {1, 2, 5, 6};
+    double* const outX[2] = {bx, tx};
+    double* const outY[2] = {by, ty};
+    double* const outZ[2] = {bz, tz};
+    for (int j = 0; j < ney; ++j) {
+        const int e0 = j * nex + ek * nex * ney;
+        const int n0 = j * nnx + ek * plane;  // in u
+        const int m0 = j * nnx;               // in the plane buffers
+        alignas(64) double u[24];
+        double pend[12];  // forces of the previous brick on its right face
+        for (int f = 0; f < 4; ++f) {
+            u[3 * kLeft[f]] = ux[n0 + face[f]];
+            u[3 * kLeft[f] + 1] = uy[n0 + face[f]];
+            u[3 * kLeft[f] + 2] = uz[n0 + face[f]];
+            pend[3 * f] = pend[3 * f + 1] = pend[3 * f + 2] = 0.0;
         }
-#pragma GCC unroll 9
-        for (int r = 0; r < 9; ++r) L[r] = R[r];
+        for (int i = 0; i < nex; ++i) {
+            const int e = e0 + i;
+            const int n = n0 + i;
+#pragma GCC unroll 4
+            for (int f = 0; f < 4; ++f) {
+                u[3 * kRight[f]] = ux[n + 1 + face[f]];
+                u[3 * kRight[f] + 1] = uy[n + 1 + face[f]];
+                u[3 * kRight[f] + 2] = uz[n + 1 + face[f]];
+            }
+            const double* __restrict K = mats[matOf[e]].StiffMat;
+            // The brick matrix is symmetric, so its column q is read as row q: y_e is a
+            // sum of 24 row-vectors scaled by u_e[q]. Two partial sums per third of y_e
+            // (even and odd q) halve the chain.
+            V8 a0 = {}, a1 = {}, a2 = {}, b0 = {}, b1 = {}, b2 = {};
+#pragma GCC unroll 12
+            for (int q = 0; q < 24; q += 2) {
+                const V8 s = V8{} + u[q];
+                const V8 t = V8{} + u[q + 1];
+                const double* r = K + 24 * q;
+                a0 += Load8(r) * s;
+                a1 += Load8(r + 8) * s;
+                a2 += Load8(r + 16) * s;
+                b0 += Load8(r + 24) * t;
+                b1 += Load8(r + 32) * t;
+                b2 += Load8(r + 40) * t;
+            }
+            const V8 Ee = V8{} + E[e];
+            alignas(64) double y[24];
+            Store8(y, Ee * (a0 + b0));
+            Store8(y + 8, Ee * (a1 + b1));
+            Store8(y + 16, Ee * (a2 + b2));
+#pragma GCC unroll 4
+            for (int f = 0; f < 4; ++f) {
+                const int m = m0 + i + (f & 1) * nnx;
+                double* ox = outX[f >> 1];
+                double* oy = outY[f >> 1];
+                double* oz = outZ[f >> 1];
+                ox[m] += pend[3 * f] + y[3 * kLeft[f]];
+                oy[m] += pend[3 * f + 1] + y[3 * kLeft[f] + 1];
+                oz[m] += pend[3 * f + 2] + y[3 * kLeft[f] + 2];
+                pend[3 * f] = y[3 * kRight[f]];
+                pend[3 * f + 1] = y[3 * kRight[f] + 1];
+                pend[3 * f + 2] = y[3 * kRight[f] + 2];
+                // The right face becomes the next brick's left face.
+                u[3 * kLeft[f]] = u[3 * kRight[f]];
+                u[3 * kLeft[f] + 1] = u[3 * kRight[f] + 1];
+                u[3 * kLeft[f] + 2] = u[3 * kRight[f] + 2];
+            }
+        }
+        for (int f = 0; f < 4; ++f) {
+            const int m = m0 + nex + (f & 1) * nnx;
+            outX[f >> 1][m] += pend[3 * f];
+            outY[f >> 1][m] += pend[3 * f + 1];
+            outZ[f >> 1][m] += pend[3 * f + 2];
+        }
     }
 }
 
-// Node planes k0..k1-1.
+// Node planes k0..k1-1. Node plane m is the sum of two parts, each accumulated from 0:
+// what the bricks below it give (element plane m-1, top) and what those above it give
+// (element plane m, bottom). A thread that starts at plane k0 > 0 works out element plane
+// k0-1 itself, exactly as its neighbour does, so no part depends on the partition.
 void Planes(const Operator& op, const int k0, const int k1) {
-    const int nnx = op.nnx, nny = op.nny, nnz = op.nnz;
-    const int nex = nnx - 1, ney = nny - 1, nez = nnz - 1;
-    nodeforce3d::PackedPlanes planes(nnx, nny, nnz);
-    nodeforce3d::BrickRow rows[4];
-    nodeforce3d::RowView v;
-    planes.Pack(k0 - 1, op.u[0], op.u[1], op.u[2]);
-    planes.Pack(k0, op.u[0], op.u[1], op.u[2]);
-    for (int k = k0; k < k1; ++k) {
-        planes.Pack(k + 1, op.u[0], op.u[1], op.u[2]);
-        for (int j = 0; j < nny; ++j) {
-            nodeforce3d::ViewRow(v, rows, planes, j, k, nex, ney, nez, op.EModul, op.matOf, *op.pm);
-            Row(v, nnx, (j + k * nny) * nnx, op);
+    const int nnx = op.nnx, nny = op.nny, nez = op.nnz - 1;
+    const int plane = nnx * nny;
+    std::vector<double> store(static_cast<std::size_t>(9) * plane, 0.0);
+    double* below = store.data();          // 3 planes: x, y, z
+    double* above = below + 3 * plane;     // bottom part of the current element plane
+    double* next = below + 6 * plane;      // its top part, the next node plane's below
+    auto element = [&](int ek, double* bot, double* top) {
+        ElementPlane(nnx, nny, ek, op.mats, op.EModul, op.matOf, op.u[0], op.u[1], op.u[2], bot, bot + plane,
+                     bot + 2 * plane, top, top + plane, top + 2 * plane);
+    };
+    if (k0 >= 1) element(k0 - 1, above, below);  // only its top part is kept
+    for (int m = k0; m < k1; ++m) {
+        if (m < nez) {
+            element(m, above, next);
+        } else {
+            std::fill(above, above + 3 * plane, 0.0);
         }
+        const int n0 = m * plane;
+        for (int c = 0; c < 3; ++c) {
+            const double* lo = below + c * plane;
+            const double* hi = above + c * plane;
+            const int* flag = op.flag[c] + n0;
+            double* out = op.out[c] + n0;
+            if (op.f[c]) {
+                const double* f = op.f[c] + n0;
+                for (int n = 0; n < plane; ++n) out[n] = flag[n] == 1 ? 0.0 : f[n] - (lo[n] + hi[n]);
+            } else {
+                for (int n = 0; n < plane; ++n) out[n] = flag[n] == 1 ? 0.0 : lo[n] + hi[n];
+            }
+        }
+        std::swap(below, next);
     }
 }
 
@@ -120,11 +201,10 @@ void SetSolidOperatorThreads(int count) { g_threads.store(std::max(0, count)); }
 int GetRestoringForce3d(int nnx, int nny, int nnz, MaterialBlock* Materials, double* EModul, int* EModulInt,
                         double* Ux, double* Uy, double* Uz, double* Rx, double* Ry, double* Rz, int* BCFlagX,
                         int* BCFlagY, int* BCFlagZ, double* BCValuesX, double* BCValuesY, double* BCValuesZ) {
-    const nodeforce3d::PaddedMatrices pm(Materials, EModulInt, (nnx - 1) * (nny - 1) * (nnz - 1));
     const Operator op{nnx,          nny,          nnz,
-                      EModul,       EModulInt,    {Ux, Uy, Uz},
-                      {Rx, Ry, Rz}, {BCFlagX, BCFlagY, BCFlagZ}, {BCValuesX, BCValuesY, BCValuesZ},
-                      &pm};
+                      Materials,    EModul,       EModulInt,
+                      {Ux, Uy, Uz}, {Rx, Ry, Rz}, {BCFlagX, BCFlagY, BCFlagZ},
+                      {BCValuesX, BCValuesY, BCValuesZ}};
     Run(op);
     return 1;
 }
@@ -132,11 +212,10 @@ int GetRestoringForce3d(int nnx, int nny, int nnz, MaterialBlock* Materials, dou
 int GetRestoringForceIncrement3d(int nnx, int nny, int nnz, MaterialBlock* Materials, double* EModul,
                                  int* EModulInt, double* Vx, double* Vy, double* Vz, double* Qx, double* Qy,
                                  double* Qz, int* BCFlagX, int* BCFlagY, int* BCFlagZ, double*, double*, double*) {
-    const nodeforce3d::PaddedMatrices pm(Materials, EModulInt, (nnx - 1) * (nny - 1) * (nnz - 1));
     const Operator op{nnx,          nny,          nnz,
-                      EModul,       EModulInt,    {Vx, Vy, Vz},
-                      {Qx, Qy, Qz}, {BCFlagX, BCFlagY, BCFlagZ}, {nullptr, nullptr, nullptr},
-                      &pm};
+                      Materials,    EModul,       EModulInt,
+                      {Vx, Vy, Vz}, {Qx, Qy, Qz}, {BCFlagX, BCFlagY, BCFlagZ},
+                      {nullptr, nullptr, nullptr}};
     Run(op);
     return 1;
 }

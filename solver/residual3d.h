@@ -1,9 +1,9 @@
-// Matrix-free operators on one solid grid level: every node's force gathered from its
-// (up to) eight bricks, each brick's 24 displacements times E_e StiffMat of its own
-// material. Every node of the outputs is written and prescribed degrees of freedom get 0:
+// Matrix-free operators on one solid grid level, brick by brick: each brick's 24
+// displacements times E_e StiffMat of its own material, added to its eight nodes.
+// Every node of the outputs is written and prescribed degrees of freedom get 0:
 //   restoring force R = f - K u,   product K v.
-// Each node is computed on its own and always in the same way, so the planes of nodes
-// are shared among threads and the result is bitwise the same for any thread count.
+// The node planes are shared among threads, and the result is bitwise the same for any
+// thread count.
 #pragma once
 
 struct MaterialBlock;
