@@ -128,19 +128,19 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void SweepRow(const
     double px = 0.0, py = 0.0, pz = 0.0;
     cp = couplings;
     for (int i = 0; i < nnx; ++i, cp += kCouplingDoubles) {
-        double Fx = forces[3 * i] + (cp[0] * px + cp[1] * py + cp[2] * pz);
-        double Fy = forces[3 * i + 1] + (cp[3] * px + cp[4] * py + cp[5] * pz);
-        double Fz = forces[3 * i + 2] + (cp[6] * px + cp[7] * py + cp[8] * pz);
+        // Sums ordered so that the chain from the previous node's last change (pz) to
+        // this node's last one is one multiply-add per step: the terms in px and py,
+        // known earlier, are added first.
         const double a10 = cp[9], a20 = cp[10], a21 = cp[11];
         const double wx = cp[12], wy = cp[13], wz = cp[14];
         const int moves = static_cast<int>(cp[15]);
         const bool freeX = moves & 1, freeY = moves & 2, freeZ = moves & 4;
-        const double dx = freeX ? wx * (fx[i] - Fx) : 0.0;
-        Fy += a10 * dx;
-        Fz += a20 * dx;
-        const double dy = freeY ? wy * (fy[i] - Fy) : 0.0;
-        Fz += a21 * dy;
-        const double dz = freeZ ? wz * (fz[i] - Fz) : 0.0;
+        const double Fx = (forces[3 * i] + cp[0] * px + cp[1] * py) + cp[2] * pz;
+        const double dx = freeX ? wx * fx[i] - wx * Fx : 0.0;
+        const double Fy = (forces[3 * i + 1] + cp[3] * px + cp[4] * py + cp[5] * pz) + a10 * dx;
+        const double dy = freeY ? wy * fy[i] - wy * Fy : 0.0;
+        const double Fz = (forces[3 * i + 2] + cp[6] * px + cp[7] * py + cp[8] * pz + a20 * dx) + a21 * dy;
+        const double dz = freeZ ? wz * fz[i] - wz * Fz : 0.0;
         // A prescribed value is not touched at all (not even -0 turned into +0).
         if (freeX) center[4 * i] = ux[i] = ux[i] + dx;
         if (freeY) center[4 * i + 1] = uy[i] = uy[i] + dy;
