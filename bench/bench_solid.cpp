@@ -1,9 +1,17 @@
 // Solid-model kernels and their baseline solver.
-//  1. At n^3 nodes (default 129): one Gauss-Seidel sweep and one product K v in ns per
-//     node, beside the arithmetic bound of the brick formulation (576 multiply-adds per
-//     node for either: eight bricks x three rows x 24 columns in the sweep, one 24 x 24
-//     product per brick in the product) at the measured peak multiply-add rate of this
-//     processor, and beside a streaming probe that moves the bytes one sweep touches.
+//  1. At n^3 nodes (default 129): one Gauss-Seidel sweep, one product K v and one
+//     restoring force f - K u in ns per node on one thread, beside the arithmetic bound
+//     of the brick formulation at the measured peak multiply-add rate of this processor,
+//     and beside a streaming probe that moves the bytes one sweep touches. The bound is
+//     576 multiply-adds per node: every node's three rows take 8 bricks x 3 rows x 24
+//     columns (the sweep), or every brick one 24 x 24 product (product, restoring force).
+//     Combining the eight bricks' rows per node beforehand would cut that to
+//     27 x 3 x 3 = 243, at 243 doubles of storage per node. What the kernels issue:
+//     the sweep 8 x 3 x 32 = 768 for the forces (each node as x, y, z and a zero lane),
+//     plus 24 x 8 for the moduli and 24 x 8 for its couplings with itself and the
+//     previous node, 1152 lanes in all; the product and the restoring force 576 plus 24
+//     for the modulus. Then the product and the restoring force on one and on two
+//     threads (wall-clock time), their outputs compared bit by bit.
 //  2. Memory per finest node of an n^3 solid model, all levels and the preconditioner
 //     levels included.
 //  3. Conjugate gradients with the solid product to a relative Euclidean error of 1e-6
