@@ -41,8 +41,8 @@ struct Operator {
 };
 
 // Element plane ek: y_e = E_e K_e u_e of every brick of the plane, its local nodes 0..3
-// added into bottom (node plane ek), 4..7 into top (node plane ek+1); both plane-sized
-// and cleared first. Along a row of bricks the right face of one brick is the left face
+// added into bottom (node plane ek), 4..7 into top (node plane ek+1), both indexed
+// within the plane. Along a row of bricks the right face of one brick is the left face
 // of the next: its twelve displacements are carried over instead of loaded again, and
 // the forces of both bricks on it are added before they go to memory.
 __attribute__((target_clones("avx512f", "avx2", "default"))) void ElementPlane(
@@ -51,7 +51,6 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void ElementPlane(
     const double* __restrict uz, double* __restrict bx, double* __restrict by, double* __restrict bz,
     double* __restrict tx, double* __restrict ty, double* __restrict tz) {
     const int plane = nnx * nny;
-    for (int n = 0; n < plane; ++n) bx[n] = by[n] = bz[n] = tx[n] = ty[n] = tz[n] = 0.0;
     const int nex = nnx - 1, ney = nny - 1;
     // The four nodes of a face x = const, in the order (j, k), (j+1, k), (j, k+1),
     // (j+1, k+1); the left face holds local nodes 0, 3, 4, 7, the right one 1, 2, 5, 6.
@@ -131,42 +130,60 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void ElementPlane(
     }
 }
 
-// Node planes k0..k1-1. Node plane m is the sum of two parts, each accumulated from 0:
-// what the bricks below it give (element plane m-1, top) and what those above it give
-// (element plane m, bottom). A thread that starts at plane k0 > 0 works out element plane
-// k0-1 itself, exactly as its neighbour does, so no part depends on the partition.
+// Node planes k0..k1-1. Every node sums, from 0, what the bricks below it give (element
+// plane m-1), then what those above it give (element plane m), each plane in row order:
+// the same order as one pass over all planes. A thread that starts at plane k0 > 0
+// works out element plane k0-1 itself, exactly as its neighbour does, for the first
+// part of its plane k0; the parts that fall on planes of other threads go to scratch.
 void Planes(const Operator& op, const int k0, const int k1) {
     const int nnx = op.nnx, nny = op.nny, nez = op.nnz - 1;
     const int plane = nnx * nny;
-    std::vector<double> store(static_cast<std::size_t>(9) * plane, 0.0);
-    double* below = store.data();          // 3 planes: x, y, z
-    double* above = below + 3 * plane;     // bottom part of the current element plane
-    double* next = below + 6 * plane;      // its top part, the next node plane's below
-    auto element = [&](int ek, double* bot, double* top) {
-        ElementPlane(nnx, nny, ek, op.mats, op.EModul, op.matOf, op.u[0], op.u[1], op.u[2], bot, bot + plane,
-                     bot + 2 * plane, top, top + plane, top + 2 * plane);
+    std::vector<double> scratch(static_cast<std::size_t>(3) * plane);
+    auto element = [&](int ek, double* const bot[3], double* const top[3]) {
+        ElementPlane(nnx, nny, ek, op.mats, op.EModul, op.matOf, op.u[0], op.u[1], op.u[2], bot[0], bot[1], bot[2],
+                     top[0], top[1], top[2]);
     };
-    if (k0 >= 1) element(k0 - 1, above, below);  // only its top part is kept
-    for (int m = k0; m < k1; ++m) {
-        if (m < nez) {
-            element(m, above, next);
-        } else {
-            std::fill(above, above + 3 * plane, 0.0);
-        }
-        const int n0 = m * plane;
+    double* const elsewhere[3] = {scratch.data(), scratch.data() + plane, scratch.data() + 2 * plane};
+    auto nodePlane = [&](int m, double* out[3]) {
         for (int c = 0; c < 3; ++c) {
-            const double* lo = below + c * plane;
-            const double* hi = above + c * plane;
+            out[c] = op.out[c] + static_cast<std::size_t>(m) * plane;
+        }
+    };
+    auto clear = [&](int m) {
+        double* out[3];
+        nodePlane(m, out);
+        for (int c = 0; c < 3; ++c) std::fill(out[c], out[c] + plane, 0.0);
+    };
+    clear(k0);
+    if (k0 >= 1) {
+        double* top[3];
+        nodePlane(k0, top);
+        element(k0 - 1, elsewhere, top);
+    }
+    for (int m = k0; m < k1; ++m) {
+        double* bot[3];
+        nodePlane(m, bot);
+        if (m < nez) {
+            double* top[3] = {elsewhere[0], elsewhere[1], elsewhere[2]};
+            if (m + 1 < k1) {
+                clear(m + 1);
+                nodePlane(m + 1, top);
+            }
+            element(m, bot, top);
+        }
+        // Plane m is complete.
+        const std::size_t n0 = static_cast<std::size_t>(m) * plane;
+        for (int c = 0; c < 3; ++c) {
             const int* flag = op.flag[c] + n0;
-            double* out = op.out[c] + n0;
+            double* out = bot[c];
             if (op.f[c]) {
                 const double* f = op.f[c] + n0;
-                for (int n = 0; n < plane; ++n) out[n] = flag[n] == 1 ? 0.0 : f[n] - (lo[n] + hi[n]);
+                for (int n = 0; n < plane; ++n) out[n] = flag[n] == 1 ? 0.0 : f[n] - out[n];
             } else {
-                for (int n = 0; n < plane; ++n) out[n] = flag[n] == 1 ? 0.0 : lo[n] + hi[n];
+                for (int n = 0; n < plane; ++n)
+                    if (flag[n] == 1) out[n] = 0.0;
             }
         }
-        std::swap(below, next);
     }
 }
 
