@@ -74,12 +74,14 @@ class PaddedMatrices {
         for (int e = 0; e < elems; ++e)
             if (slot_[matOf[e]] < 0) slot_[matOf[e]] = used++;
         store_.assign(static_cast<std::size_t>(used + 1) * kPaddedMatrix + 8, 0.0);
+        inverse_.assign(static_cast<std::size_t>(3) * (top + 1), 0.0);
         base_ = store_.data();
         while (reinterpret_cast<uintptr_t>(base_) % 64 != 0) ++base_;
         ghost_ = base_ + static_cast<std::size_t>(used) * kPaddedMatrix;
         for (int m = 0; m <= top; ++m) {
             if (slot_[m] < 0) continue;
             const double* K = mats[m].StiffMat;
+            for (int c = 0; c < 3; ++c) inverse_[3 * m + c] = K[25 * c] != 0.0 ? 1.0 / K[25 * c] : 0.0;
             double* out = base_ + static_cast<std::size_t>(slot_[m]) * kPaddedMatrix;
             for (int r = 0; r < 24; ++r)
                 for (int s = 0; s < 2; ++s)
@@ -92,9 +94,12 @@ class PaddedMatrices {
     }
     const double* Of(const int mat) const { return base_ + static_cast<std::size_t>(slot_[mat]) * kPaddedMatrix; }
     const double* Ghost() const { return ghost_; }
+    // 1 / the diagonal entries (0,0), (1,1), (2,2) of material mat's matrix (0 for a zero entry).
+    const double* InverseDiagonal(const int mat) const { return inverse_.data() + 3 * mat; }
 
   private:
     std::vector<double> store_;
+    std::vector<double> inverse_;
     std::vector<int> slot_;
     double* base_ = nullptr;
     const double* ghost_ = nullptr;
@@ -217,7 +222,7 @@ __attribute__((always_inline)) static inline void NodeForce(const RowView& v, co
 // The couplings of node i that do not depend on the displacements: S = the sum of the
 // eight moduli, and G[c], H[c] the chunk of row c that holds the node itself, summed
 // over the left-hand bricks (lanes 0..2: the coupling with node i-1, lanes 4..6: with
-// itself) and the right-hand ones (lanes 0..2: with itself).
+// itself) and the right-hand ones (lanes 0..2: with itself; rows 1 and 2 only).
 __attribute__((always_inline)) static inline void NodeCouplings(const RowView& v, const int i, V8 G[3], V8 H[3],
                                                                 double& S) {
 #pragma GCC unroll 2
@@ -235,7 +240,7 @@ __attribute__((always_inline)) static inline void NodeCouplings(const RowView& v
                 for (int c = 0; c < 3; ++c) {
                     if (bxi == 0)
                         G[c] += e * Load8(K + kPaddedRow * c);
-                    else
+                    else if (c > 0)  // row 0's own coupling is the diagonal: not needed
                         H[c] += e * Load8(K + kPaddedRow * c);
                 }
                 S += *Eb;

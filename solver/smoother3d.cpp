@@ -43,20 +43,20 @@ struct Arrays {
     double omega;
 };
 
-// The matrix whose local-node-0 diagonal gives the divisor of node (i, j, k): the
-// brick where the node is local node 0 inside the box, the last existing brick in the
-// order lambda = 0..7 on its surface; null when the node has no brick.
-const double* Reference(const Arrays& a, const int i, const int j, const int k) {
+// The material whose local-node-0 diagonal gives the divisor of node (i, j, k): that
+// of the brick where the node is local node 0 inside the box, of the last existing brick
+// in the order lambda = 0..7 on its surface; -1 when the node has no brick.
+int Reference(const Arrays& a, const int i, const int j, const int k) {
     const int nex = a.nnx - 1, ney = a.nny - 1, nez = a.nnz - 1;
     const bool interior = i > 0 && j > 0 && k > 0 && i < nex && j < ney && k < nez;
-    const double* K = nullptr;
+    int m = -1;
     for (int l = 0; l < 8; ++l) {
         const int ei = i - kDx[l], ej = j - kDy[l], ek = k - kDz[l];
         if (ei < 0 || ej < 0 || ek < 0 || ei >= nex || ej >= ney || ek >= nez) continue;
-        K = a.mats[a.matOf[ei + (ej + ek * ney) * nex]].StiffMat;
+        m = a.matOf[ei + (ej + ek * ney) * nex];
         if (interior) break;
     }
-    return K;
+    return m;
 }
 
 constexpr int kCouplingDoubles = 16;
@@ -65,6 +65,7 @@ constexpr int kCouplingDoubles = 16;
 // room for kCouplingDoubles per node of the row, forces for three.
 __attribute__((target_clones("avx512f", "avx2", "default"))) void SweepRow(const nodeforce3d::RowView& v,
                                                                              double* center, double* couplings, double* forces,
+                                                                             const nodeforce3d::PaddedMatrices& pm,
                                                                              const Arrays& a, const int j,
                                                                              const int k) {
     const int nnx = a.nnx;
@@ -94,13 +95,17 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void SweepRow(const
         cp[9] = G[1][4] + H[1][0];
         cp[10] = G[2][4] + H[2][0];
         cp[11] = G[2][5] + H[2][1];
-        const double* Kref =
-            innerRow && i > 0 && i < nnx - 1 ? a.mats[a.matOf[e0 + i]].StiffMat : Reference(a, i, j, k);
+        // omega / D = (omega / S) / Kref[c][c]: one division per node, the reciprocals
+        // of the diagonals come with the matrices.
+        const int mref = innerRow && i > 0 && i < nnx - 1 ? a.matOf[e0 + i] : Reference(a, i, j, k);
+        const double* Kref = mref >= 0 ? a.mats[mref].StiffMat : nullptr;
+        const double* inverse = mref >= 0 ? pm.InverseDiagonal(mref) : nullptr;
+        const double wS = Kref && S != 0.0 ? w / S : 0.0;
         int moves = 0;
         for (int c = 0; c < 3; ++c) {
             const double D = Kref ? S * Kref[25 * c] : 0.0;
             const bool free = a.flag[c][n0 + i] != 1 && D != 0.0;
-            cp[12 + c] = free ? w / D : 0.0;
+            cp[12 + c] = free ? wS * inverse[c] : 0.0;
             moves |= free ? 1 << c : 0;
         }
         cp[15] = moves;
@@ -193,7 +198,7 @@ int GetLocalDisplacements_GS_3d(int nnx, int nny, int nnz, MaterialBlock* Materi
         planes.Pack(k + 1, Ux, Uy, Uz);
         for (int j = 0; j < nny; ++j) {
             nodeforce3d::ViewRow(v, rows, planes, j, k, nex, ney, nez, EModul, EModulInt, pm);
-            SweepRow(v, planes.Row(j, k), couplings.data(), forces.data(), a, j, k);
+            SweepRow(v, planes.Row(j, k), couplings.data(), forces.data(), pm, a, j, k);
         }
     }
     return 1;
