@@ -4,8 +4,8 @@
 // 3*lambda + c of that element's matrix, times its modulus, applied to the element's
 // 24 displacements give the node's share of the force in direction c.
 //
-// The kernels gather every node's forces from its eight bricks. To feed the vector
-// units without scattered loads they work on a packed copy of the displacements: three
+// The sweep gathers every node's forces from its eight bricks. To feed the vector
+// units without scattered loads it works on a packed copy of the displacements: three
 // node planes at a time, each node as (x, y, z, 0), with a ring of zero ghost nodes
 // around the plane, so that two neighbours along x are one eight-wide load. The brick
 // matrices are rearranged to match (PaddedMatrices): row r of a brick is four chunks of
@@ -49,10 +49,6 @@ __attribute__((always_inline)) static inline V8 Load8(const double* p) {
     __builtin_memcpy(&v, p, sizeof v);
     return v;
 }
-// All eight lanes a. Written as a - 0, which is a for every a (0 + a would turn -0 into
-// +0) and which GCC folds into one broadcast; the lane-by-lane initialiser is built
-// through narrow stores to the stack instead, and the wide load that follows them waits.
-__attribute__((always_inline)) static inline V8 Splat8(const double a) { return a - V8{}; }
 __attribute__((always_inline)) static inline void Store8(double* p, const V8 v) { __builtin_memcpy(p, &v, sizeof v); }
 __attribute__((always_inline)) static inline double Sum8(const V8 v) {
     return ((v[0] + v[4]) + (v[1] + v[5])) + ((v[2] + v[6]) + (v[3] + v[7]));
@@ -142,7 +138,8 @@ class PackedPlanes {
 // One row of bricks (ej, ek) as a node row sees it: moduli and rearranged matrices of
 // the bricks -1..nex at entries 0..nex+1, ghosts at the ends and for rows outside. Each
 // modulus is stored eight times over, ready for the vector units: a broadcast from a
-// scalar comes out of GCC as narrow stores and a wide reload in the cloned kernels.
+// scalar inside these shared helpers comes out of GCC, in the cloned kernels, as narrow
+// stores to the stack and a wide reload that has to wait for them.
 struct BrickRow {
     std::vector<double> E;
     std::vector<const double*> K;
