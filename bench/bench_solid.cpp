@@ -1,9 +1,17 @@
 // Solid-model kernels and their baseline solver.
-//  1. At n^3 nodes (default 129): one Gauss-Seidel sweep and one product K v in ns per
-//     node, beside the arithmetic bound of the brick formulation (576 multiply-adds per
-//     node for either: eight bricks x three rows x 24 columns in the sweep, one 24 x 24
-//     product per brick in the product) at the measured peak multiply-add rate of this
-//     processor, and beside a streaming probe that moves the bytes one sweep touches.
+//  1. At n^3 nodes (default 129): one Gauss-Seidel sweep, one product K v and one
+//     restoring force f - K u in ns per node on one thread, beside the arithmetic bound
+//     of the brick formulation at the measured peak multiply-add rate of this processor,
+//     and beside a streaming probe that moves the bytes one sweep touches. The bound is
+//     576 multiply-adds per node: every node's three rows take 8 bricks x 3 rows x 24
+//     columns (the sweep), or every brick one 24 x 24 product (product, restoring force).
+//     Combining the eight bricks' rows per node beforehand would cut that to
+//     27 x 3 x 3 = 243, at 243 doubles of storage per node. What the kernels issue:
+//     the sweep 8 x 3 x 32 = 768 for the forces (each node as x, y, z and a zero lane),
+//     plus 24 x 8 for the moduli and 24 x 8 for its couplings with itself and the
+//     previous node, 1152 lanes in all; the product and the restoring force 576 plus 24
+//     for the modulus. Then the product and the restoring force on one and on two
+//     threads (wall-clock time), their outputs compared bit by bit.
 //  2. Memory per finest node of an n^3 solid model, all levels and the preconditioner
 //     levels included.
 //  3. Conjugate gradients with the solid product to a relative Euclidean error of 1e-6
@@ -19,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -61,6 +70,19 @@ double Best(int reps, F&& f) {
         const double a = Clock::now();
         f();
         best = std::min(best, Seconds(a, Clock::now()));
+    }
+    return best;
+}
+
+template <class F>
+double BestWall(int reps, F&& f) {
+    double best = 1e300;
+    for (int k = 0; k < reps; ++k) {
+        timespec a, b;
+        clock_gettime(CLOCK_MONOTONIC, &a);
+        f();
+        clock_gettime(CLOCK_MONOTONIC, &b);
+        best = std::min(best, (b.tv_sec - a.tv_sec) + 1e-9 * (b.tv_nsec - a.tv_nsec));
     }
     return best;
 }
@@ -341,30 +363,51 @@ int main(int argc, char** argv) {
     const double nodes = f->NumNodes;
     const double stream = Best(5, [&] { StreamProbe(*f); });
     const double streamBytes = nodes * (3 * 8 * 2 + 3 * 4 + 3 * 8 + 8 + 4);
+    SetSolidOperatorThreads(1);
     const double sweep = Best(3, [&] {
         GetLocalDisplacements_GS_3d(f->nnx, f->nny, f->nnz, sb->Materials, f->EModul, f->EModulInt, f->Ux, f->Uy,
                                     f->Uz, 1.0, f->BCFlagX, f->BCFlagY, f->BCFlagZ, f->BCValuesX, f->BCValuesY,
                                     f->BCValuesZ);
     });
-    const double product = Best(3, [&] {
+    auto product = [&] {
         GetRestoringForceIncrement3d(f->nnx, f->nny, f->nnz, sb->Materials, f->EModul, f->EModulInt, f->Ux, f->Uy,
                                      f->Uz, f->Qx, f->Qy, f->Qz, f->BCFlagX, f->BCFlagY, f->BCFlagZ, f->BCValuesX,
                                      f->BCValuesY, f->BCValuesZ);
-    });
-    const double restoring = Best(3, [&] {
+    };
+    auto restoring = [&] {
         GetRestoringForce3d(f->nnx, f->nny, f->nnz, sb->Materials, f->EModul, f->EModulInt, f->Ux, f->Uy, f->Uz,
                             f->Rx, f->Ry, f->Rz, f->BCFlagX, f->BCFlagY, f->BCFlagZ, f->BCValuesX, f->BCValuesY,
                             f->BCValuesZ);
-    });
+    };
+    const double productOne = Best(3, product);
+    const double restoringOne = Best(3, restoring);
     std::printf("Solid kernels at %d^3 nodes; peak multiply-add rate %.1f G/s (one core); arithmetic bound "
                 "%.0f multiply-adds per node = %.2f ns/node; streaming probe %.2f ns/node (%.1f GB/s)\n\n",
                 n, fmaRate * 1e-9, kFmaPerNode, boundNs, stream / nodes * 1e9, streamBytes / stream * 1e-9);
-    std::printf("| kernel | ns/node | x arithmetic bound | x streaming probe |\n|---|---|---|---|\n");
+    std::printf("| kernel (one thread) | ns/node | x arithmetic bound | x streaming probe |\n|---|---|---|---|\n");
     const struct { const char* name; double s; } rows[] = {
-        {"Gauss-Seidel sweep", sweep}, {"product K v", product}, {"restoring force f - K u", restoring}};
+        {"Gauss-Seidel sweep", sweep}, {"product K v", productOne}, {"restoring force f - K u", restoringOne}};
     for (const auto& r : rows)
         std::printf("| %s | %.2f | %.2f | %.2f |\n", r.name, r.s / nodes * 1e9, r.s / nodes * 1e9 / boundNs,
                     r.s / stream);
+
+    // Thread scaling of the product and the restoring force on wall-clock time (processor
+    // time of one thread says nothing about the others), outputs compared bit by bit.
+    std::printf("\n| kernel | threads | wall ns/node | speed-up | bitwise equal to one thread |\n|---|---|---|---|---|\n");
+    const struct { const char* name; const std::function<void()> run; const double* out; } scaled[] = {
+        {"product K v", product, f->Q}, {"restoring force f - K u", restoring, f->R}};
+    for (const auto& k : scaled) {
+        SetSolidOperatorThreads(1);
+        const double one = BestWall(5, k.run);
+        const std::vector<double> ref(k.out, k.out + f->NumDof);
+        for (int t : {1, 2}) {
+            SetSolidOperatorThreads(t);
+            const double s = t == 1 ? one : BestWall(5, k.run);
+            const bool same = std::memcmp(ref.data(), k.out, ref.size() * sizeof(double)) == 0;
+            std::printf("| %s | %d | %.2f | %.2f | %s |\n", k.name, t, s / nodes * 1e9, one / s, same ? "yes" : "NO");
+        }
+    }
+    SetSolidOperatorThreads(0);
     ReleaseSolveBlock(sb);
 
     // 2. Memory of the whole model.

@@ -1,9 +1,24 @@
-// Internal to the solid operators: the brick neighbourhood of a node and the small
-// vector helpers of the hot loops. Node (i, j, k) is local node lambda of the element
+// Internal to the solid operators: the brick neighbourhood of a node and the vector
+// machinery of the hot loops. Node (i, j, k) is local node lambda of the element
 // (i - dx, j - dy, k - dz), (dx, dy, dz) the offsets of lambda in the element; rows
 // 3*lambda + c of that element's matrix, times its modulus, applied to the element's
 // 24 displacements give the node's share of the force in direction c.
+//
+// The sweep gathers every node's forces from its eight bricks. To feed the vector
+// units without scattered loads it works on a packed copy of the displacements: three
+// node planes at a time, each node as (x, y, z, 0), with a ring of zero ghost nodes
+// around the plane, so that two neighbours along x are one eight-wide load. The brick
+// matrices are rearranged to match (PaddedMatrices): row r of a brick is four chunks of
+// eight, one per pair of nodes along x of the brick, with zeros at the padding lanes.
+// Bricks outside the grid are ghost bricks of modulus 0 and a zero matrix, so surface
+// nodes take the same path as interior ones.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "meso/materials.h"
 
 namespace nodeforce3d {
 
@@ -12,6 +27,8 @@ namespace nodeforce3d {
 constexpr int kDx[8] = {0, 1, 1, 0, 0, 1, 1, 0};
 constexpr int kDy[8] = {0, 0, 1, 1, 0, 0, 1, 1};
 constexpr int kDz[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+// The inverse: local number of the node at offsets [dz][dy][dx].
+constexpr int kLocalAt[2][2][2] = {{{0, 1}, {3, 2}}, {{4, 5}, {7, 6}}};
 
 // Node index offsets of the local nodes 0..7 from local node 0.
 static inline void LocalOffsets(const int nnx, const int plane, int off[8]) {
@@ -24,20 +41,207 @@ static inline void LocalOffsets(const int nnx, const int plane, int off[8]) {
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 // Eight doubles in one register where the processor has one (two or four otherwise):
-// one third of an element row, or of an element's 24 displacements.
-typedef double V8 __attribute__((vector_size(64), aligned(8)));
+// two packed nodes, or one chunk of a rearranged matrix row.
+typedef double V8 __attribute__((vector_size(64)));
 
 __attribute__((always_inline)) static inline V8 Load8(const double* p) {
     V8 v;
     __builtin_memcpy(&v, p, sizeof v);
     return v;
 }
-// All eight lanes a (a plain broadcast: adding a to a zero vector would not be one,
-// since 0 + a is not a for a = -0).
-__attribute__((always_inline)) static inline V8 Splat8(const double a) { return V8{a, a, a, a, a, a, a, a}; }
 __attribute__((always_inline)) static inline void Store8(double* p, const V8 v) { __builtin_memcpy(p, &v, sizeof v); }
 __attribute__((always_inline)) static inline double Sum8(const V8 v) {
     return ((v[0] + v[4]) + (v[1] + v[5])) + ((v[2] + v[6]) + (v[3] + v[7]));
+}
+
+// Doubles of one rearranged row (four chunks of eight) and of one matrix (24 rows).
+constexpr int kPaddedRow = 32;
+constexpr int kPaddedMatrix = 24 * kPaddedRow;
+
+// The rearranged matrices of the materials a level uses, plus the zero matrix of the
+// ghost bricks.
+class PaddedMatrices {
+  public:
+    PaddedMatrices(const MaterialBlock* mats, const int* matOf, const int elems) {
+        int top = -1;
+        for (int e = 0; e < elems; ++e) top = matOf[e] > top ? matOf[e] : top;
+        slot_.assign(top + 1, -1);
+        int used = 0;
+        for (int e = 0; e < elems; ++e)
+            if (slot_[matOf[e]] < 0) slot_[matOf[e]] = used++;
+        store_.assign(static_cast<std::size_t>(used + 1) * kPaddedMatrix + 8, 0.0);
+        inverse_.assign(static_cast<std::size_t>(3) * (top + 1), 0.0);
+        base_ = store_.data();
+        while (reinterpret_cast<uintptr_t>(base_) % 64 != 0) ++base_;
+        ghost_ = base_ + static_cast<std::size_t>(used) * kPaddedMatrix;
+        for (int m = 0; m <= top; ++m) {
+            if (slot_[m] < 0) continue;
+            const double* K = mats[m].StiffMat;
+            for (int c = 0; c < 3; ++c) inverse_[3 * m + c] = K[25 * c] != 0.0 ? 1.0 / K[25 * c] : 0.0;
+            double* out = base_ + static_cast<std::size_t>(slot_[m]) * kPaddedMatrix;
+            for (int r = 0; r < 24; ++r)
+                for (int s = 0; s < 2; ++s)
+                    for (int t = 0; t < 2; ++t)
+                        for (int x = 0; x < 2; ++x)
+                            for (int d = 0; d < 3; ++d)
+                                out[r * kPaddedRow + 8 * (t + 2 * s) + 4 * x + d] =
+                                    K[24 * r + 3 * kLocalAt[s][t][x] + d];
+        }
+    }
+    const double* Of(const int mat) const { return base_ + static_cast<std::size_t>(slot_[mat]) * kPaddedMatrix; }
+    const double* Ghost() const { return ghost_; }
+    // 1 / the diagonal entries (0,0), (1,1), (2,2) of material mat's matrix (0 for a zero entry).
+    const double* InverseDiagonal(const int mat) const { return inverse_.data() + 3 * mat; }
+
+  private:
+    std::vector<double> store_;
+    std::vector<double> inverse_;
+    std::vector<int> slot_;
+    double* base_ = nullptr;
+    const double* ghost_ = nullptr;
+};
+
+// Three node planes of a displacement field, packed; plane k lives in slot k mod 3.
+// Planes -1 and nnz are ghost planes (zeros), as are rows -1 and nny of a plane and
+// nodes -1 and nnx of a row.
+class PackedPlanes {
+  public:
+    PackedPlanes(const int nnx, const int nny, const int nnz)
+        : nnx_(nnx), nny_(nny), nnz_(nnz), rowLen_(4 * (nnx + 2)), planeLen_(rowLen_ * (nny + 2)),
+          store_(static_cast<std::size_t>(3) * planeLen_, 0.0) {}
+    void Pack(const int k, const double* ux, const double* uy, const double* uz) {
+        for (int j = 0; j < nny_; ++j) {
+            double* p = Row(j, k);
+            if (k < 0 || k >= nnz_) {
+                for (int i = 0; i < 4 * nnx_; ++i) p[i] = 0.0;
+                continue;
+            }
+            const int n0 = (j + k * nny_) * nnx_;
+            for (int i = 0; i < nnx_; ++i) {
+                p[4 * i] = ux[n0 + i];
+                p[4 * i + 1] = uy[n0 + i];
+                p[4 * i + 2] = uz[n0 + i];
+            }
+        }
+    }
+    // Node 0 of row j (-1..nny) of plane k (-1..nnz).
+    double* Row(const int j, const int k) {
+        const int slot = ((k % 3) + 3) % 3;
+        return store_.data() + static_cast<std::size_t>(slot) * planeLen_ + static_cast<std::size_t>(j + 1) * rowLen_ + 4;
+    }
+
+  private:
+    int nnx_, nny_, nnz_, rowLen_, planeLen_;
+    std::vector<double> store_;
+};
+
+// One row of bricks (ej, ek) as a node row sees it: moduli and rearranged matrices of
+// the bricks -1..nex at entries 0..nex+1, ghosts at the ends and for rows outside. Each
+// modulus is stored eight times over, ready for the vector units: a broadcast from a
+// scalar inside these shared helpers comes out of GCC, in the cloned kernels, as narrow
+// stores to the stack and a wide reload that has to wait for them.
+struct BrickRow {
+    std::vector<double> E;
+    std::vector<const double*> K;
+    int ej = -2, ek = -2;  // the row held (-2: none yet)
+    void Fill(const int ej_, const int ek_, const int nex, const int ney, const int nez, const double* EModul,
+              const int* matOf, const PaddedMatrices& pm) {
+        if (ej_ == ej && ek_ == ek && static_cast<int>(K.size()) == nex + 2) return;
+        ej = ej_;
+        ek = ek_;
+        E.resize(8 * (nex + 2));
+        K.resize(nex + 2);
+        const bool inside = ej >= 0 && ek >= 0 && ej < ney && ek < nez;
+        const int e0 = (ej + ek * ney) * nex;
+        for (int i = -1; i <= nex; ++i) {
+            const bool real = inside && i >= 0 && i < nex;
+            const double Ei = real ? EModul[e0 + i] : 0.0;
+            for (int l = 0; l < 8; ++l) E[8 * (i + 1) + l] = Ei;
+            K[i + 1] = real ? pm.Of(matOf[e0 + i]) : pm.Ghost();
+        }
+    }
+};
+
+// What the node kernel reads for one row (j, k) of nodes: the nine packed rows around it,
+// index (dy + 1) + 3 (dz + 1), and the four brick rows, index (by + 1) + 2 (bz + 1) for
+// the bricks (j + by, k + bz).
+struct RowView {
+    const double* P[9];
+    const double* E[4];
+    const double* const* K[4];
+};
+
+// Sets up v for node row (j, k). The four brick rows come from a cache of four, a brick
+// row (ej, ek) in slot (ej mod 2) + 2 (ek - k + 1): stepping from row j to j+1 keeps
+// two of them.
+static inline void ViewRow(RowView& v, BrickRow rows[4], PackedPlanes& planes, const int j, const int k,
+                           const int nex, const int ney, const int nez, const double* EModul, const int* matOf,
+                           const PaddedMatrices& pm) {
+    for (int dz = -1; dz <= 1; ++dz)
+        for (int dy = -1; dy <= 1; ++dy) v.P[(dy + 1) + 3 * (dz + 1)] = planes.Row(j + dy, k + dz);
+    for (int bz = -1; bz <= 0; ++bz)
+        for (int by = -1; by <= 0; ++by) {
+            BrickRow& b = rows[((j + by) & 1) + 2 * (bz + 1)];
+            b.Fill(j + by, k + bz, nex, ney, nez, EModul, matOf, pm);
+            v.E[(by + 1) + 2 * (bz + 1)] = b.E.data();
+            v.K[(by + 1) + 2 * (bz + 1)] = b.K.data();
+        }
+}
+
+// Forces of node i of the row from the packed pairs L[r] = nodes (i-1, i) and
+// R[r] = (i, i+1) of the nine rows: acc[c] sums, lane by lane, E_b times row
+// 3 lambda_b + c of brick b applied to its displacements; the node's force in direction
+// c is Sum8(acc[c]).
+__attribute__((always_inline)) static inline void NodeForce(const RowView& v, const int i, const V8 L[9],
+                                                            const V8 R[9], V8 acc[3]) {
+#pragma GCC unroll 2
+    for (int bzi = 0; bzi < 2; ++bzi)
+#pragma GCC unroll 2
+        for (int byi = 0; byi < 2; ++byi)
+#pragma GCC unroll 2
+            for (int bxi = 0; bxi < 2; ++bxi) {
+                const int b = byi + 2 * bzi;
+                const int lambda = kLocalAt[1 - bzi][1 - byi][1 - bxi];
+                const double* K = v.K[b][i + bxi] + 3 * kPaddedRow * lambda;
+                const V8* X = bxi == 0 ? L : R;
+                const V8 x0 = X[byi + 3 * bzi], x1 = X[byi + 1 + 3 * bzi];
+                const V8 x2 = X[byi + 3 * (bzi + 1)], x3 = X[byi + 1 + 3 * (bzi + 1)];
+                const V8 e = Load8(v.E[b] + 8 * (i + bxi));
+#pragma GCC unroll 3
+                for (int c = 0; c < 3; ++c) {
+                    const double* r = K + kPaddedRow * c;
+                    const V8 t = ((Load8(r) * x0 + Load8(r + 8) * x1) + Load8(r + 16) * x2) + Load8(r + 24) * x3;
+                    acc[c] += e * t;
+                }
+            }
+}
+
+// The couplings of node i that do not depend on the displacements: S = the sum of the
+// eight moduli, and G[c], H[c] the chunk of row c that holds the node itself, summed
+// over the left-hand bricks (lanes 0..2: the coupling with node i-1, lanes 4..6: with
+// itself) and the right-hand ones (lanes 0..2: with itself; rows 1 and 2 only).
+__attribute__((always_inline)) static inline void NodeCouplings(const RowView& v, const int i, V8 G[3], V8 H[3],
+                                                                double& S) {
+#pragma GCC unroll 2
+    for (int bzi = 0; bzi < 2; ++bzi)
+#pragma GCC unroll 2
+        for (int byi = 0; byi < 2; ++byi)
+#pragma GCC unroll 2
+            for (int bxi = 0; bxi < 2; ++bxi) {
+                const int b = byi + 2 * bzi;
+                const int lambda = kLocalAt[1 - bzi][1 - byi][1 - bxi];
+                const double* K = v.K[b][i + bxi] + 3 * kPaddedRow * lambda + 8 * ((1 - byi) + 2 * (1 - bzi));
+                const double* Eb = v.E[b] + 8 * (i + bxi);
+                const V8 e = Load8(Eb);
+#pragma GCC unroll 3
+                for (int c = 0; c < 3; ++c) {
+                    if (bxi == 0)
+                        G[c] += e * Load8(K + kPaddedRow * c);
+                    else if (c > 0)  // row 0's own coupling is the diagonal: not needed
+                        H[c] += e * Load8(K + kPaddedRow * c);
+                }
+                S += *Eb;
+            }
 }
 
 #pragma GCC diagnostic pop

@@ -1,9 +1,16 @@
-// Restoring force R = f - K u and product K v of a solid level, assembled brick by
-// brick: y_e = E_e K_e u_e is added to the eight corner nodes of the brick, then the
-// prescribed degrees of freedom are set to 0. The brick matrix is symmetric, so its
-// column q is read as row q: y_e is a sum of 24 row-vectors scaled by u_e[q], which
-// runs on full vector registers without horizontal sums.
+// Restoring force R = f - K u and product K v of a solid level, brick by brick:
+// y_e = E_e K_e u_e is added to the eight corner nodes of the brick, then the prescribed
+// degrees of freedom are set to 0. The node planes are split among threads in fixed
+// contiguous ranges; every node's value is put together from the same parts in the same
+// order whichever thread computes it (see Planes), so the result does not depend on the
+// number of threads.
 #include "solver/residual3d.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <thread>
+#include <vector>
 
 #include "elements/node_force3d.h"
 #include "meso/materials.h"
@@ -17,114 +24,215 @@ using nodeforce3d::Load8;
 using nodeforce3d::Store8;
 using nodeforce3d::V8;
 
-// out_x, out_y, out_z = K u over all bricks (the outputs are cleared first). Along a
-// row of bricks the right face of one brick is the left face of the next: its twelve
-// displacements are carried over instead of loaded again, and the forces of both
-// bricks on it are added before they go to memory.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void Accumulate(
-    const int nnx, const int nny, const int nnz, const MaterialBlock* __restrict mats, const double* __restrict E,
+std::atomic<int> g_threads{0};
+
+// Below this many nodes a second thread costs more than it saves.
+constexpr int kNodesPerThread = 1 << 15;
+
+struct Operator {
+    int nnx, nny, nnz;
+    const MaterialBlock* mats;
+    const double* EModul;
+    const int* matOf;
+    const double* u[3];
+    double* out[3];
+    const int* flag[3];
+    const double* f[3];  // null for the product
+};
+
+// Element plane ek: y_e = E_e K_e u_e of every brick of the plane, its local nodes 0..3
+// added into bottom (node plane ek), 4..7 into top (node plane ek+1), both indexed
+// within the plane. Along a row of bricks the right face of one brick is the left face
+// of the next: its twelve displacements are carried over instead of loaded again, and
+// the forces of both bricks on it are added before they go to memory.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void ElementPlane(
+    const int nnx, const int nny, const int ek, const MaterialBlock* __restrict mats, const double* __restrict E,
     const int* __restrict matOf, const double* __restrict ux, const double* __restrict uy,
-    const double* __restrict uz, double* __restrict ox, double* __restrict oy, double* __restrict oz) {
-    const int count = nnx * nny * nnz;
-    for (int n = 0; n < count; ++n) ox[n] = oy[n] = oz[n] = 0.0;
-    const int nex = nnx - 1, ney = nny - 1, nez = nnz - 1;
+    const double* __restrict uz, double* __restrict bx, double* __restrict by, double* __restrict bz,
+    double* __restrict tx, double* __restrict ty, double* __restrict tz) {
     const int plane = nnx * nny;
+    const int nex = nnx - 1, ney = nny - 1;
     // The four nodes of a face x = const, in the order (j, k), (j+1, k), (j, k+1),
     // (j+1, k+1); the left face holds local nodes 0, 3, 4, 7, the right one 1, 2, 5, 6.
     const int face[4] = {0, nnx, plane, nnx + plane};
     constexpr int kLeft[4] = {0, 3, 4, 7};
     constexpr int kRight[4] = {1, 2, 5, 6};
-    for (int k = 0; k < nez; ++k) {
-        for (int j = 0; j < ney; ++j) {
-            const int e0 = j * nex + k * nex * ney;
-            const int n0 = j * nnx + k * plane;
-            alignas(64) double u[24];
-            double pend[12];  // forces of the previous brick on its right face
-            for (int f = 0; f < 4; ++f) {
-                u[3 * kLeft[f]] = ux[n0 + face[f]];
-                u[3 * kLeft[f] + 1] = uy[n0 + face[f]];
-                u[3 * kLeft[f] + 2] = uz[n0 + face[f]];
-                pend[3 * f] = pend[3 * f + 1] = pend[3 * f + 2] = 0.0;
-            }
-            for (int i = 0; i < nex; ++i) {
-                const int e = e0 + i;
-                const int n = n0 + i;
+    double* const outX[2] = {bx, tx};
+    double* const outY[2] = {by, ty};
+    double* const outZ[2] = {bz, tz};
+    for (int j = 0; j < ney; ++j) {
+        const int e0 = j * nex + ek * nex * ney;
+        const int n0 = j * nnx + ek * plane;  // in u
+        const int m0 = j * nnx;               // in the plane buffers
+        alignas(64) double u[24];
+        double pend[12];  // forces of the previous brick on its right face
+        for (int f = 0; f < 4; ++f) {
+            u[3 * kLeft[f]] = ux[n0 + face[f]];
+            u[3 * kLeft[f] + 1] = uy[n0 + face[f]];
+            u[3 * kLeft[f] + 2] = uz[n0 + face[f]];
+            pend[3 * f] = pend[3 * f + 1] = pend[3 * f + 2] = 0.0;
+        }
+        for (int i = 0; i < nex; ++i) {
+            const int e = e0 + i;
+            const int n = n0 + i;
 #pragma GCC unroll 4
-                for (int f = 0; f < 4; ++f) {
-                    u[3 * kRight[f]] = ux[n + 1 + face[f]];
-                    u[3 * kRight[f] + 1] = uy[n + 1 + face[f]];
-                    u[3 * kRight[f] + 2] = uz[n + 1 + face[f]];
-                }
-                const double* __restrict K = mats[matOf[e]].StiffMat;
-                // Two partial sums per third of y_e (even and odd q) halve the chain.
-                V8 a0 = {}, a1 = {}, a2 = {}, b0 = {}, b1 = {}, b2 = {};
+            for (int f = 0; f < 4; ++f) {
+                u[3 * kRight[f]] = ux[n + 1 + face[f]];
+                u[3 * kRight[f] + 1] = uy[n + 1 + face[f]];
+                u[3 * kRight[f] + 2] = uz[n + 1 + face[f]];
+            }
+            const double* __restrict K = mats[matOf[e]].StiffMat;
+            // The brick matrix is symmetric, so its column q is read as row q: y_e is a
+            // sum of 24 row-vectors scaled by u_e[q]. Two partial sums per third of y_e
+            // (even and odd q) halve the chain.
+            V8 a0 = {}, a1 = {}, a2 = {}, b0 = {}, b1 = {}, b2 = {};
 #pragma GCC unroll 12
-                for (int q = 0; q < 24; q += 2) {
-                    const V8 s = V8{} + u[q];
-                    const V8 t = V8{} + u[q + 1];
-                    const double* r = K + 24 * q;
-                    a0 += Load8(r) * s;
-                    a1 += Load8(r + 8) * s;
-                    a2 += Load8(r + 16) * s;
-                    b0 += Load8(r + 24) * t;
-                    b1 += Load8(r + 32) * t;
-                    b2 += Load8(r + 40) * t;
-                }
-                const V8 Ee = V8{} + E[e];
-                alignas(64) double y[24];
-                Store8(y, Ee * (a0 + b0));
-                Store8(y + 8, Ee * (a1 + b1));
-                Store8(y + 16, Ee * (a2 + b2));
-#pragma GCC unroll 4
-                for (int f = 0; f < 4; ++f) {
-                    const int m = n + face[f];
-                    ox[m] += pend[3 * f] + y[3 * kLeft[f]];
-                    oy[m] += pend[3 * f + 1] + y[3 * kLeft[f] + 1];
-                    oz[m] += pend[3 * f + 2] + y[3 * kLeft[f] + 2];
-                    pend[3 * f] = y[3 * kRight[f]];
-                    pend[3 * f + 1] = y[3 * kRight[f] + 1];
-                    pend[3 * f + 2] = y[3 * kRight[f] + 2];
-                    // The right face becomes the next brick's left face.
-                    u[3 * kLeft[f]] = u[3 * kRight[f]];
-                    u[3 * kLeft[f] + 1] = u[3 * kRight[f] + 1];
-                    u[3 * kLeft[f] + 2] = u[3 * kRight[f] + 2];
-                }
+            for (int q = 0; q < 24; q += 2) {
+                const V8 s = V8{} + u[q];
+                const V8 t = V8{} + u[q + 1];
+                const double* r = K + 24 * q;
+                a0 += Load8(r) * s;
+                a1 += Load8(r + 8) * s;
+                a2 += Load8(r + 16) * s;
+                b0 += Load8(r + 24) * t;
+                b1 += Load8(r + 32) * t;
+                b2 += Load8(r + 40) * t;
             }
+            const V8 Ee = V8{} + E[e];
+            alignas(64) double y[24];
+            Store8(y, Ee * (a0 + b0));
+            Store8(y + 8, Ee * (a1 + b1));
+            Store8(y + 16, Ee * (a2 + b2));
+#pragma GCC unroll 4
             for (int f = 0; f < 4; ++f) {
-                const int m = n0 + nex + face[f];
-                ox[m] += pend[3 * f];
-                oy[m] += pend[3 * f + 1];
-                oz[m] += pend[3 * f + 2];
+                const int m = m0 + i + (f & 1) * nnx;
+                double* ox = outX[f >> 1];
+                double* oy = outY[f >> 1];
+                double* oz = outZ[f >> 1];
+                ox[m] += pend[3 * f] + y[3 * kLeft[f]];
+                oy[m] += pend[3 * f + 1] + y[3 * kLeft[f] + 1];
+                oz[m] += pend[3 * f + 2] + y[3 * kLeft[f] + 2];
+                pend[3 * f] = y[3 * kRight[f]];
+                pend[3 * f + 1] = y[3 * kRight[f] + 1];
+                pend[3 * f + 2] = y[3 * kRight[f] + 2];
+                // The right face becomes the next brick's left face.
+                u[3 * kLeft[f]] = u[3 * kRight[f]];
+                u[3 * kLeft[f] + 1] = u[3 * kRight[f] + 1];
+                u[3 * kLeft[f] + 2] = u[3 * kRight[f] + 2];
+            }
+        }
+        for (int f = 0; f < 4; ++f) {
+            const int m = m0 + nex + (f & 1) * nnx;
+            outX[f >> 1][m] += pend[3 * f];
+            outY[f >> 1][m] += pend[3 * f + 1];
+            outZ[f >> 1][m] += pend[3 * f + 2];
+        }
+    }
+}
+
+// Node planes k0..k1-1. Every node sums, from 0, what the bricks below it give (element
+// plane m-1), then what those above it give (element plane m), each plane in row order:
+// the same order as one pass over all planes. A thread that starts at plane k0 > 0
+// works out element plane k0-1 itself, exactly as its neighbour does, for the first
+// part of its plane k0; the parts that fall on planes of other threads go to scratch.
+void Planes(const Operator& op, const int k0, const int k1) {
+    const int nnx = op.nnx, nny = op.nny, nez = op.nnz - 1;
+    const int plane = nnx * nny;
+    std::vector<double> scratch(static_cast<std::size_t>(3) * plane);
+    auto element = [&](int ek, double* const bot[3], double* const top[3]) {
+        ElementPlane(nnx, nny, ek, op.mats, op.EModul, op.matOf, op.u[0], op.u[1], op.u[2], bot[0], bot[1], bot[2],
+                     top[0], top[1], top[2]);
+    };
+    double* const elsewhere[3] = {scratch.data(), scratch.data() + plane, scratch.data() + 2 * plane};
+    auto nodePlane = [&](int m, double* out[3]) {
+        for (int c = 0; c < 3; ++c) {
+            out[c] = op.out[c] + static_cast<std::size_t>(m) * plane;
+        }
+    };
+    auto clear = [&](int m) {
+        double* out[3];
+        nodePlane(m, out);
+        for (int c = 0; c < 3; ++c) std::fill(out[c], out[c] + plane, 0.0);
+    };
+    clear(k0);
+    if (k0 >= 1) {
+        double* top[3];
+        nodePlane(k0, top);
+        element(k0 - 1, elsewhere, top);
+    }
+    for (int m = k0; m < k1; ++m) {
+        double* bot[3];
+        nodePlane(m, bot);
+        if (m < nez) {
+            double* top[3] = {elsewhere[0], elsewhere[1], elsewhere[2]};
+            if (m + 1 < k1) {
+                clear(m + 1);
+                nodePlane(m + 1, top);
+            }
+            element(m, bot, top);
+        }
+        // Plane m is complete.
+        const std::size_t n0 = static_cast<std::size_t>(m) * plane;
+        for (int c = 0; c < 3; ++c) {
+            const int* flag = op.flag[c] + n0;
+            double* out = bot[c];
+            if (op.f[c]) {
+                const double* f = op.f[c] + n0;
+                for (int n = 0; n < plane; ++n) out[n] = flag[n] == 1 ? 0.0 : f[n] - out[n];
+            } else {
+                for (int n = 0; n < plane; ++n)
+                    if (flag[n] == 1) out[n] = 0.0;
             }
         }
     }
 }
 
+void Run(const Operator& op) {
+    const int nodes = op.nnx * op.nny * op.nnz;
+    int threads = g_threads.load();
+    if (threads <= 0)
+        threads = std::min(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
+                           std::max(1, nodes / kNodesPerThread));
+    threads = std::max(1, std::min(threads, op.nnz));
+    std::vector<std::thread> pool;
+    int done = 1;  // ranges 1..done-1 run on their own threads, range 0 here
+    for (int t = 1; t < threads; ++t) {
+        const int k0 = static_cast<int>(static_cast<long>(op.nnz) * t / threads);
+        const int k1 = static_cast<int>(static_cast<long>(op.nnz) * (t + 1) / threads);
+        try {
+            pool.emplace_back(Planes, std::cref(op), k0, k1);
+            done = t + 1;
+        } catch (...) {
+            break;  // no more threads to be had: the rest runs here
+        }
+    }
+    Planes(op, 0, static_cast<int>(static_cast<long>(op.nnz) * 1 / threads));
+    if (done < threads) Planes(op, static_cast<int>(static_cast<long>(op.nnz) * done / threads), op.nnz);
+    for (std::thread& t : pool) t.join();
+}
+
 }  // namespace
+
+void SetSolidOperatorThreads(int count) { g_threads.store(std::max(0, count)); }
 
 int GetRestoringForce3d(int nnx, int nny, int nnz, MaterialBlock* Materials, double* EModul, int* EModulInt,
                         double* Ux, double* Uy, double* Uz, double* Rx, double* Ry, double* Rz, int* BCFlagX,
                         int* BCFlagY, int* BCFlagZ, double* BCValuesX, double* BCValuesY, double* BCValuesZ) {
-    Accumulate(nnx, nny, nnz, Materials, EModul, EModulInt, Ux, Uy, Uz, Rx, Ry, Rz);
-    const int count = nnx * nny * nnz;
-    // R = f - K u at free dofs, 0 at prescribed ones.
-    for (int n = 0; n < count; ++n) {
-        Rx[n] = BCFlagX[n] == 1 ? 0.0 : BCValuesX[n] - Rx[n];
-        Ry[n] = BCFlagY[n] == 1 ? 0.0 : BCValuesY[n] - Ry[n];
-        Rz[n] = BCFlagZ[n] == 1 ? 0.0 : BCValuesZ[n] - Rz[n];
-    }
+    const Operator op{nnx,          nny,          nnz,
+                      Materials,    EModul,       EModulInt,
+                      {Ux, Uy, Uz}, {Rx, Ry, Rz}, {BCFlagX, BCFlagY, BCFlagZ},
+                      {BCValuesX, BCValuesY, BCValuesZ}};
+    Run(op);
     return 1;
 }
 
 int GetRestoringForceIncrement3d(int nnx, int nny, int nnz, MaterialBlock* Materials, double* EModul,
                                  int* EModulInt, double* Vx, double* Vy, double* Vz, double* Qx, double* Qy,
                                  double* Qz, int* BCFlagX, int* BCFlagY, int* BCFlagZ, double*, double*, double*) {
-    Accumulate(nnx, nny, nnz, Materials, EModul, EModulInt, Vx, Vy, Vz, Qx, Qy, Qz);
-    const int count = nnx * nny * nnz;
-    for (int n = 0; n < count; ++n) {
-        if (BCFlagX[n] == 1) Qx[n] = 0.0;
-        if (BCFlagY[n] == 1) Qy[n] = 0.0;
-        if (BCFlagZ[n] == 1) Qz[n] = 0.0;
-    }
+    const Operator op{nnx,          nny,          nnz,
+                      Materials,    EModul,       EModulInt,
+                      {Vx, Vy, Vz}, {Qx, Qy, Qz}, {BCFlagX, BCFlagY, BCFlagZ},
+                      {nullptr, nullptr, nullptr}};
+    Run(op);
     return 1;
 }

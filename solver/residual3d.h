@@ -1,7 +1,9 @@
 // Matrix-free operators on one solid grid level, brick by brick: each brick's 24
-// displacements times E_e StiffMat of its own material, scattered to its eight nodes.
+// displacements times E_e StiffMat of its own material, added to its eight nodes.
 // Every node of the outputs is written and prescribed degrees of freedom get 0:
 //   restoring force R = f - K u,   product K v.
+// The node planes are shared among threads, and the result is bitwise the same for any
+// thread count.
 #pragma once
 
 struct MaterialBlock;
@@ -14,3 +16,8 @@ int GetRestoringForceIncrement3d(int nnx, int nny, int nnz, MaterialBlock* Mater
                                  int* EModulInt, double* Vx, double* Vy, double* Vz, double* Qx, double* Qy,
                                  double* Qz, int* BCFlagX, int* BCFlagY, int* BCFlagZ, double* BCValuesX,
                                  double* BCValuesY, double* BCValuesZ);
+
+// Threads of the two operators above: 0 (the default) uses every processor for levels
+// large enough to gain from it and one thread below; n > 0 uses n threads (at most one
+// per node plane) whatever the size.
+void SetSolidOperatorThreads(int count);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 #include <random>
 
 #include "core/solve_block.h"
@@ -22,8 +24,8 @@ using Eigen::VectorXd;
 // varying per brick, random flags, forces and displacements. 5 x 4 x 4 nodes: surface
 // nodes of every kind and a block of interior nodes.
 struct Box {
-    explicit Box(unsigned seed, int materials = 2, double flagShare = 0.25) {
-        lv = assembled3d::SetUpSolidLevel(4, 3, 3, 2.0, 1.5, 1.2);
+    explicit Box(unsigned seed, int materials = 2, double flagShare = 0.25, int nex = 4, int ney = 3, int nez = 3) {
+        lv = assembled3d::SetUpSolidLevel(nex, ney, nez, 0.5 * nex, 0.5 * ney, 0.4 * nez);
         if (materials == 2)
             assembled3d::InstallSolidMaterials({{1.0, 0.2}, {3.0, 0.4}});
         else
@@ -61,6 +63,12 @@ struct Box {
         GetRestoringForce3d(lv->nnx, lv->nny, lv->nnz, sb->Materials, lv->EModul, lv->EModulInt, lv->Ux, lv->Uy,
                             lv->Uz, lv->Rx, lv->Ry, lv->Rz, lv->BCFlagX, lv->BCFlagY, lv->BCFlagZ, lv->BCValuesX,
                             lv->BCValuesY, lv->BCValuesZ);
+    }
+
+    void Product() {
+        GetRestoringForceIncrement3d(lv->nnx, lv->nny, lv->nnz, sb->Materials, lv->EModul, lv->EModulInt, lv->Px,
+                                     lv->Py, lv->Pz, lv->Qx, lv->Qy, lv->Qz, lv->BCFlagX, lv->BCFlagY, lv->BCFlagZ,
+                                     lv->BCValuesX, lv->BCValuesY, lv->BCValuesZ);
     }
 
     MGBlock* lv = nullptr;
@@ -104,6 +112,28 @@ TEST(SolidOperators, RestoringForceProductAndInternalForcesEqualTheAssembledMatr
     }
 }
 
+// Each node is computed the same way whichever thread computes it: the outputs do not
+// change by a single bit with the number of threads (planes split 4, 2+2, 1+1+2, 1+1+1+1).
+TEST(SolidOperators, ResultsAreBitwiseTheSameForAnyThreadCount) {
+    Box box(4);
+    MGBlock* lv = box.lv;
+    const auto bits = [&](const double* v) { return std::vector<double>(v, v + lv->NumDof); };
+    SetSolidOperatorThreads(1);
+    box.Residual();
+    box.Product();
+    const std::vector<double> r1 = bits(lv->R), q1 = bits(lv->Q);
+    for (int threads : {2, 3, 4, 9}) {
+        SCOPED_TRACE(threads);
+        SetSolidOperatorThreads(threads);
+        for (int d = 0; d < lv->NumDof; ++d) lv->R[d] = lv->Q[d] = 7.0;
+        box.Residual();
+        box.Product();
+        EXPECT_EQ(std::memcmp(r1.data(), lv->R, r1.size() * sizeof(double)), 0);
+        EXPECT_EQ(std::memcmp(q1.data(), lv->Q, q1.size() * sizeof(double)), 0);
+    }
+    SetSolidOperatorThreads(0);
+}
+
 // Divisor of the sweep at node (i, j, k), direction c: the sum of the surrounding
 // moduli times the c-diagonal of local node 0 of the reference brick (the one where the
 // node is local node 0 inside the box, the last existing one in lambda order on its
@@ -123,6 +153,38 @@ double Divisor(const Box& box, int i, int j, int k, int c) {
         if (ref < 0 || !interior) ref = e;  // interior: the first (lambda 0); surface: the last
     }
     return S * box.sb->Materials[lv.EModulInt[ref]].StiffMat[25 * c];
+}
+
+// Boxes one brick thick in some direction have no interior nodes at all: every node sits
+// on the surface of the box with bricks missing on both sides.
+TEST(SolidOperators, ThinBoxesMatchTheAssembledMatrix) {
+    const int dims[][3] = {{1, 1, 1}, {1, 3, 2}, {4, 1, 1}, {2, 2, 1}};
+    for (const auto& dm : dims) {
+        SCOPED_TRACE(testing::Message() << dm[0] << " x " << dm[1] << " x " << dm[2]);
+        Box box(8, 2, 0.25, dm[0], dm[1], dm[2]);
+        MGBlock* lv = box.lv;
+        const Eigen::SparseMatrix<double, Eigen::RowMajor> K = assembled3d::AssembleStiffness(*lv, box.sb->Materials);
+        const Eigen::VectorXi p = assembled3d::PrescribedMask(*lv);
+        VectorXd want = assembled3d::ExternalForce(*lv) - K * box.U();
+        for (int d = 0; d < lv->NumDof; ++d)
+            if (p(d)) want(d) = 0.0;
+        box.Residual();
+        EXPECT_LE(RelDiff(box.R(), want), 1e-13);
+        // One sweep against Gauss-Seidel on the assembled rows, in the same order. With
+        // no interior node, the divisor's reference brick is the last existing one.
+        VectorXd u = box.U();
+        const int N = lv->NumNodes;
+        for (int n = 0; n < N; ++n)
+            for (int c = 0; c < 3; ++c) {
+                const int d = c * N + n;
+                if (p(d)) continue;
+                const int i = n % lv->nnx, j = n / lv->nnx % lv->nny, k = n / (lv->nnx * lv->nny);
+                const double D = Divisor(box, i, j, k, c);
+                u(d) += 0.9 * (lv->BCValues[d] - K.row(d).dot(u)) / D;
+            }
+        box.Sweep(0.9);
+        EXPECT_LE(RelDiff(box.U(), u), 1e-13);
+    }
 }
 
 TEST(SolidSweep, EqualsOneAssembledGaussSeidelStepInTheSameOrder) {
