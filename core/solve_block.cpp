@@ -157,19 +157,15 @@ int InitMGBlock2and3dPreCond(MGBlock* lv, MGBlock* pre) {
     pre->lb = lv->lb;
     pre->lc = lv->lc;
     const int n = pre->NumNodes, nd = pre->NumDof;
+    // A preconditioner level runs cycles only: no search direction, product or
+    // preconditioned residual of its own (P, Q, Z stay null).
     InitVector_double(nd, &pre->U);
     InitVector_double(nd, &pre->dU);
     InitVector_double(nd, &pre->R);
-    InitVector_double(nd, &pre->P);
-    InitVector_double(nd, &pre->Q);
-    InitVector_double(nd, &pre->Z);
     InitVector_double(nd, &pre->BCValues);
     SetViews3(pre->U, n, &pre->Ux, &pre->Uy, &pre->Uz, dim);
     SetViews3(pre->dU, n, &pre->dUx, &pre->dUy, &pre->dUz, dim);
     SetViews3(pre->R, n, &pre->Rx, &pre->Ry, &pre->Rz, dim);
-    SetViews3(pre->P, n, &pre->Px, &pre->Py, &pre->Pz, dim);
-    SetViews3(pre->Q, n, &pre->Qx, &pre->Qy, &pre->Qz, dim);
-    SetViews3(pre->Z, n, &pre->Zx, &pre->Zy, &pre->Zz, dim);
     SetViews3(pre->BCValues, n, &pre->BCValuesX, &pre->BCValuesY, &pre->BCValuesZ, dim);
     // Shared with the main level: material field, boundary flags, scratch line, colours.
     pre->EModul = lv->EModul;
@@ -180,7 +176,7 @@ int InitMGBlock2and3dPreCond(MGBlock* lv, MGBlock* pre) {
     pre->BCFlagZ = lv->BCFlagZ;
     pre->LineBuf = lv->LineBuf;
     pre->ColorIndex = lv->ColorIndex;
-    return pre->U && pre->dU && pre->R && pre->P && pre->Q && pre->Z && pre->BCValues;
+    return pre->U && pre->dU && pre->R && pre->BCValues;
 }
 
 void FreeMGBlock2and3dPreCond(MGBlock* pre) {

@@ -36,11 +36,11 @@ struct MGBlock {
     double *dUx, *dUy, *dUz;  // views into dU
     double* R;         // NumDof: residual; owned
     double *Rx, *Ry, *Rz;     // views into R
-    double* P;         // NumDof: CG search direction; owned
+    double* P;         // NumDof: CG search direction; owned; null on a preconditioner level
     double *Px, *Py, *Pz;     // views into P
-    double* Q;         // NumDof: stiffness times a vector; owned
+    double* Q;         // NumDof: stiffness times a vector; owned; null on a preconditioner level
     double *Qx, *Qy, *Qz;     // views into Q
-    double* Z;         // NumDof: preconditioned residual; owned
+    double* Z;         // NumDof: preconditioned residual; owned; null on a preconditioner level
     double *Zx, *Zy, *Zz;     // views into Z
     double* EqStrain;  // NumNodes (element index): equivalent strain at the element centre; owned
     double* PostValues;  // 4*NumNodes (2D) or 8*NumNodes (3D): value at every element corner; owned
