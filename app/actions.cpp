@@ -34,12 +34,6 @@ void ShowFinestLevel(int numLevels) {
     HookSetLevelCounters(numLevels - 1);
 }
 
-// The display values depend on what changed: recompute them at the next drawing.
-void RefreshDisplay() {
-    if (GraphicBlock* gb = GetGraphicBlock()) gb->PostFlag = 1;
-    UpdateGraphicWindow();
-}
-
 LoadWinStruct* HeldLoads() {
     AllWinStruct* all = GetAllWinStruct();
     return all ? all->Load : nullptr;
@@ -61,6 +55,7 @@ int MeshWinAction() {
     InstallLevels(sb, levels, numLevels);
     ShowFinestLevel(numLevels);
     if (sb->PreCondFlag == 0) InitPreMeshes(sb);
+    ModelChanged();
     return 1;
 }
 
@@ -79,7 +74,7 @@ int MesoWinGenerate() {
     int done = 0;
     MesoPixMainLoop(sb, *GetAllWinStruct()->Meso, &done);
     CreateColorIndexC();
-    RefreshDisplay();
+    ModelChanged();
     return done;
 }
 
@@ -87,14 +82,14 @@ int MainWinSmooth() {
     if (RefuseWhileSolving("Smooth")) return 0;
     GraphicBlock* gb = GetGraphicBlock();
     if (!MesoSmooth(GetSolveBlock(), gb ? gb->SmoothNum : 0)) return 0;
-    RefreshDisplay();
+    ModelChanged();
     return 1;
 }
 
 int MainWinReadImage() {
     if (RefuseWhileSolving("Read Image")) return 0;
     if (!ReadBmp()) return 0;
-    RefreshDisplay();
+    ModelChanged();
     return 1;
 }
 
@@ -124,6 +119,12 @@ int SolveWinAction() {
     BuildStiffnessMatrices();
     SolverRunScope running;
     SolverMainLoop();
+    // The last state is drawn whether or not the final iteration was a frame. It is
+    // drawn while the run still counts as running (a button pressed meanwhile is
+    // refused, not served by a second solve inside this one), with the run marked as
+    // ended so that the view never leaves this frame out to keep pace.
+    if (GraphicBlock* gb = GetGraphicBlock(); gb && gb->RunFlag == kRunGo) gb->RunFlag = kRunStop;
+    ModelChanged();
     return 1;
 }
 
@@ -173,6 +174,8 @@ int FileWinAction(int save, int geometry, int loads, int results, const char* ba
         }
         if (loads) count(BaseWin_Open_Loads(b));
         if (results) count(BaseWin_Open_Results(b));
+        // Whatever was read replaces what the view shows, also when a later file failed.
+        ModelChanged();
     }
     if (failed) SetProjectFileError(firstError);
     return failed;
@@ -208,20 +211,20 @@ int LoadWinOk(int dim) {
 int MesoWin_TransferEMaterial(int first, int last, double e) {
     if (RefuseWhileSolving("Young's modulus edit")) return 0;
     if (!TransferEMaterial(GetSolveBlock(), first, last, e)) return 0;
-    RefreshDisplay();
+    ModelChanged();
     return 1;
 }
 
 int MesoWin_TransferMuMaterial(int first, int last, double nu) {
     if (RefuseWhileSolving("Poisson's ratio edit")) return 0;
     if (!TransferMuMaterial(GetSolveBlock(), first, last, nu)) return 0;
-    RefreshDisplay();
+    ModelChanged();
     return 1;
 }
 
 int MesoWin_TransferVisibleMaterial(int first, int last, int visible) {
     if (RefuseWhileSolving("Visibility edit")) return 0;
     if (!TransferVisibleMaterial(GetSolveBlock(), first, last, visible)) return 0;
-    RefreshDisplay();
+    ModelChanged();
     return 1;
 }

@@ -2,6 +2,8 @@
 // the input records, is refused while a solve runs, calls the library with
 // arguments, sets the shown levels and calls the window hooks. The windows and the
 // runner both call these for every model change, so both front ends behave alike.
+// Every action that changes the model's data ends with ModelChanged(): the drawn
+// values are stale and the view redraws, in the windows and the runner alike.
 // Every action returns 1 when it took effect and 0 when it was refused or failed;
 // it has then printed one line that says why (LastSaid() holds it when it came
 // through Say).

@@ -16,6 +16,7 @@
 
 #include "app/actions.h"
 #include "app/startup.h"
+#include "app/view_actions.h"
 #include "core/report.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
@@ -168,6 +169,13 @@ std::map<std::string, Field> FieldTable() {
              GetCycleSettings().Smooth = static_cast<double>(ParseWhole(t, 1, kNoLimit, n));
          }}},
     };
+    // The view settings, checked by the view's own table.
+    for (const std::string& setting : GraphicFieldNames()) {
+        t["Graphic." + setting] = Field{[setting](const std::string& text, const std::string&) {
+            std::string why;
+            if (!SetGraphicField(setting, ParseNumber(text), &why)) throw ScriptError(why + ": '" + text + "'");
+        }};
+    }
     return t;
 }
 
@@ -295,6 +303,21 @@ void Execute(const std::string& line, std::map<std::string, Field>& fields) {
         Require(MainWinSmooth(), "the structure was not smoothed");
     } else if (c == "material") {
         MaterialCommand(w);
+    } else if (c == "view") {
+        // The name is the rest of the line, inner spaces included ("Stress Syy").
+        const size_t at = line.find_first_not_of(" \t", c.size());
+        if (w.size() < 2 || at == std::string::npos) throw ScriptError("'view' takes the name of a View menu entry");
+        Require(ViewSelect(line.substr(at)), "the view was not changed");
+    } else if (c == "data" && w.size() == 2 && w[1] == "image") {
+        Require(DataImage(), "no data image was written");
+    } else if (c == "screenshot") {
+        if (w.size() != 1 && w.size() != 3) throw ScriptError("'screenshot' takes no size or a width and a height");
+        int width = kDefaultShotWidth, height = kDefaultShotHeight;
+        if (w.size() == 3) {
+            width = static_cast<int>(ParseWhole(w[1], 1, kMaxShotSide, "the screenshot width"));
+            height = static_cast<int>(ParseWhole(w[2], 1, kMaxShotSide, "the screenshot height"));
+        }
+        Require(Screenshot(width, height), "no screenshot was written");
     } else if (c == "create" && w.size() == 2 && w[1] == "cycle") {
         Require(CreateCycleAction(GetCycleSettings().CycleType, GetCycleSettings().Smooth), "no cycle was created");
     } else {

@@ -11,33 +11,18 @@
 #include "core/ui_hooks.h"
 #include "graphics/bmp.h"
 #include "graphics/graphic_block.h"
-#include "graphics/scale_range.h"
+#include "graphics/view_math.h"
 #include "post/corner_fields.h"
-
-const std::vector<std::string>& ViewChoices(int dim) {
-    static const std::vector<std::string> plane = {
-        "Nothing",         "Material Type",   "Color Index", "E-Modul",    "Displacement Ux", "Displacement Uy",
-        "Strain Exy",      "Strain Exx",      "Strain Eyy",  "Stress Sxx", "Stress Sxy",      "Stress Syy"};
-    static const std::vector<std::string> solid = {
-        "Nothing",       "Material Type", "Color Index",   "E-Modul",       "Displacement Ux", "Displacement Uy",
-        "Displacement Uz", "Increment dUx", "Increment dUy", "Increment dUz", "Unbalanced Fx",   "Unbalanced Fy",
-        "Unbalanced Fz", "Increment dFx", "Increment dFy", "Increment dFz", "Strain Exx",      "Strain Eyy",
-        "Strain Ezz",    "Strain Exy",    "Strain Eyz",    "Strain Exz",    "Stress Sxx",      "Stress Syy",
-        "Stress Szz",    "Stress Sxy",    "Stress Syz",    "Stress Sxz",    "Mises Stress",    "Eq Strain",
-        "NLEq Strain"};
-    return dim == 3 ? solid : plane;
-}
+#include "post/display_fields.h"
 
 int ViewSelect(const std::string& name) {
     const int dim = GetModelDim() == 3 ? 3 : 2;
-    for (const std::string& choice : ViewChoices(dim)) {
-        if (choice == name) {
-            ChangeGraphic_SelectObject(name.c_str());
-            return 1;
-        }
+    if (FindDisplayField(name, dim)) {
+        ChangeGraphic_SelectObject(name.c_str());
+        return 1;
     }
     std::string all;
-    for (const std::string& choice : ViewChoices(dim)) all += (all.empty() ? "" : ", ") + choice;
+    for (const DisplayField* f : DisplayFieldMenu(dim)) all += (all.empty() ? "" : ", ") + std::string(f->Name);
     Say("No view '" + name + "' for the " + std::to_string(dim) + "D model (" + all + "); the view is unchanged");
     return 0;
 }
@@ -64,14 +49,15 @@ int DataImage() {
     // As the renderer does before it draws: recompute the chosen field.
     PostMainLoop();
     g->PostFlag = 0;
-    const MGBlock& lv = sb->Levels[g->DetailLevel];
-    if (!lv.PostValue0 || !lv.PostValue1 || !lv.PostValue2 || !lv.PostValue3) {
+    // The level the view would draw, on the scale the view would use.
+    MGBlock* lv = DrawnLevel(*g);
+    if (!lv || !lv->PostValue1 || !lv->PostValue2 || !lv->PostValue3) {
         Say("No values of the chosen field on this level: no data image written");
         return 0;
     }
-    const ScaleRange r = ComputeScaleRange(lv);
-    return WriteBmp(lv.nnx - 1, lv.nny - 1, lv.PostValue0, lv.PostValue1, lv.PostValue2, lv.PostValue3, r.Min, r.Max,
-                    g->Palettes[g->ActPalette]);
+    const ValueRange r = LevelValueRange(*lv);
+    return WriteBmp(lv->nnx - 1, lv->nny - 1, lv->PostValue0, lv->PostValue1, lv->PostValue2, lv->PostValue3, r.Min,
+                    r.Max, g->Palettes[g->ActPalette]);
 }
 
 int Screenshot(int w, int h) {

@@ -13,11 +13,9 @@ constexpr int kDefaultShotHeight = 545;
 // Largest screenshot side accepted (far beyond any screen, inside every GL viewport limit).
 constexpr int kMaxShotSide = 8192;
 
-// The entries of the main window's View menu for model dimension dim (2 or 3).
-const std::vector<std::string>& ViewChoices(int dim);
-
 // Chooses the displayed field as the View menu does (ChangeGraphic_SelectObject);
-// name must be an entry of the menu of the current model dimension. Returns 1 when chosen.
+// name must be an entry of the View menu of the current model dimension (the table of
+// display fields, post/display_fields.h). Returns 1 when chosen.
 int ViewSelect(const std::string& name);
 
 // Recomputes the chosen field (PostMainLoop) and writes the data image of the drawn

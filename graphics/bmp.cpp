@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "core/report.h"
+#include "graphics/view_math.h"
 
 namespace {
 
@@ -172,15 +173,6 @@ std::string StoreBmp(const std::string& base, const std::vector<unsigned char>& 
     return name;
 }
 
-int SafePaletteIndex(int n, double min, double max, double value) {
-    if (n <= 0) return -1;
-    const double t = (value - min) / (max - min) * (n - 1) + 0.499;
-    if (!std::isfinite(t)) return -1;
-    if (t <= 0.0) return 0;
-    if (t >= n - 1) return n - 1;
-    return static_cast<int>(t);
-}
-
 int WriteBmp(int w, int h, double* c0, double* c1, double* c2, double* c3, double min, double max,
              ColorPalette palette) {
     std::printf("\nWrite BMP\n");
@@ -208,10 +200,12 @@ int WriteBmp(int w, int h, double* c0, double* c1, double* c2, double* c3, doubl
         rgb.resize(3 * count);
         for (size_t e = 0; e < count; ++e) {
             const double mean = 0.25 * (c0[e] + c1[e] + c2[e] + c3[e]);
-            const int k = std::isfinite(mean) ? SafePaletteIndex(palette.NumColors, min, max, mean) : -1;
+            const int k = PaletteIndex(palette.NumColors, min, max, mean);
             unsigned char* px = &rgb[3 * e];
             if (k < 0) {
-                px[0] = px[1] = px[2] = 128;  // neutral grey: no colour for this value
+                // The view's neutral grey as GL stores it (rounded, where palette
+                // colours are truncated here).
+                px[0] = px[1] = px[2] = static_cast<unsigned char>(std::lround(kNeutralGrey * 255.0f));
             } else {
                 px[0] = byte(palette.Red[k]);
                 px[1] = byte(palette.Green[k]);

@@ -37,12 +37,8 @@ std::string WriteSeriesFile(const std::string& base, const std::vector<unsigned 
 std::string StoreBmp(const std::string& base, const std::vector<unsigned char>& bytes,
                      const std::string& whyEmpty);
 
-// Palette index of value on the scale min..max: PickColor's rule, kept inside
-// 0 .. n - 1; -1 for a value (or scale) that gives no finite position.
-int SafePaletteIndex(int n, double min, double max, double value);
-
 // Data image: pixel (x, y) shows element x + y*w, coloured by the mean of its four
-// corner values in the palette over [min, max]; a mean that is not finite is drawn in
-// neutral grey. Prints "\nWrite BMP\n" first. Returns 1 when the file was written.
+// corner values in the palette over [min, max] (PaletteIndex, the view's rule); a mean
+// without a palette index (not finite) is drawn in the view's neutral grey. Prints "\nWrite BMP\n" first. Returns 1 when the file was written.
 int WriteBmp(int w, int h, double* c0, double* c1, double* c2, double* c3, double min, double max,
              ColorPalette palette);

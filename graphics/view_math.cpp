@@ -10,12 +10,13 @@
 #include "core/run_control.h"
 #include "core/solve_block.h"
 
-ValueRange FieldValueRange(const double* const* c, int corners, int count) {
+ValueRange FieldValueRange(const double* const* c, int corners, long count) {
     double lo = 0.0, hi = 0.0;
     bool any = false;
     for (int k = 0; k < corners; ++k) {
         const double* __restrict v = c[k];
-        for (int e = 0; e < count; ++e) {
+        if (!v) continue;
+        for (long e = 0; e < count; ++e) {
             const double x = v[e];
             if (!std::isfinite(x)) continue;
             if (!any) {
@@ -45,10 +46,19 @@ ValueRange FieldValueRange(const double* const* c, int corners, int count) {
     return r;
 }
 
+ValueRange LevelValueRange(const MGBlock& level) {
+    const bool solid = LevelDim(level) == 3;
+    const long n = static_cast<long>(level.nnx - 1) * (level.nny - 1) * (solid ? level.nnz - 1 : 1);
+    const double* corners[8] = {level.PostValue0, level.PostValue1, level.PostValue2, level.PostValue3,
+                                level.PostValue4, level.PostValue5, level.PostValue6, level.PostValue7};
+    return FieldValueRange(corners, solid ? 8 : 4, n > 0 ? n : 0);
+}
+
 int PaletteIndex(int n, double min, double max, double value) {
     if (!std::isfinite(value) || n <= 0) return -1;
     const double t = (value - min) / (max - min) * (n - 1) + 0.499;
-    if (!(t >= 0.0)) return 0;  // also a NaN from an infinite range
+    if (!std::isfinite(t)) return -1;  // the scale gives the value no position
+    if (t <= 0.0) return 0;
     if (t >= static_cast<double>(n - 1)) return n - 1;
     return static_cast<int>(t);
 }

@@ -23,11 +23,19 @@ struct ValueRange {
 // both 0 -> -1 .. 1; a nonzero minimum with |max - min| / min below 1e-6 ->
 // min * 0.99999 .. max * 1.00001 (and, should that still be empty, the same -1 .. 1
 // or 1e-6-wide fallback so no colour formula ever divides by zero).
-ValueRange FieldValueRange(const double* const* c, int corners, int count);
+ValueRange FieldValueRange(const double* const* c, int corners, long count);
+
+// The range over the corner arrays of every element of the level (four in the plane
+// model, eight in the solid model): element e = i + j*(nnx - 1) (+ k*(nnx - 1)*(nny - 1))
+// is entry e of each array, the entries beyond the elements (the arrays are allocated
+// with the node count) do not count. The view's colour scale and the data image both
+// take their scale from here.
+ValueRange LevelValueRange(const MGBlock& level);
 
 // Palette index of value on the scale min..max for n colours:
 // trunc((value - min) / (max - min) * (n - 1) + 0.499), kept inside 0 .. n - 1.
-// A value that is not finite gives -1: the renderer draws it in kNeutralGrey.
+// A value that is not finite gives -1, as does a scale on which it has no finite
+// position: the view and the data image draw it in kNeutralGrey.
 int PaletteIndex(int n, double min, double max, double value);
 inline constexpr float kNeutralGrey = 0.5f;
 

@@ -65,7 +65,8 @@ int GrowMesoPixContour(MesoPixTmp* tmp, long long entries);
 int GrowMesoPixGrains(MesoPixTmp* tmp, long long grains);
 int GrowMesoPixBitmap(MesoPixTmp* tmp, long long cells);
 
-// Next random number in [0, 1): rand() * 2^-31 (the library is never seeded).
+// Next random number in [0, 1): the unseeded rand() sequence * 2^-31, drawn from a
+// state of its own (see MesoRandom).
 double MesoRandom();
 
 // Draws the size, shape and orientation of one grain (thirteen random numbers, the

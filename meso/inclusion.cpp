@@ -3,8 +3,11 @@
 // inside is traced as a 4-connected outer contour (wall following from the lowest
 // pixel below the centre); its area is the contour plus the 8-connected fill of the
 // interior. Smaller grains are short pixel lists. Fills use an explicit stack.
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -154,7 +157,21 @@ int GrowMesoPixBitmap(MesoPixTmp* tmp, long long cells) {
     return 1;
 }
 
-double MesoRandom() { return static_cast<double>(std::rand()) * (1.0 / 2147483648.0); }
+// The C library's rand() sequence from its unseeded start, in a state of its own: the
+// process-wide rand() is also drawn by other libraries (the window toolkit's font
+// rendering draws it for every text), which would make a generation depend on what the
+// windows drew before it instead of repeating at every program start.
+double MesoRandom() {
+    struct Generator {
+        random_data data{};
+        char state[128]{};
+        Generator() { initstate_r(1, state, sizeof state, &data); }
+    };
+    static Generator g;
+    int32_t r = 0;
+    random_r(&g.data, &r);
+    return static_cast<double>(r) * (1.0 / 2147483648.0);
+}
 
 int GenerateOneInclusion(double Rmax, double Rmin, AggBlock* agg) {
     double r[14];

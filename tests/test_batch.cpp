@@ -7,17 +7,26 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/solve_block.h"
+#include "core/ui_hooks.h"
+#include "graphics/graphic_block.h"
 #include "core/win_records.h"
 #include "app/batch_script.h"
 #include "support/assembled.h"
 #include "support/capture.h"
 #include "support/temp_dir.h"
+#ifdef KESTRAVO_OFFSCREEN
+#include "graphics/gl/offscreen.h"
+#endif
 
 namespace {
 class Batch : public ::testing::Test {
@@ -144,3 +153,150 @@ TEST_F(Batch, OutOfMeaningValuesAndRefusedActionsStopTheRun) {
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
 }
+
+TEST_F(Batch, ViewCommandsAndSettingsAreCheckedLikeTheOtherLines) {
+    struct Case { std::string script; std::string message; };
+    const Case cases[] = {
+        {"view Stress Szz\n", "model.kes:1: No view 'Stress Szz' for the 2D model (Nothing, Material Type,"},
+        {"view\n", "model.kes:1: 'view' takes the name of a View menu entry"},
+        {"data image\n", "model.kes:1: No grid yet: no data image written"},
+        {"Mesh.MinDof = 500\nmesh\ndata image\n", "model.kes:3: No field chosen to view: no data image written"},
+        {"screenshot 400\n", "model.kes:1: 'screenshot' takes no size or a width and a height"},
+        {"screenshot 0 300\n", "model.kes:1: the screenshot width must be from 1 to 8192: '0'"},
+        {"screenshot 400 1e6\n", "model.kes:1: the screenshot height must be from 1 to 8192"},
+        {"screenshot\n", "model.kes:1: This program has no offscreen renderer: no screenshot written"},
+        {"Graphic.Zoomfactor = 0\n", "model.kes:1: Zoomfactor takes a number greater than 0: '0'"},
+        {"Graphic.ActPalette = 12\n", "model.kes:1: ActPalette takes a whole number from 0 to 9: '12'"},
+        {"Graphic.Deflect = much\n", "model.kes:1: not a number: 'much'"},
+        {"Graphic.RunFlag = 3\n", "model.kes:1: unknown field 'Graphic.RunFlag'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        BatchSetup();
+        GetUiHooks().screenshot = nullptr;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Run(c.script), 1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind(c.message, 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+    // Accepted settings land in the view record; a name with inner spaces is one name.
+    BatchSetup();
+    ASSERT_EQ(Run("Graphic.Zoomfactor = 2.5\nGraphic.ActPalette = 9\nGraphic.IsoLines = 4\nview Stress Sxy\n"), 0);
+    const GraphicBlock* g = GetGraphicBlock();
+    EXPECT_EQ(g->Zoomfactor, 2.5f);
+    EXPECT_EQ(g->ActPalette, 9);
+    EXPECT_EQ(g->IsoLines, 4);
+    EXPECT_STREQ(g->SelectObject, "Stress Sxy");
+}
+
+#ifdef KESTRAVO_OFFSCREEN
+namespace {
+using Bytes = std::vector<unsigned char>;
+Bytes ReadFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+std::uint32_t U32(const Bytes& b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+// Blue, green, red bytes of pixel (x, y), y = 0 at the bottom, of a w pixels wide file.
+const unsigned char* Pixel(const Bytes& f, int w, int x, int y) {
+    const size_t row = (3u * w + 3) / 4 * 4;
+    return &f[54 + row * y + 3u * x];
+}
+}  // namespace
+
+// A whole run ending in the view: the data image shows the palette colour of every
+// element's mean Syy, computed here straight from the displacements (plane stress,
+// corner strains from the element edges through the corner), on the scale of all
+// corner values; the screenshot has the size asked for and shows the colour bar.
+TEST_F(Batch, SolvedModelInTheDataImageAndTheScreenshot) {
+    GetUiHooks().screenshot = OffscreenScreenshot;
+    std::string out;
+    ASSERT_EQ(Run("Geom.Length = 100\n"
+                  "Geom.Height = 100\n"
+                  "Mesh.MinDof = 2000\n"
+                  "mesh\n"
+                  "Meso.VolFraction = 0.3\n"
+                  "generate\n"
+                  "load Edge 1 Uy 0\n"
+                  "load Edge 3 Uy -1\n"
+                  "load Corner 1 Ux 0\n"
+                  "loads ok\n"
+                  "Solve.SolverMethod = 0\n"
+                  "Solve.RelEuclidTol = 1e-10\n"
+                  "solve\n"
+                  "Graphic.PostSmoothFlag = 0\n"
+                  "view Stress Syy\n"
+                  "data image\n"
+                  "screenshot 400 300\n",
+                  &out),
+              0)
+        << out;
+    GetUiHooks().screenshot = nullptr;
+    const SolveBlock* sb = GetSolveBlock();
+    const MGBlock& f = sb->Levels[sb->NumLevels - 1];
+    const int nex = f.nnx - 1, ney = f.nny - 1;
+    ASSERT_EQ(nex, 32);
+
+    // Corner k of element (i, j): strains from the edges that meet there.
+    std::vector<double> corner[4];
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (auto& c : corner) c.resize(nex * ney);
+    for (int j = 0; j < ney; ++j)
+        for (int i = 0; i < nex; ++i) {
+            const int e = i + j * nex, n0 = i + j * f.nnx;
+            const int node[4] = {n0, n0 + 1, n0 + 1 + f.nnx, n0 + f.nnx};
+            const double exBottom = (f.Ux[node[1]] - f.Ux[node[0]]) / f.la;
+            const double exTop = (f.Ux[node[2]] - f.Ux[node[3]]) / f.la;
+            const double eyLeft = (f.Uy[node[3]] - f.Uy[node[0]]) / f.lb;
+            const double eyRight = (f.Uy[node[2]] - f.Uy[node[1]]) / f.lb;
+            const double ex[4] = {exBottom, exBottom, exTop, exTop}, ey[4] = {eyLeft, eyRight, eyRight, eyLeft};
+            const double nu = sb->Materials[f.EModulInt[e]].Nu, E = f.EModul[e];
+            for (int k = 0; k < 4; ++k) {
+                const double s = E / (1 - nu * nu) * (ey[k] + nu * ex[k]);
+                corner[k][e] = s;
+                lo = std::min(lo, s);
+                hi = std::max(hi, s);
+            }
+        }
+    ASSERT_LT(lo, hi);
+
+    const Bytes img = ReadFile("image00000.bmp");
+    ASSERT_EQ(img.size(), 54u + 3u * nex * ney);
+    const ColorPalette& pal = GetGraphicBlock()->Palettes[GetGraphicBlock()->ActPalette];
+    auto byte = [](float c) { return static_cast<int>(c * 255.0f); };
+    int grains = 0;
+    for (int e = 0; e < nex * ney; ++e) {
+        const double mean = 0.25 * (corner[0][e] + corner[1][e] + corner[2][e] + corner[3][e]);
+        const double t = (mean - lo) / (hi - lo) * (pal.NumColors - 1) + 0.499;
+        // Rounding of another route may put a value right on a colour boundary either side.
+        const int k = static_cast<int>(t);
+        const bool onBoundary = std::fabs(t - std::round(t)) < 1e-9;
+        const unsigned char* px = Pixel(img, nex, e % nex, e / nex);
+        bool match = false;
+        for (int kk : {k, onBoundary ? static_cast<int>(std::round(t)) - 1 : k}) {
+            const int c = std::clamp(kk, 0, pal.NumColors - 1);
+            match |= px[2] == byte(pal.Red[c]) && px[1] == byte(pal.Green[c]) && px[0] == byte(pal.Blue[c]);
+        }
+        EXPECT_TRUE(match) << "element " << e << " index " << k;
+        grains += f.EModulInt[e] != 0;
+    }
+    EXPECT_GT(grains, 0);
+
+    const Bytes shot = ReadFile("shot00000.bmp");
+    ASSERT_EQ(shot.size(), 54u + 300u * 1200u);
+    EXPECT_EQ(U32(shot, 18), 400u);
+    EXPECT_EQ(U32(shot, 22), 300u);
+    // The bar's lowest and highest entries, in GL's rounding of the palette colours.
+    auto near = [](const unsigned char* px, float r, float g, float b) {
+        auto q = [](float c) { return static_cast<int>(std::lround(c * 255.0f)); };
+        return std::abs(px[2] - q(r)) <= 2 && std::abs(px[1] - q(g)) <= 2 && std::abs(px[0] - q(b)) <= 2;
+    };
+    const int n = pal.NumColors;
+    EXPECT_TRUE(near(Pixel(shot, 400, 390, 17), pal.Red[0], pal.Green[0], pal.Blue[0]));
+    EXPECT_TRUE(near(Pixel(shot, 400, 390, 282), pal.Red[n - 1], pal.Green[n - 1], pal.Blue[n - 1]));
+}
+#endif
+

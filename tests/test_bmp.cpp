@@ -1,4 +1,4 @@
-// BMP layout, numbered series, data image, scale range and the view actions of the
+// BMP layout, numbered series, data image and the view actions of the
 // runner, all without a display.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,7 +22,6 @@
 #include "graphics/bmp.h"
 #include "graphics/graphic_block.h"
 #include "graphics/palettes.h"
-#include "graphics/scale_range.h"
 #include "app/view_actions.h"
 #include "grid/grid.h"
 #include "meso/materials.h"
@@ -226,55 +225,6 @@ TEST(DataImage, FileThatCannotBeCreatedNamesFileAndReasonAndLeavesNothing) {
     out = CaptureStdout([&] { EXPECT_EQ(0, WriteBmp(0, 3, v.data(), v.data(), v.data(), v.data(), 0.0, 1.0, four.palette())); });
     EXPECT_EQ("\nWrite BMP\nCannot write image00000.bmp: the image has no pixels; no file written\n", out);
     EXPECT_TRUE(DirEntries().empty());
-}
-
-TEST(ScaleRange, ExtremesWidenedAsTheRendererDoes) {
-    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
-    struct Case {
-        const char* what;
-        std::vector<double> values;
-        double min, max;
-    };
-    const Case cases[] = {
-        {"all zero", {0, 0, 0}, -1.0, 1.0},
-        {"constant positive", {2, 2, 2}, 2 * 0.99999, 2 * 1.00001},
-        {"constant negative", {-2, -2}, -2 * 0.99999, -2 * 1.00001},
-        {"zero minimum is never widened", {0, 0, 1e-9}, 0.0, 1e-9},
-        {"plain range", {3, -1, 7}, -1.0, 7.0},
-        {"non-finite left out", {nan, 4, inf, -inf, 5}, 4.0, 5.0},
-        {"nothing finite", {nan, inf}, -1.0, 1.0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const double* corners[1] = {c.values.data()};
-        const ScaleRange r = ComputeScaleRange(corners, 1, static_cast<long>(c.values.size()));
-        EXPECT_DOUBLE_EQ(c.min, r.Min);
-        EXPECT_DOUBLE_EQ(c.max, r.Max);
-    }
-}
-
-TEST(ScaleRange, LevelUsesOnlyItsElementsOnAllCorners) {
-    // A 3 x 2 element plane level: elements are the first 6 entries of each corner
-    // array (allocated with the 12 nodes); the rest must not count.
-    MGBlock lv{};
-    lv.nnx = 4;
-    lv.nny = 3;
-    lv.nnz = 1;
-    lv.nex = 3;
-    lv.ney = 2;
-    lv.nez = 0;
-    std::vector<double> c[4];
-    for (auto& a : c) a.assign(12, 1.0);
-    for (auto& a : c) std::fill(a.begin() + 6, a.end(), 1000.0);
-    c[2][5] = 9.0;
-    c[3][0] = -4.0;
-    lv.PostValue0 = c[0].data();
-    lv.PostValue1 = c[1].data();
-    lv.PostValue2 = c[2].data();
-    lv.PostValue3 = c[3].data();
-    const ScaleRange r = ComputeScaleRange(lv);
-    EXPECT_EQ(-4.0, r.Min);
-    EXPECT_EQ(9.0, r.Max);
 }
 
 class ViewActions : public ::testing::Test {

@@ -162,6 +162,17 @@ TEST(GeneratorChild, DISABLED_TwoGenerations) {
     TearDownModel();
 }
 
+// Other libraries in the process (the window toolkit's font rendering) draw rand().
+TEST(GeneratorChild, DISABLED_GenerationAfterOthersDrewRand) {
+    for (int k = 0; k < 1000; ++k) (void)std::rand();
+    SetUpModel();
+    Mesh(20000);
+    CaptureStdout([] { MesoWinGenerate(); });
+    std::printf("\nCHECKSUM1 %llu\n", Checksum(Field()));
+    std::fflush(stdout);
+    TearDownModel();
+}
+
 TEST(GeneratorChild, DISABLED_FourteenRandomNumbers) {
     std::printf("\nRANDOM");
     for (int k = 0; k < 14; ++k) std::printf(" %.17g", MesoRandom());
@@ -191,6 +202,12 @@ TEST(GeneratorDeterminism, FirstGenerationRepeatsAcrossProcessesAndTheSecondDiff
     EXPECT_EQ(a1, Value(b, "CHECKSUM1"));
     EXPECT_EQ(a2, Value(b, "CHECKSUM2"));
     EXPECT_NE(a1, a2);
+}
+
+TEST(GeneratorDeterminism, RandDrawnElsewhereDoesNotChangeTheGeneration) {
+    const std::string plain = Value(RunChild("GeneratorChild.DISABLED_TwoGenerations"), "CHECKSUM1");
+    ASSERT_FALSE(plain.empty());
+    EXPECT_EQ(plain, Value(RunChild("GeneratorChild.DISABLED_GenerationAfterOthersDrewRand"), "CHECKSUM1"));
 }
 
 TEST(GeneratorDeterminism, OneGrainDrawsThirteenNumbersByItsFormulas) {

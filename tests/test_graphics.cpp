@@ -470,6 +470,30 @@ TEST(ViewMath, ValueRangeWidening) {
     EXPECT_EQ(r.Max, 7);
 }
 
+TEST(ViewMath, LevelRangeUsesOnlyItsElementsOnAllCorners) {
+    // A 3 x 2 element plane level: elements are the first 6 entries of each corner
+    // array (allocated with the 12 nodes); the rest must not count.
+    MGBlock lv{};
+    lv.nnx = 4;
+    lv.nny = 3;
+    lv.nnz = 1;
+    lv.nex = 3;
+    lv.ney = 2;
+    lv.nez = 0;
+    std::vector<double> c[4];
+    for (auto& a : c) a.assign(12, 1.0);
+    for (auto& a : c) std::fill(a.begin() + 6, a.end(), 1000.0);
+    c[2][5] = 9.0;
+    c[3][0] = -4.0;
+    lv.PostValue0 = c[0].data();
+    lv.PostValue1 = c[1].data();
+    lv.PostValue2 = c[2].data();
+    lv.PostValue3 = c[3].data();
+    const ValueRange r = LevelValueRange(lv);
+    EXPECT_EQ(-4.0, r.Min);
+    EXPECT_EQ(9.0, r.Max);
+}
+
 TEST(ViewMath, PaletteIndexFollowsPickColorAndStaysInside) {
     InitGraphicBlock();
     for (int slot = 0; slot < 10; ++slot) {
@@ -480,6 +504,8 @@ TEST(ViewMath, PaletteIndexFollowsPickColorAndStaysInside) {
         EXPECT_EQ(PaletteIndex(n, 0, 1, -0.5), 0);
         EXPECT_EQ(PaletteIndex(n, 0, 1, std::nan("")), -1);
         EXPECT_EQ(PaletteIndex(n, 0, 1, HUGE_VAL), -1);
+        // A scale of zero width gives a finite value no position: grey, not entry 0.
+        EXPECT_EQ(PaletteIndex(n, 1, 1, 1.0), -1);
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -19,6 +21,7 @@
 #include "app/view_actions.h"
 #include "support/capture.h"
 #include "support/temp_dir.h"
+#include "support/view_model.h"
 
 namespace {
 
@@ -104,6 +107,58 @@ TEST(Offscreen, RunnerScreenshotHasTheSizeAskedForAndShowsTheView) {
     const Bytes small = ReadFile("shot00001.bmp");
     ExpectSize(small, 96, 40);
     for (size_t i = 54; i < small.size(); ++i) ASSERT_EQ(255, small[i]) << i;  // no padding at 96
+}
+
+// The runner's screenshot of a field: the window's own frame, so the field in its
+// palette colours and the colour bar right of it. Expected colours are written out
+// from palette 0's definition: lowest (0.647, 0, 1), middle (0, 1, 0.549), highest red.
+TEST(Offscreen, FieldAndColourBarOfTheWindowsFrame) {
+    ScopedWorkDir dir("kestravo_offscreen");
+    InitRecordsWithoutWindows();
+    const int w = 240, h = 160;
+    viewmodel::Model m(3, 2, 3.0, 2.0);
+    // Column i of elements has the value 0, 0.5, 1 at all its corners.
+    double* c[4] = {m.lv->PostValue0, m.lv->PostValue1, m.lv->PostValue2, m.lv->PostValue3};
+    for (int e = 0; e < 6; ++e)
+        for (double* corner : c) corner[e] = 0.5 * (e % 3);
+    std::snprintf(GetGraphicBlock()->SelectObject, 36, "Stress Syy");
+    GetGraphicBlock()->ActPalette = 0;
+    const std::string out = CaptureStdout([&] { EXPECT_EQ(1, OffscreenScreenshot(w, h)); });
+    EXPECT_NE(out.find("\nMinimum: 0.000000000000e+00  Maximum: 1.000000000000e+00\n"), std::string::npos) << out;
+    const Bytes f = ReadFile("shot00000.bmp");
+    ExpectSize(f, w, h);
+
+    auto byte = [](double v) { return static_cast<int>(std::lround(v * 255)); };
+    auto near = [](const std::vector<int>& a, const std::vector<int>& b) {
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(a[k] - b[k]) > 2) return false;
+        return true;
+    };
+    const std::vector<int> low{byte(0.647), 0, 255}, mid{0, 255, byte(0.549)}, high{255, 0, 0};
+    // The specimen 3 x 2 fills 1.1 times the view height (the wider side here), centred.
+    const double H = 1.1 * 2.0, W = H * w / h;
+    const std::vector<int> want[3] = {low, mid, high};
+    for (int i = 0; i < 3; ++i) {
+        const int px = static_cast<int>((i + 0.5 - (1.5 - W / 2)) / W * w);
+        const int py = h / 2;
+        EXPECT_TRUE(near(Pixel(f, w, px, py), want[i])) << "column " << i << " at " << px;
+    }
+    // The bar from 0.96 w to 0.99 w, 0.05 h to 0.95 h: lowest entry at the bottom,
+    // highest at the top, and no column of it left in the background colour.
+    const int bx0 = static_cast<int>(0.96 * w) + 1, bx1 = static_cast<int>(0.99 * w) - 1;
+    EXPECT_TRUE(near(Pixel(f, w, (bx0 + bx1) / 2, static_cast<int>(0.05 * h) + 2), low));
+    EXPECT_TRUE(near(Pixel(f, w, (bx0 + bx1) / 2, static_cast<int>(0.95 * h) - 2), high));
+    for (int x = bx0; x <= bx1; ++x) {
+        int coloured = 0;
+        for (int y = static_cast<int>(0.05 * h) + 1; y < static_cast<int>(0.95 * h); ++y)
+            coloured += Pixel(f, w, x, y) != std::vector<int>{255, 255, 255};
+        EXPECT_GT(coloured, static_cast<int>(0.85 * h)) << "bar column " << x;
+    }
+    // Its labels: dark pixels left of the bar, in the 85 pixels kept for them.
+    int dark = 0;
+    for (int x = static_cast<int>(0.96 * w) - 85; x < static_cast<int>(0.96 * w); ++x)
+        for (int y = 0; y < h; ++y) dark += Pixel(f, w, x, y)[0] < 60 && Pixel(f, w, x, y)[1] < 60;
+    EXPECT_GT(dark, 20);
 }
 
 }  // namespace

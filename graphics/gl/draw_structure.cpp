@@ -163,8 +163,9 @@ void DrawMesoStructureDeformed() {
     const double la = lv->la, lb = lv->lb;
     const double* const corner[4] = {lv->PostValue0, lv->PostValue1, lv->PostValue2, lv->PostValue3};
 
-    // 3. Value range over the four corner arrays, widened when degenerate.
-    const ValueRange range = FieldValueRange(corner, 4, nex * ney);
+    // 3. Value range over the four corner arrays, widened when degenerate (the data
+    // image of the runner takes the same).
+    const ValueRange range = LevelValueRange(*lv);
     std::printf("\nMinimum: %.12e  Maximum: %.12e\n", range.RawMin, range.RawMax);
     std::fflush(stdout);
     const double min = range.Min, max = range.Max;

@@ -17,7 +17,6 @@
 #include "graphics/bmp.h"
 #include "graphics/gl/draw_structure.h"
 #include "graphics/gl/screenshot.h"
-#include "graphics/graphic_block.h"
 
 namespace {
 
@@ -116,34 +115,6 @@ OffscreenContext::~OffscreenContext() {
     eglReleaseThread();
 }
 
-void DrawViewFrame(int w, int h) {
-    // What the window does for a new context (viewport, matrices, shared GL state),
-    // then one drawing.
-    if (GraphicBlock* g = GetGraphicBlock()) {
-        g->ViewWidth = w;
-        g->ViewHeight = h;
-    }
-    glViewport(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    static const GLfloat kAmbient[] = {0.0f, 0.0f, 0.0f, 1.0f};
-    static const GLfloat kDiffuse[] = {0.1f, 0.5f, 0.8f, 1.0f};
-    static const GLfloat kSpecular[] = {1.0f, 1.0f, 1.0f, 1.0f};
-    static const GLfloat kShininess[] = {100.0f};
-    static const GLfloat kEmission[] = {0.0f, 0.0f, 0.0f, 1.0f};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kAmbient);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, kDiffuse);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, kSpecular);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SHININESS, kShininess);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, kEmission);
-    glEnable(GL_NORMALIZE);
-    glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
-    glShadeModel(GL_SMOOTH);
-    DrawStructure();
-}
-
 int RenderOffscreen(int w, int h, const std::function<void(int, int)>& drawFrame) {
     OffscreenContext context(w, h);
     if (!context.ok()) {
@@ -158,5 +129,6 @@ int RenderOffscreen(int w, int h, const std::function<void(int, int)>& drawFrame
 }
 
 int OffscreenScreenshot(int w, int h) {
-    return RenderOffscreen(w, h, DrawViewFrame);
+    // The window's own frame: one drawing code for both.
+    return RenderOffscreen(w, h, DrawFrame);
 }

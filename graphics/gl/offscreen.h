@@ -27,14 +27,10 @@ private:
     std::string error_;
 };
 
-// Draws one frame of the view at w x h pixels: the viewport and GL state the window
-// sets for a new context, then the drawing dispatcher.
-void DrawViewFrame(int w, int h);
-
 // Makes an offscreen context, calls drawFrame(w, h) and writes the frame with
 // WriteBmp2. Returns 1 when the file was written; a context that cannot be made gives
 // the one failure line of the screenshot writer.
 int RenderOffscreen(int w, int h, const std::function<void(int, int)>& drawFrame);
 
-// The screenshot of the runner: RenderOffscreen with DrawViewFrame.
+// The screenshot of the runner: RenderOffscreen with the window's DrawFrame.
 int OffscreenScreenshot(int w, int h);

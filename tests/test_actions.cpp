@@ -1,0 +1,107 @@
+// The actions keep the view in step with the model: every change of the model's data
+// leaves the drawn values stale and redraws, and a solve ends with a drawing of its
+// last state. The view is a fake behind the redraw hook that does what the renderer
+// does with stale values: recompute them, then draw.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/batch_script.h"
+#include "core/run_control.h"
+#include "core/solve_block.h"
+#include "core/ui_hooks.h"
+#include "graphics/graphic_block.h"
+#include "post/corner_fields.h"
+#include "support/capture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+class Actions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BatchSetup();
+        GetUiHooks().redraw = [this] {
+            ++redraws;
+            GraphicBlock* g = GetGraphicBlock();
+            if (g->PostFlag == 1) {
+                ++staleRedraws;
+                PostMainLoop();
+                g->PostFlag = 0;
+            }
+        };
+    }
+    void TearDown() override { GetUiHooks().redraw = nullptr; }
+    void Run(const std::string& script) {
+        redraws = staleRedraws = 0;
+        int rc = -1;
+        const std::string out = CaptureStdout([&] {
+            std::istringstream in(script);
+            rc = RunBatchScript(in, "model.kes");
+        });
+        ASSERT_EQ(rc, 0) << script << out;
+    }
+    const MGBlock& Finest() const { return GetSolveBlock()->Levels[GetSolveBlock()->NumLevels - 1]; }
+
+    ScopedWorkDir workDir{"kestravo_actions"};
+    int redraws = 0, staleRedraws = 0;
+};
+
+const char* const kLoads =
+    "load Edge 1 Uy 0\nload Edge 3 Uy -1\nload Corner 1 Ux 0\nloads ok\n"
+    "Solve.SolverMethod = 0\nSolve.RelEuclidTol = 1e-10\nGraphic.Frames = 1\n";
+
+TEST_F(Actions, EveryModelChangeRedrawsWithStaleValues) {
+    Run("Geom.Length = 100\nGeom.Height = 100\nMesh.MinDof = 2000\nMeso.VolFraction = 0.3\nview Material Type\n");
+    const char* const steps[] = {
+        "mesh\n",
+        "generate\n",
+        "smooth 1\n",
+        "material 0 0 E=25000\n",
+        "material 0 0 nu=0.15\n",
+        "material 1 1 invisible\n",
+        "save run geometry\n",  // saving changes nothing: no redraw needed, but open must
+        "open run geometry\n",
+    };
+    for (const char* step : steps) {
+        SCOPED_TRACE(step);
+        Run(step);
+        if (std::string(step).rfind("save", 0) == 0) continue;
+        EXPECT_GE(staleRedraws, 1);
+        EXPECT_EQ(GetGraphicBlock()->PostFlag, 0) << "the fake view recomputed the values";
+    }
+}
+
+TEST_F(Actions, ASolveEndsWithADrawingOfItsLastState) {
+    Run("Geom.Length = 100\nGeom.Height = 100\nMesh.MinDof = 2000\nMeso.VolFraction = 0.3\nmesh\ngenerate\nview Stress Syy\n" + std::string(kLoads));
+    Run("solve\n");
+    // One drawing per control call (Frames 1), and one more after the last iteration.
+    EXPECT_EQ(redraws, ControlCallCount() + 1);
+    EXPECT_GE(staleRedraws, 1);
+    EXPECT_FALSE(SolverIsRunning());
+}
+
+// Opened results replace what the view shows: the values drawn after opening are those
+// of the file, not the field computed before.
+TEST_F(Actions, OpenedResultsAreWhatTheViewShowsNext) {
+    Run("Geom.Length = 100\nGeom.Height = 100\nMesh.MinDof = 2000\nMeso.VolFraction = 0.3\nmesh\ngenerate\n" + std::string(kLoads) +
+        "solve\nsave unit results\nloads clear\n"
+        "load Edge 1 Uy 0\nload Edge 3 Uy -2\nload Corner 1 Ux 0\nloads ok\nview Stress Syy\nsolve\n");
+    const MGBlock& f = Finest();
+    const long n = static_cast<long>(f.nnx - 1) * (f.nny - 1);
+    const std::vector<double> twice(f.PostValue0, f.PostValue0 + n);
+    double biggest = 0;
+    for (double v : twice) biggest = std::max(biggest, std::fabs(v));
+    ASSERT_GT(biggest, 0.0);
+
+    Run("open unit results\n");
+    EXPECT_GE(staleRedraws, 1);
+    // The model is linear: the opened run's stresses are half of those shown before.
+    for (long e = 0; e < n; ++e) ASSERT_NEAR(f.PostValue0[e], 0.5 * twice[e], 1e-6 * biggest) << e;
+}
+
+}  // namespace
