@@ -1,9 +1,14 @@
-// The solver driver. One solve: reset the timing, run the system check, clear or
-// keep the displacements, copy switches and tolerances, apply the boundary
-// conditions on every level, carry the modulus field down, then dispatch.
+// The solver driver. One solve: refuse what could never converge or would run the
+// wrong operators (one line each, nothing changed), reset the timing, run the system
+// check, clear or keep the displacements, copy switches and tolerances, apply the
+// boundary conditions on every level, carry the modulus field down, then dispatch.
+// The model dimension is the finest level's.
 #include "solver/driver.h"
 
 #include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
 
 #include "core/report.h"
 #include "core/run_control.h"
@@ -13,6 +18,8 @@
 #include "graphics/graphic_block.h"
 #include "grid/grid.h"
 #include "loads/boundary.h"
+#include "loads/boundary3d.h"
+#include "loads/rigid_modes.h"
 #include "meso/materials.h"
 #include "solver/krylov.h"
 #include "solver/level_ops.h"
@@ -39,10 +46,7 @@ int SystemCheck2() {
 int GSSolver(SolveBlock* sb, MGBlock* f, double omega) {
     for (int it = 0;; ++it) {
         ChangeTimeFlag(kPhaseSmooth);
-        if (!LevelRelax(*f, sb->Materials, 1, omega)) {
-            Say("Gauss-Seidel refused: the solid-model operators are not available. Nothing was changed.");
-            return 1;
-        }
+        LevelRelax(*f, sb->Materials, 1, omega);
         std::printf("Iteration: %i\n", it);
         // The run control reports and records the iteration it stops at.
         sb->Iteration = it;
@@ -50,7 +54,113 @@ int GSSolver(SolveBlock* sb, MGBlock* f, double omega) {
     }
 }
 
-void SolverMainLoop() {
+namespace {
+
+// Names of the three measures as the solver window labels their tolerances.
+constexpr const char* kToleranceNames[3] = {"Euclidean Norm", "Relative Error Euclid", "Relative Error Energy"};
+
+// A view into a block at the same offset within another block of the same layout.
+template <class T>
+T* Rebased(T* view, const T* base, T* newBase) {
+    return view ? newBase + (view - base) : nullptr;
+}
+
+// Puts the finest level's record back on leaving, whatever happened in between.
+class RestoreLevel {
+public:
+    explicit RestoreLevel(MGBlock& slot) : slot_(slot), saved_(slot) {}
+    ~RestoreLevel() { slot_ = saved_; }
+    RestoreLevel(const RestoreLevel&) = delete;
+    RestoreLevel& operator=(const RestoreLevel&) = delete;
+    const MGBlock& Saved() const { return saved_; }
+
+private:
+    MGBlock& slot_;
+    const MGBlock saved_;
+};
+
+// The rigid motions the present load list leaves free on the finest level, into *free.
+// The load code writes a level's flags, forces and prescribed displacements; here it
+// writes them into a stand-in record for the finest level whose displacements and forces
+// are the Krylov scratch vectors P and Q (every solve writes them before reading them)
+// and whose flags are an array of its own. So a refused solve leaves the previous result
+// and the previous boundary arrays as they were, and an accepted one finds the state the
+// system check is defined on. Returns false when the flag array cannot be allocated.
+bool ProbeFreeRigidMotions(SolveBlock* sb, std::string* free) {
+    const int finest = sb->NumLevels - 1;
+    MGBlock& slot = sb->Levels[finest];
+    std::unique_ptr<int[]> flags(new (std::nothrow) int[static_cast<size_t>(slot.NumDof)]);
+    if (!flags) return false;
+    RestoreLevel restore(slot);
+    const MGBlock& f = restore.Saved();
+    slot.BCFlag = flags.get();
+    slot.BCFlagX = Rebased(f.BCFlagX, f.BCFlag, slot.BCFlag);
+    slot.BCFlagY = Rebased(f.BCFlagY, f.BCFlag, slot.BCFlag);
+    slot.BCFlagZ = Rebased(f.BCFlagZ, f.BCFlag, slot.BCFlag);
+    slot.BCValues = f.Q;
+    slot.BCValuesX = Rebased(f.BCValuesX, f.BCValues, slot.BCValues);
+    slot.BCValuesY = Rebased(f.BCValuesY, f.BCValues, slot.BCValues);
+    slot.BCValuesZ = Rebased(f.BCValuesZ, f.BCValues, slot.BCValues);
+    slot.U = f.P;
+    slot.Ux = Rebased(f.Ux, f.U, slot.U);
+    slot.Uy = Rebased(f.Uy, f.U, slot.U);
+    slot.Uz = Rebased(f.Uz, f.U, slot.U);
+    if (LevelDim(slot) == 3)
+        BCmain3d(finest);
+    else
+        BCmain(finest);
+    *free = FreeRigidMotions(slot);
+    return true;
+}
+
+// The refusals of a solve, each one line, before anything is changed. Returns true when
+// the solve may go on.
+bool SolveAccepted(SolveBlock* sb, const SolveWinStruct& sw) {
+    const MGBlock& f = sb->Levels[sb->NumLevels - 1];
+    const int dim = LevelDim(f);
+    // 1. The multigrid schemes have no solid-level transfers.
+    if (dim == 3 && (sw.SolverMethod == kSolverMGCycle || sw.SolverMethod == kSolverMGCG)) {
+        Say(std::string("Solve refused: ") + (sw.SolverMethod == kSolverMGCG ? "MGCG" : "MG - Cycle") +
+            " works on plane models only; choose Conjugate Gradient or Gauss-Seidel for a solid model. "
+            "Nothing was changed.");
+        return false;
+    }
+    // 2. The element matrices are built for the model in use and only when the grid
+    //    belongs to it; a grid of the other dimension would run on matrices of the wrong size.
+    if (dim != (GetModelDim() == 3 ? 3 : 2)) {
+        Say("Solve refused: the grid does not belong to the model in use; mesh again. Nothing was changed.");
+        return false;
+    }
+    // 3. A switched-on measure whose tolerance is not positive never counts as converged.
+    const int on[3] = {sw.EuclidNormFlag, sw.RelEuclidFlag, sw.RelEnergyFlag};
+    const double tol[3] = {sw.EuclidNormTol, sw.RelEuclidTol, sw.RelEnergyTol};
+    for (int k = 0; k < 3; ++k) {
+        if (on[k] != 0 && !(tol[k] > 0.0)) {
+            char value[64];
+            std::snprintf(value, sizeof value, "%g", tol[k]);
+            Say(std::string("Solve refused: the tolerance of ") + kToleranceNames[k] + " is " + value +
+                "; a switched-on tolerance must be positive, or the solve could never stop. Nothing was changed.");
+            return false;
+        }
+    }
+    // 4. Supports that leave a rigid motion free make the stiffness singular: no
+    //    iteration would ever converge.
+    std::string free;
+    if (!ProbeFreeRigidMotions(sb, &free)) {
+        Say("Solve refused: not enough memory to check the supports. Nothing was changed.");
+        return false;
+    }
+    if (!free.empty()) {
+        Say("Solve refused: the supports leave a rigid motion free (" + free +
+            "); prescribe more displacements. Nothing was changed.");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int SolverMainLoop() {
     SolveBlock* sb = GetSolveBlock();
     SolveWinStruct* sw = GetAllWinStruct()->Solve;
     GraphicBlock* gb = GetGraphicBlock();
@@ -59,18 +169,22 @@ void SolverMainLoop() {
     MGBlock* f = &levels[L - 1];
     const bool solid = LevelDim(*f) == 3;
 
-    // 1. A fresh run with fresh timing.
+    // 1. Refusals, before anything is changed.
+    if (!SolveAccepted(sb, *sw)) return 0;
+
+    // 2. A fresh run with fresh timing.
     gb->RunFlag = kRunGo;
     ChangeTimeFlag(kPhaseReset);
     ChangeTimeFlag(kPhasePrep);
 
-    // 2. Timed probe; abandon before anything is changed when it is too slow.
-    if (!SystemCheck2()) return;
+    // 3. Timed probe; abandon before the displacements are cleared or the boundary
+    //    conditions applied when it is too slow.
+    if (!SystemCheck2()) return 0;
 
-    // 3. Start from zero unless a plane solve continues the previous result.
+    // 4. Start from zero unless a plane solve continues the previous result.
     if (solid || sw->ContinueFlag == 0) LevelClearDisplacements(*f);
 
-    // 4. Switches and tolerances of this solve.
+    // 5. Switches and tolerances of this solve.
     sb->EuclidNormFlag = sw->EuclidNormFlag;
     sb->RelEuclidFlag = sw->RelEuclidFlag;
     sb->RelEnergyFlag = sw->RelEnergyFlag;
@@ -79,7 +193,7 @@ void SolverMainLoop() {
     sb->ErrorTol[2] = sw->RelEnergyTol;
     sb->PreCondType = sw->PreCondType;
 
-    // 5. The hierarchy.
+    // 6. The hierarchy.
     for (int k = 0; k < L; ++k) {
         const MGBlock& lv = levels[k];
         if (solid)
@@ -91,14 +205,19 @@ void SolverMainLoop() {
     }
     std::fflush(stdout);
 
-    // 6. Boundary conditions on every level.
-    for (int k = 0; k < L; ++k) BCmain(k);
-    // 7. The modulus field of the coarse levels from the finest one, and the
+    // 7. Boundary conditions on every level.
+    for (int k = 0; k < L; ++k) {
+        if (solid)
+            BCmain3d(k);
+        else
+            BCmain(k);
+    }
+    // 8. The modulus field of the coarse levels from the finest one, and the
     //    preconditioner levels when there are none.
     TransMatFieldToCoarse(levels, L);
     if (sb->PreCondFlag == 0) InitPreMeshes();
 
-    // 8. The chosen solver.
+    // 9. The chosen solver.
     switch (sw->SolverMethod) {
         case kSolverCG:
             CGSolver2and3d(sb, f);
@@ -116,4 +235,5 @@ void SolverMainLoop() {
             break;
     }
     std::fflush(stdout);
+    return 1;
 }

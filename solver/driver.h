@@ -2,7 +2,10 @@
 // field to the coarser levels, then the chosen solver.
 #pragma once
 
-void SolverMainLoop();
+// One solve on the present hierarchy, loads and solver record. Returns 1 when the
+// solver ran, 0 when the solve was refused (one line says why) or abandoned by the
+// system check.
+int SolverMainLoop();
 int SystemCheck2();
 struct SolveBlock;
 struct MGBlock;

@@ -47,12 +47,9 @@ void Precondition(int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* f) {
 }  // namespace
 
 int CGSolver2and3d(SolveBlock* sb, MGBlock* f) {
-    // 1. r = f - K u; a level whose operators are not available is refused untouched.
+    // 1. r = f - K u.
     ChangeTimeFlag(kPhaseResidual);
-    if (!LevelResidual(*f, sb->Materials, f->R)) {
-        Say("Conjugate Gradient refused: the solid-model operators are not available. Nothing was changed.");
-        return 1;
-    }
+    LevelResidual(*f, sb->Materials, f->R);
     // 2. p = r.
     ChangeTimeFlag(kPhaseVector);
     LevelCopy(*f, f->P, f->R);

@@ -5,19 +5,42 @@
 
 #include "core/solve_block.h"
 #include "solver/residual.h"
+#include "solver/residual3d.h"
 #include "solver/smoother.h"
+#include "solver/smoother3d.h"
 #include "solver/transfer.h"
 
 namespace {
 
 // --- solid kernels ------------------------------------------------------------------
-// The brick-element sweep, restoring force and product are called from here and only
-// from here; until they are available each reports 0 and leaves the level unchanged.
-// There is no transfer between solid levels, so the cycles stay plane-only.
+// The brick-element sweep, restoring force and product, each brick with its own
+// material's 24x24 matrix. There is no transfer between solid levels yet, so the
+// cycles stay plane-only: restriction and interpolation report 0 and change nothing.
 
-int SolidRelax(MGBlock&, MaterialBlock*, int, double) { return 0; }
-int SolidResidual(MGBlock&, MaterialBlock*, double*) { return 0; }
-int SolidProduct(MGBlock&, MaterialBlock*, const double*, double*) { return 0; }
+int SolidRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
+    for (int s = 0; s < sweeps; ++s)
+        GetLocalDisplacements_GS_3d(lv.nnx, lv.nny, lv.nnz, mats, lv.EModul, lv.EModulInt, lv.Ux, lv.Uy, lv.Uz,
+                                    omega, lv.BCFlagX, lv.BCFlagY, lv.BCFlagZ, lv.BCValuesX, lv.BCValuesY,
+                                    lv.BCValuesZ);
+    return 1;
+}
+
+int SolidResidual(MGBlock& lv, MaterialBlock* mats, double* r) {
+    const int n = lv.NumNodes;
+    return GetRestoringForce3d(lv.nnx, lv.nny, lv.nnz, mats, lv.EModul, lv.EModulInt, lv.Ux, lv.Uy, lv.Uz, r, r + n,
+                               r + 2 * n, lv.BCFlagX, lv.BCFlagY, lv.BCFlagZ, lv.BCValuesX, lv.BCValuesY,
+                               lv.BCValuesZ);
+}
+
+int SolidProduct(MGBlock& lv, MaterialBlock* mats, const double* v, double* q) {
+    const int n = lv.NumNodes;
+    // The solid kernel reads v only; its signature predates const.
+    double* vx = const_cast<double*>(v);
+    return GetRestoringForceIncrement3d(lv.nnx, lv.nny, lv.nnz, mats, lv.EModul, lv.EModulInt, vx, vx + n,
+                                        vx + 2 * n, q, q + n, q + 2 * n, lv.BCFlagX, lv.BCFlagY, lv.BCFlagZ,
+                                        lv.BCValuesX, lv.BCValuesY, lv.BCValuesZ);
+}
+
 int SolidRestrict(const MGBlock&, MGBlock&) { return 0; }
 int SolidInterpolate(const MGBlock&, MGBlock&) { return 0; }
 

@@ -3,8 +3,9 @@
 // the transfers between two levels, the coarse correction u += du, and vector updates.
 // Each picks the plane or the solid kernel from the level itself (LevelDim), and every
 // vector is a whole NumDof array (all x, then all y, then all z), so the callers never
-// see the dimension. An operation whose solid kernel is not available changes nothing
-// and returns 0; otherwise it returns 1.
+// see the dimension. The transfers have no solid kernel (multigrid on solid levels is not
+// available): on a solid level they change nothing and return 0. Every other operation
+// returns 1.
 #pragma once
 
 struct MGBlock;

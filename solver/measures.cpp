@@ -58,13 +58,9 @@ int ComputeEuclideanNorm() {
     SolveBlock* sb = nullptr;
     MGBlock* f = Finest(&sb);
     if (!f) return 0;
-    // R = f - K u into Q, 0 at prescribed dofs. Where the level's restoring-force
-    // operator is not available, the internal forces give the same R.
+    // R = f - K u into Q, 0 at prescribed dofs.
     const int nd = f->NumDof;
-    if (!LevelResidual(*f, sb->Materials, f->Q)) {
-        InternalForces(sb, f);
-        for (int d = 0; d < nd; ++d) f->Q[d] = f->BCFlag[d] != 0 ? 0.0 : f->BCValues[d] - f->Q[d];
-    }
+    LevelResidual(*f, sb->Materials, f->Q);
     long double sum = 0.0L;
     for (int d = 0; d < nd; ++d) sum += static_cast<long double>(f->Q[d]) * f->Q[d];
     const double value = std::sqrt(static_cast<double>(sum));

@@ -1,0 +1,368 @@
+// Solid models solved through the driver: Gauss-Seidel and conjugate gradients against
+// an assembled direct solve, a homogeneous block under uniaxial displacement against the
+// analytic linear field, the convergence measures on a solid level against the
+// assembled operator, the system check timing the solid sweep, and the refusals of a
+// solve (free rigid motions, tolerances that could never be met, multigrid on a solid
+// model, a grid of the other model dimension), each one line with nothing changed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/numeric.h"
+#include "core/report.h"
+#include "core/solve_block.h"
+#include "core/startup.h"
+#include "core/ui_hooks.h"
+#include "core/win_records.h"
+#include "elements/element_matrices.h"
+#include "graphics/graphic_block.h"
+#include "grid/grid.h"
+#include "meso/materials.h"
+#include "solver/driver.h"
+#include "solver/measures.h"
+#include "solver/smoother3d.h"
+#include "support/assembled.h"
+#include "support/assembled3d.h"
+#include "support/capture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Eigen::VectorXd;
+
+enum { kFace = 0 };
+enum { kUx = 0, kUy = 1, kUz = 2, kFx = 3, kFy = 4, kFz = 5 };
+// Faces: 0 x = 0, 1 x = Length, 2 y = 0, 3 y = Height, 4 z = 0, 5 z = Depth.
+OneLoad Face(int face, int phy, double value) { return OneLoad{kFace, face, phy, value, 0.0}; }
+
+std::vector<double> Copy(const double* v, int n) { return std::vector<double>(v, v + n); }
+std::vector<int> Copy(const int* v, int n) { return std::vector<int>(v, v + n); }
+
+// Everything of a level a refused solve must leave alone.
+struct LevelState {
+    explicit LevelState(const MGBlock& lv)
+        : u(Copy(lv.U, lv.NumDof)), flags(Copy(lv.BCFlag, lv.NumDof)), values(Copy(lv.BCValues, lv.NumDof)) {}
+    bool operator==(const LevelState&) const = default;
+    std::vector<double> u;
+    std::vector<int> flags;
+    std::vector<double> values;
+};
+
+// A model in the holders with a two-level hierarchy (the coarse level has nex0 x ney0
+// (x nez0) elements, the fine one twice as many per direction), two materials that
+// differ in modulus and Poisson's ratio scattered over the fine elements, the
+// library's element matrices, the solver record as the window leaves it and a run
+// control that stops after maxCalls control calls at the latest.
+class Model : public testing::Test {
+protected:
+    void TearDown() override {
+        GetUiHooks() = UiHooks{};
+        ReleaseSolveBlock(GetSolveBlock());
+    }
+
+    void Build(int dim, int nex0, int ney0, int nez0, double lx, double ly, double lz, bool twoMaterials = true) {
+        InitRecordsWithoutWindows();
+        PutGetModelDim(0, dim);
+        AllWinStruct* a = GetAllWinStruct();
+        a->Geom->Length = lx;
+        a->Geom->Height = ly;
+        a->Geom->Depth = lz;
+        *a->Solve = DefaultSolveWinStruct();
+        sb = GetSolveBlock();
+        MGBlock* levels = nullptr;
+        ASSERT_TRUE(InitMGData(&levels, 2));
+        for (int k = 0; k < 2; ++k) {
+            const int s = 1 << k;
+            ASSERT_TRUE(InitMGBlock2and3d(lx, ly, lz, nex0 * s, ney0 * s, dim == 3 ? nez0 * s : 0, &levels[k]));
+        }
+        sb->Levels = levels;
+        sb->NumLevels = 2;
+        sb->MeshFlag = 1;
+        f = &levels[1];
+
+        MaterialBlock* m = nullptr;
+        ASSERT_TRUE(InitMaterialBlock(2, &m));
+        m[0] = {10.0, 0.2, m[0].StiffMat, 1};
+        m[1] = {35.0, 0.35, m[1].StiffMat, 1};
+        InstallMaterialTable(m, 2);
+        std::mt19937 rng(7);
+        const int elems = f->nex * f->ney * (dim == 3 ? f->nez : 1);
+        for (int e = 0; e < elems; ++e) {
+            const int mat = twoMaterials ? static_cast<int>(rng() % 3 == 0) : 0;
+            f->EModulInt[e] = mat;
+            f->EModul[e] = m[mat].EModulMat;
+        }
+        ASSERT_EQ(1, BuildStiffnessMatrices());
+
+        GraphicBlock* gb = GetGraphicBlock();
+        gb->Frames = 1;
+        gb->FrameCount = 0;
+        gb->UpdateFlag = 1;
+        StopAfter(100000);
+    }
+
+    void StopAfter(long maxCalls) {
+        calls = 0;
+        GetUiHooks().redraw = [this, maxCalls] {
+            if (++calls >= maxCalls) GetGraphicBlock()->RunFlag = kRunStop;
+        };
+    }
+
+    void SetLoads(int dim, const std::vector<OneLoad>& list) {
+        LoadWinStruct* l = GetAllWinStruct()->Load;
+        int& count = dim == 3 ? l->num_loads3d : l->num_loads;
+        OneLoad* entries = dim == 3 ? l->Loads3d : l->Loads;
+        count = static_cast<int>(list.size());
+        for (size_t e = 0; e < list.size(); ++e) entries[e] = list[e];
+    }
+
+    int Solve(std::string* out = nullptr) {
+        int ran = -1;
+        const std::string text = CaptureStdout([&] { ran = SolverMainLoop(); });
+        if (out) *out = text;
+        return ran;
+    }
+
+    VectorXd U3() const { return assembled3d::Stack(f->Ux, f->Uy, f->Uz, f->NumNodes); }
+
+    ScopedWorkDir dir{"kestravo_solid"};
+    SolveBlock* sb = nullptr;
+    MGBlock* f = nullptr;
+    long calls = 0;
+};
+
+// A box clamped on z = 0, pressed on z = Depth and sheared on x = Length.
+const std::vector<OneLoad> kClampedBox = {Face(4, kUx, 0.0), Face(4, kUy, 0.0), Face(4, kUz, 0.0),
+                                          Face(5, kFz, -2.0), Face(1, kFy, 0.5)};
+
+TEST_F(Model, GaussSeidelAndConjugateGradientsReachTheDirectSolveOfATwoMaterialBox) {
+    for (const int method : {kSolverCG, kSolverGS}) {
+        SCOPED_TRACE(method);
+        Build(3, 2, 2, 1, 2.0, 1.2, 1.0);
+        SetLoads(3, kClampedBox);
+        SolveWinStruct* sw = GetAllWinStruct()->Solve;
+        sw->SolverMethod = method;
+        sw->RelEuclidFlag = 1;
+        sw->RelEuclidTol = 1e-13;
+        std::string out;
+        ASSERT_EQ(1, Solve(&out));
+
+        // The hierarchy in the solid lines, the conditions on every level.
+        EXPECT_NE(out.find("Level:0  Nodes:18   nnx:3   nny:3   nnz:2  la:1  lb:0.6  lc:1\n"
+                           "Level:1  Nodes:75   nnx:5   nny:5   nnz:3  la:0.5  lb:0.3  lc:0.5\n"),
+                  std::string::npos);
+        const MGBlock& coarse = sb->Levels[0];
+        EXPECT_EQ(1, coarse.BCFlagZ[0]);
+        EXPECT_EQ(0, coarse.BCFlagZ[coarse.NumNodes - 1]);
+        EXPECT_LT(calls, 100000) << "stopped by the cap, not by the tolerance";
+
+        VectorXd direct;
+        ASSERT_TRUE(assembled3d::DirectSolve(*f, sb->Materials, &direct));
+        EXPECT_LE((U3() - direct).norm(), 1e-8 * direct.norm());
+        TearDown();
+    }
+}
+
+TEST_F(Model, HomogeneousBlockUnderUniaxialDisplacementIsTheLinearField) {
+    Build(3, 2, 1, 2, 2.0, 1.0, 1.5, false);
+    const double nu = sb->Materials[0].Nu, delta = 0.03, depth = 1.5;
+    // Rollers on x = 0, y = 0 and z = 0; the top face moved down by delta. The stress is
+    // uniaxial: uz = -delta z / depth, ux = nu delta x / depth, uy = nu delta y / depth.
+    SetLoads(3, {Face(0, kUx, 0.0), Face(2, kUy, 0.0), Face(4, kUz, 0.0), Face(5, kUz, -delta)});
+    SolveWinStruct* sw = GetAllWinStruct()->Solve;
+    sw->SolverMethod = kSolverCG;
+    sw->RelEuclidFlag = 0;
+    StopAfter(300);
+    ASSERT_EQ(1, Solve());
+
+    double worst = 0.0;
+    for (int k = 0; k < f->nnz; ++k)
+        for (int j = 0; j < f->nny; ++j)
+            for (int i = 0; i < f->nnx; ++i) {
+                const int n = i + j * f->nnx + k * f->nnx * f->nny;
+                const double x = i * f->la, y = j * f->lb, z = k * f->lc;
+                worst = std::max({worst, std::fabs(f->Ux[n] - nu * delta * x / depth),
+                                  std::fabs(f->Uy[n] - nu * delta * y / depth),
+                                  std::fabs(f->Uz[n] + delta * z / depth)});
+            }
+    EXPECT_LE(worst, 1e-14 * delta);
+}
+
+// The measures of a solid level against sums over the assembled operator, for a field
+// that is not a solution; then for the exact solution all three are 0 up to round-off.
+TEST_F(Model, MeasuresOfASolidLevelEqualTheAssembledSums) {
+    Build(3, 2, 1, 1, 2.0, 1.2, 1.0);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> uni(-1.0, 1.0);
+    for (int d = 0; d < f->NumDof; ++d) {
+        f->BCFlag[d] = uni(rng) < -0.5 ? 1 : 0;
+        f->BCValues[d] = uni(rng);
+        f->U[d] = uni(rng);
+    }
+    const Eigen::SparseMatrix<double> K = assembled3d::AssembleStiffness(*f, sb->Materials);
+    const auto expected = [&](const VectorXd& u) {
+        const VectorXd F = K * u;
+        double r2 = 0.0, e2 = 0.0, s2 = 0.0, ee = 0.0, se = 0.0;
+        for (int d = 0; d < f->NumDof; ++d) {
+            if (f->BCFlag[d]) {
+                s2 += F(d) * F(d);
+                se += F(d) * u(d);
+            } else {
+                const double r = f->BCValues[d] - F(d);
+                r2 += r * r;
+                e2 += r * r;
+                s2 += f->BCValues[d] * f->BCValues[d];
+                ee += std::fabs(r * u(d));
+                se += f->BCValues[d] * u(d);
+            }
+        }
+        return std::vector<double>{std::sqrt(r2), std::sqrt(e2) / std::sqrt(s2), ee / se};
+    };
+    const std::vector<double> want = expected(U3());
+    ComputeEuclideanNorm();
+    ComputeRelEuclideanError();
+    ComputeRelEnergyError();
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(sb->ErrorValue[k], want[k], 1e-12 * std::fabs(want[k])) << k;
+
+    VectorXd direct;
+    ASSERT_TRUE(assembled3d::DirectSolve(*f, sb->Materials, &direct));
+    assembled3d::Unstack(direct, f->Ux, f->Uy, f->Uz, f->NumNodes);
+    sb->ErrorTol[0] = sb->ErrorTol[1] = sb->ErrorTol[2] = 1e-9;
+    EXPECT_EQ(1, ComputeEuclideanNorm());
+    EXPECT_EQ(1, ComputeRelEuclideanError());
+    EXPECT_EQ(1, ComputeRelEnergyError());
+}
+
+// The check sweeps the solid level with the 3D sweep, once per level, on the state
+// the previous solve left (a z force on an upper node moves that node in z).
+TEST_F(Model, SystemCheckOfASolidModelRunsTheSolidSweep) {
+    Build(3, 2, 1, 1, 2.0, 1.2, 1.0);
+    for (int n = 0; n < f->nnx * f->nny; ++n) f->BCFlagX[n] = f->BCFlagY[n] = f->BCFlagZ[n] = 1;
+    const int top = f->NumNodes - 1;
+    f->BCValuesZ[top] = -1.0;
+    std::vector<double> ux = Copy(f->Ux, f->NumNodes), uy = Copy(f->Uy, f->NumNodes), uz = Copy(f->Uz, f->NumNodes);
+    for (int s = 0; s < sb->NumLevels; ++s)
+        GetLocalDisplacements_GS_3d(f->nnx, f->nny, f->nnz, sb->Materials, f->EModul, f->EModulInt, ux.data(),
+                                    uy.data(), uz.data(), 1.0, f->BCFlagX, f->BCFlagY, f->BCFlagZ, f->BCValuesX,
+                                    f->BCValuesY, f->BCValuesZ);
+    int passed = -1;
+    const std::string out = CaptureStdout([&] { passed = SystemCheck2(); });
+    EXPECT_EQ(1, passed);
+    EXPECT_EQ(0u, out.find("\nSystem Check: "));
+    EXPECT_LT(f->Uz[top], 0.0);
+    EXPECT_EQ(uz, Copy(f->Uz, f->NumNodes));
+    EXPECT_EQ(ux, Copy(f->Ux, f->NumNodes));
+    EXPECT_EQ(uy, Copy(f->Uy, f->NumNodes));
+}
+
+// Every refusal: one line, the solver does not run, and the previous result, the
+// boundary arrays and the run state are as they were.
+TEST_F(Model, RefusalsSayOneLineAndChangeNothing) {
+    const std::string rigid = "Solve refused: the supports leave a rigid motion free (";
+    const std::string more = "); prescribe more displacements. Nothing was changed.";
+    const std::string tol = "; a switched-on tolerance must be positive, or the solve could never stop. "
+                            "Nothing was changed.";
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    enum Setting { kNone, kZeroRelEuclid, kNegativeEuclid, kNaNEnergy, kModelDimOther };
+    struct Case {
+        const char* name;
+        int dim;
+        std::vector<OneLoad> loads;
+        int method;
+        Setting setting;
+        std::string line;
+    };
+    // Plane edges: 0 bottom, 1 right, 2 top, 3 left; Ux 0, Uy 1, Fx 2, Fy 3.
+    const std::vector<OneLoad> planeHeld = {{0, 0, 1, 0.0, 0.0}, {1, 0, 0, 0.0, 0.0}, {0, 2, 3, -1.0, 0.0}};
+    const Case cases[] = {
+        {"plane, forces only", 2, {{0, 2, 3, -1.0, 0.0}, {0, 1, 2, 1.0, 0.0}}, kSolverGS, kNone,
+         rigid + "translation in x, translation in y, rotation about z" + more},
+        {"plane, only y held", 2, {{0, 0, 1, 0.0, 0.0}, {0, 2, 3, -1.0, 0.0}}, kSolverCG, kNone,
+         rigid + "translation in x" + more},
+        {"solid, forces only", 3, {Face(5, kFz, -1.0)}, kSolverCG, kNone,
+         rigid + "translation in x, translation in y, translation in z, rotation about x, rotation about y, "
+                 "rotation about z" + more},
+        {"solid, only z held", 3, {Face(4, kUz, 0.0), Face(5, kFz, -1.0)}, kSolverGS, kNone,
+         rigid + "translation in x, translation in y, rotation about z" + more},
+        {"plane, zero tolerance", 2, planeHeld, kSolverGS, kZeroRelEuclid,
+         "Solve refused: the tolerance of Relative Error Euclid is 0" + tol},
+        {"solid, negative tolerance", 3, kClampedBox, kSolverCG, kNegativeEuclid,
+         "Solve refused: the tolerance of Euclidean Norm is -1" + tol},
+        {"plane, NaN tolerance", 2, planeHeld, kSolverCG, kNaNEnergy,
+         "Solve refused: the tolerance of Relative Error Energy is nan" + tol},
+        {"solid, MG - Cycle", 3, kClampedBox, kSolverMGCycle, kNone,
+         "Solve refused: MG - Cycle works on plane models only; choose Conjugate Gradient or Gauss-Seidel for a "
+         "solid model. Nothing was changed."},
+        {"solid, MGCG", 3, kClampedBox, kSolverMGCG, kNone,
+         "Solve refused: MGCG works on plane models only; choose Conjugate Gradient or Gauss-Seidel for a solid "
+         "model. Nothing was changed."},
+        {"solid grid, plane model", 3, kClampedBox, kSolverCG, kModelDimOther,
+         "Solve refused: the grid does not belong to the model in use; mesh again. Nothing was changed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build(c.dim, 2, 2, 1, 1.0, 1.0, 1.0);
+        SetLoads(c.dim, c.loads);
+        SolveWinStruct* sw = GetAllWinStruct()->Solve;
+        sw->SolverMethod = c.method;
+        sw->ContinueFlag = 1;
+        if (c.setting == kZeroRelEuclid) sw->RelEuclidTol = 0.0;
+        if (c.setting == kNegativeEuclid) sw->EuclidNormFlag = 1, sw->EuclidNormTol = -1.0;
+        if (c.setting == kNaNEnergy) sw->RelEnergyFlag = 1, sw->RelEnergyTol = nan;
+        if (c.setting == kModelDimOther) PutGetModelDim(0, 2);
+        // A previous result and the boundary arrays of the previous solve.
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<double> uni(-1.0, 1.0);
+        for (MGBlock* lv : {&sb->Levels[0], f})
+            for (int d = 0; d < lv->NumDof; ++d) {
+                lv->U[d] = uni(rng);
+                lv->BCFlag[d] = uni(rng) < 0.0;
+                lv->BCValues[d] = uni(rng);
+            }
+        const LevelState fine(*f), coarse(sb->Levels[0]);
+        const SolveBlock record = *sb;
+        GetGraphicBlock()->RunFlag = kRunStop;
+
+        std::string out;
+        EXPECT_EQ(0, Solve(&out));
+        EXPECT_EQ(c.line, LastSaid());
+        if (c.dim == 2) {
+            EXPECT_EQ(c.line + "\n", out);
+        }
+        EXPECT_NE(std::string::npos, out.find(c.line + "\n"));
+        EXPECT_EQ(std::string::npos, out.find("System Check"));
+        EXPECT_EQ(0, calls);
+        EXPECT_TRUE(fine == LevelState(*f));
+        EXPECT_TRUE(coarse == LevelState(sb->Levels[0]));
+        EXPECT_EQ(record.PreCondFlag, sb->PreCondFlag);
+        EXPECT_EQ(record.ErrorTol[1], sb->ErrorTol[1]);
+        EXPECT_EQ(kRunStop, GetGraphicBlock()->RunFlag);
+        TearDown();
+    }
+}
+
+// A solid solve starts from zero even when "Continue computation" is set: one
+// Gauss-Seidel iteration from two different previous fields gives the same field.
+TEST_F(Model, SolidSolveStartsFromZeroEvenWhenContinuing) {
+    std::vector<double> results[2];
+    for (int start = 0; start < 2; ++start) {
+        Build(3, 2, 2, 1, 2.0, 1.2, 1.0);
+        SetLoads(3, kClampedBox);
+        SolveWinStruct* sw = GetAllWinStruct()->Solve;
+        sw->SolverMethod = kSolverGS;
+        sw->ContinueFlag = 1;
+        StopAfter(1);
+        for (int d = 0; d < f->NumDof; ++d) f->U[d] = start == 0 ? 0.0 : 0.3 * d;
+        ASSERT_EQ(1, Solve());
+        results[start] = Copy(f->U, f->NumDof);
+        TearDown();
+    }
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_NE(results[0], std::vector<double>(results[0].size(), 0.0));
+}
+
+}  // namespace
