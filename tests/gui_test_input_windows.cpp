@@ -236,7 +236,7 @@ TEST_F(InputWindows, GeometryAndMeshLayouts) {
                  {g->Depth, "Depth", 75, 71, 95, 19, 100, true},
                  {g->OkButton, "OK", 138, 164, 60, 20, 0, true, 224, kPlastic},
                  {g->CancelButton, "Cancel", 13, 164, 60, 20, 0, true, 56, kPlastic},
-                 {g->DModel, "D-Model", 75, 101, 60, 20, 2, false}});
+                 {g->DModel, "D-Model", 75, 101, 60, 20, 2, true}});
     CheckRanges({{g->DModel, 2, 3, 1}});
     EXPECT_EQ(g->DModel->type(), FL_HOR_NICE_SLIDER);
     EXPECT_EQ(g->DModel->textsize(), 14);
