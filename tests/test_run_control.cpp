@@ -191,8 +191,7 @@ TEST_F(RunControl, APlaneGridUnderASwitchedDimensionIsNotSolved) {
     PutGetModelDim(0, 3);
     const std::string out = CaptureStdout([] { EXPECT_EQ(SolveWinAction(), 0); });
     PutGetModelDim(0, 2);
-    EXPECT_EQ(out, "Solve refused: the model dimension is 3 but the grid in memory has 2; press OK in the mesh "
-                   "window first. Nothing was changed.\n");
+    EXPECT_EQ(out, "Solve refused: the grid does not belong to the model in use; mesh again. Nothing was changed.\n");
     EXPECT_EQ(std::vector<double>(f.U, f.U + f.NumDof), before);
 }
 
