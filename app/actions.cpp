@@ -45,10 +45,6 @@ LoadWinStruct* HeldLoads() {
     return all ? all->Load : nullptr;
 }
 
-}  // namespace
-
-namespace {
-
 // A solid grid has no structure generator yet, so meshing one gives a homogeneous
 // block of the matrix material the mesostructure window holds: one table entry,
 // material 0 in every element. Without it a freshly meshed solid model would have
