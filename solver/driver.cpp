@@ -29,7 +29,8 @@ int SystemCheck2() {
     SolveBlock* sb = GetSolveBlock();
     const SolveWinStruct* sw = GetAllWinStruct()->Solve;
     MGBlock* f = &sb->Levels[sb->NumLevels - 1];
-    // 1. Time one sweep per level on the finest level, with its present state.
+    // 1. Time one sweep per level on the finest level, with its present state: the
+    //    brick sweep on a solid level, so the probe measures the solve it guards.
     ChangeTimeFlag(kPhaseCheck);
     LevelRelax(*f, sb->Materials, sb->NumLevels, 1.0);
     ChangeTimeFlag(kPhasePrep);
