@@ -39,6 +39,32 @@ LoadWinStruct* HeldLoads() {
     return all ? all->Load : nullptr;
 }
 
+// A solid grid has no structure generator yet, so meshing one gives a homogeneous
+// block of the matrix material the mesostructure window holds: one table entry,
+// material 0 in every element. Without it a freshly meshed solid model would have
+// modulus 0 everywhere and could only be solved after reading a material file.
+int FillMatrixMaterial(SolveBlock* sb, const MesoWinStruct& meso) {
+    MaterialBlock* table = nullptr;
+    if (!InitMaterialBlock(1, &table)) {
+        Say("Mesh incomplete: no memory for the material table; the solid grid has no material yet.");
+        return 0;
+    }
+    table[0].EModulMat = meso.E_Matrix;
+    table[0].Nu = meso.Mu_Matrix;
+    InstallMaterialTable(table, 1);
+    MGBlock& f = sb->Levels[sb->NumLevels - 1];
+    const long cells = static_cast<long>(f.nex) * f.ney * f.nez;
+    for (long c = 0; c < cells; ++c) {
+        f.EModulInt[c] = 0;
+        f.EModul[c] = meso.E_Matrix;
+    }
+    TransMatFieldToCoarse(sb->Levels, sb->NumLevels);
+    std::printf("Solid model: a homogeneous block of the matrix material (E %g, nu %g)\n", meso.E_Matrix,
+                meso.Mu_Matrix);
+    std::fflush(stdout);
+    return 1;
+}
+
 }  // namespace
 
 int MeshWinAction() {
@@ -47,14 +73,15 @@ int MeshWinAction() {
     const GeomWinStruct& g = *all->Geom;
     MGBlock* levels = nullptr;
     int numLevels = 0;
-    const int ok = GetModelDim() == 3
-                       ? MesherMainLoop3d(g.Length, g.Height, g.Depth, all->Mesh->MinDof, &levels, &numLevels)
-                       : MesherMainLoop(g.Length, g.Height, all->Mesh->MinDof, &levels, &numLevels);
+    const bool solid = GetModelDim() == 3;
+    const int ok = solid ? MesherMainLoop3d(g.Length, g.Height, g.Depth, all->Mesh->MinDof, &levels, &numLevels)
+                         : MesherMainLoop(g.Length, g.Height, all->Mesh->MinDof, &levels, &numLevels);
     if (!ok) return 0;
     SolveBlock* sb = GetSolveBlock();
     InstallLevels(sb, levels, numLevels);
     ShowFinestLevel(numLevels);
     if (sb->PreCondFlag == 0) InitPreMeshes(sb);
+    if (solid && !FillMatrixMaterial(sb, *all->Meso)) return 0;
     ModelChanged();
     return 1;
 }
@@ -104,21 +131,15 @@ int SolveWinAction() {
         Say("Solve refused: there is no material table yet; generate or read a structure first. Nothing was changed.");
         return 0;
     }
-    const int dim = LevelDim(sb->Levels[sb->NumLevels - 1]);
-    if (dim == 3) {
-        Say("Solve refused: solving a solid model is not available yet. Nothing was changed.");
+    // The grid in memory is solved, with the element matrices of its own dimension,
+    // whatever dimension the geometry window holds for the next mesh.
+    if (!BuildStiffnessMatricesFor(sb->Materials, sb->NumMaterials, sb->Levels[sb->NumLevels - 1])) {
+        Say("Solve failed: there is not enough memory for the element matrices.");
         return 0;
     }
-    // The element matrices and the solver loops still pick plane or solid from the model
-    // dimension: a grid of the other dimension would be solved with the wrong kernels.
-    if (GetModelDim() != dim) {
-        Say("Solve refused: the model dimension is " + std::to_string(GetModelDim()) + " but the grid in memory has " +
-            std::to_string(dim) + "; press OK in the mesh window first. Nothing was changed.");
-        return 0;
-    }
-    BuildStiffnessMatrices();
     SolverRunScope running;
-    SolverMainLoop();
+    const int ran = SolverMainLoop();
+    if (!ran) return 0;
     // The last state is drawn whether or not the final iteration was a frame. It is
     // drawn while the run still counts as running (a button pressed meanwhile is
     // refused, not served by a second solve inside this one), with the run marked as

@@ -13,7 +13,9 @@
 
 // The mesh window's OK after its record is stored: builds the hierarchy of the model
 // dimension in force from the geometry and mesh records, with its preconditioner
-// levels; refused during a solve.
+// levels; refused during a solve. A solid hierarchy comes as a homogeneous block of
+// the mesostructure record's matrix material (one table entry, material 0), the only
+// structure a solid grid can have until a material file is read.
 int MeshWinAction();
 
 // The mesostructure window's "Generate": a new aggregate structure on the present grid
@@ -26,9 +28,10 @@ int MainWinSmooth();
 // The main window's "Read Image": reads "bmpname.bmp" into a new plane model.
 int MainWinReadImage();
 
-// The solver window's OK after its record is stored: element matrices, then
-// SolverMainLoop. Refused (one line) without a grid or material table, on a solid
-// grid, or during a solve.
+// The solver window's OK after its record is stored: the element matrices of the
+// grid in memory (its own dimension, whatever the next mesh uses), then
+// SolverMainLoop. Refused (one line) without a grid or material table, or during a
+// solve; returns SolverMainLoop's answer, so a solve it refuses returns 0.
 int SolveWinAction();
 
 // Mode of the file window's OK: its "Save" and "Open" buttons exclude each other, and

@@ -90,6 +90,14 @@ const Range kPoisson{-1, 0.5, false, false, "above -1 and below 0.5"};
 const Range kUnit{0, 1, true, true, "from 0 to 1"};
 const Range kOmega{0, 2, false, false, "above 0 and below 2"};
 
+// The model dimension a script sets, like the geometry window's slider and its OK:
+// the next mesh and the loads commands follow it, the View choice switches.
+void SetModelDim(const std::string& t, const std::string& n) {
+    const int dim = static_cast<int>(ParseWhole(t, 2, 3, n));
+    PutGetModelDim(0, dim);
+    HookShowViewChoice(dim);
+}
+
 std::map<std::string, Field> FieldTable() {
     AllWinStruct* a = GetAllWinStruct();
     GeomWinStruct* g = a->Geom;
@@ -116,6 +124,7 @@ std::map<std::string, Field> FieldTable() {
         {"Geom.Length", real(&g->Length, kPositive)},
         {"Geom.Height", real(&g->Height, kPositive)},
         {"Geom.Depth", real(&g->Depth, kPositive)},
+        {"Geom.Dim", Field{SetModelDim}},
         {"Mesh.MinDof", whole(&m->MinDof, 1, kNoLimit)},
         {"Meso.E_Matrix", real(&me->E_Matrix, kPositive)},
         {"Meso.E_Inclusion", real(&me->E_Inclusion, kPositive)},
@@ -226,9 +235,27 @@ void MaterialCommand(const std::vector<std::string>& w) {
     Require(ok, "the material edit was not applied");
 }
 
+// "load Edge|Corner N Ux|Uy|Fx|Fy VALUE [EXPONENT]" on a plane model, "load Face N
+// Ux|Uy|Uz|Fx|Fy|Fz VALUE" on a solid one: the list of the model dimension in force,
+// the one the loads window shows. Parts the model does not apply are refused here, so
+// a script never carries a load that has no effect.
 void LoadCommand(const std::vector<std::string>& w) {
-    if (w.size() != 5 && w.size() != 6) throw ScriptError("load Edge|Corner N Ux|Uy|Fx|Fy VALUE [EXPONENT]");
+    const bool solid = GetModelDim() == 3;
     OneLoad l{};
+    if (w.size() >= 2 && w[1] == "Face") {
+        if (!solid) throw ScriptError("faces are loaded in a solid model only; set Geom.Dim = 3 first");
+        if (w.size() != 5) throw ScriptError("load Face N Ux|Uy|Uz|Fx|Fy|Fz VALUE");
+        l.PrimFlag = 0;
+        const long n = ParseWhole(w[2], 1, 6, "the face number");
+        l.NumFlag = static_cast<int>(n - 1);
+        l.PhyFlag = IndexOf({"Ux", "Uy", "Uz", "Fx", "Fy", "Fz"}, w[3], "quantity");
+        l.BCVal = ParseNumber(w[4]);
+        Require(LoadWinAdd(3, l), "the load was not added");
+        return;
+    }
+    if (solid && w.size() >= 2 && (w[1] == "Edge" || w[1] == "Corner"))
+        throw ScriptError("a solid model takes loads on its faces only: load Face N Ux|Uy|Uz|Fx|Fy|Fz VALUE");
+    if (w.size() != 5 && w.size() != 6) throw ScriptError("load Edge|Corner N Ux|Uy|Fx|Fy VALUE [EXPONENT]");
     l.PrimFlag = IndexOf({"Edge", "Corner"}, w[1], "boundary part");
     const long n = ParseWhole(w[2], 0, 2000000000, "the edge or corner number");
     if (n < 1 || n > 4) throw ScriptError("edge or corner number is 1 to 4");
@@ -285,9 +312,9 @@ void Execute(const std::string& line, std::map<std::string, Field>& fields) {
     } else if (c == "load") {
         LoadCommand(w);
     } else if (c == "loads" && w.size() == 2 && w[1] == "ok") {
-        Require(LoadWinOk(2), "the load list was not confirmed");
+        Require(LoadWinOk(GetModelDim() == 3 ? 3 : 2), "the load list was not confirmed");
     } else if (c == "loads" && w.size() == 2 && w[1] == "clear") {
-        Require(LoadWinDeleteAll(2), "the load list was not cleared");
+        Require(LoadWinDeleteAll(GetModelDim() == 3 ? 3 : 2), "the load list was not cleared");
     } else if (c == "solve") {
         expect(1);
         SolveCommand();

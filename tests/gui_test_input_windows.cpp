@@ -236,7 +236,7 @@ TEST_F(InputWindows, GeometryAndMeshLayouts) {
                  {g->Depth, "Depth", 75, 71, 95, 19, 100, true},
                  {g->OkButton, "OK", 138, 164, 60, 20, 0, true, 224, kPlastic},
                  {g->CancelButton, "Cancel", 13, 164, 60, 20, 0, true, 56, kPlastic},
-                 {g->DModel, "D-Model", 75, 101, 60, 20, 2, false}});
+                 {g->DModel, "D-Model", 75, 101, 60, 20, 2, true}});
     CheckRanges({{g->DModel, 2, 3, 1}});
     EXPECT_EQ(g->DModel->type(), FL_HOR_NICE_SLIDER);
     EXPECT_EQ(g->DModel->textsize(), 14);
@@ -1049,6 +1049,77 @@ TEST_F(InputWindows, FileOkSavesAndOpensTheLoads) {
     EXPECT_EQ(l.Loads[0].NumFlag, 2);
     EXPECT_DOUBLE_EQ(l.Loads[0].BCVal, -0.25);
     std::remove("uiwin_loads.mg3");
+}
+
+// ---- the solid model, end to end ------------------------------------------------------
+
+// A user's road to a solved solid model through the windows alone: "D-Model" 3 and
+// OK, mesh, faces loaded in the solid loads window, conjugate gradients. The block
+// (4 x 2 x 3, matrix material) is pressed by 1 % in z on rollers, so the result is
+// the uniaxial field u = (nu e x, nu e y, -e z), e = 0.01, which the bricks reproduce.
+TEST_F(InputWindows, SolidModelWalkMeshLoadFacesSolveWithCG) {
+    std::vector<int> viewChoices;
+    GetUiHooks().showViewChoice = [&](int d) { viewChoices.push_back(d); };
+    OpenInputGeomWin();
+    geom->Length->value(4);
+    geom->Height->value(2);
+    geom->Depth->value(3);
+    geom->DModel->value(3);
+    std::string out = CaptureStdout([&] { geom->OkButton->do_callback(); });
+    EXPECT_NE(out.find("ModelDim: 3\n"), std::string::npos) << out;
+    EXPECT_EQ(GetModelDim(), 3);
+    EXPECT_EQ(viewChoices, std::vector<int>{3});
+
+    mesh->MinDof->value(300);
+    out = CaptureStdout([&] { mesh->OkButton->do_callback(); });
+    EXPECT_NE(out.find("x: 4 y: 2 z: 3\nx: 8 y: 4 z: 6\n"), std::string::npos) << out;
+    ASSERT_EQ(block_.MeshFlag, 1);
+    ASSERT_EQ(block_.NumLevels, 2);
+    const MGBlock& f = block_.Levels[1];
+    ASSERT_EQ(f.nez, 6);
+    EXPECT_EQ(block_.PreCondFlag, 1);
+    ASSERT_EQ(block_.NumMaterials, 1);
+    const MesoWinStruct& matrix = *Rec()->Meso;
+    EXPECT_EQ(f.EModul[f.nex * f.ney * f.nez - 1], matrix.E_Matrix);
+
+    OpenInputLoadWin();
+    ASSERT_TRUE(load->LoadWindow3d->shown());
+    struct Face { int number, quantity; double value; };  // as the window numbers them
+    for (const Face& face : {Face{5, 2, 0.0}, Face{1, 0, 0.0}, Face{3, 1, 0.0}, Face{6, 2, -0.03}}) {
+        load->PrimFlag3d->value(0);
+        load->NumFlag3d->value(face.number - 1);
+        load->PhyFlag3d->value(face.quantity);
+        load->BCVal3d->value(face.value);
+        CaptureStdout([&] { load->AddButton3d->do_callback(); });
+    }
+    EXPECT_EQ(BrowserLines(load->LoadList3d).back(), " 4. BC:  Face  =6  Uz=-0.03  (z^0)");
+    load->OkButton3d->do_callback();
+    EXPECT_FALSE(load->LoadWindow3d->visible());
+
+    OpenInputSolveWin();
+    solve->SolverMethod->value(0);  // "Conjugate Gradient"
+    solve->RelEuclid->value(1);
+    solve->RelEuclidTol->value(1e-11);
+    GetGraphicBlock()->Frames = 1;
+    out = CaptureStdout([&] { solve->OkButton->do_callback(); });
+    EXPECT_FALSE(solve->InputSolveWindow->visible());
+    EXPECT_NE(out.find("Level:1  Nodes:315   nnx:9   nny:5   nnz:7"), std::string::npos) << out;
+    // The run stopped by itself at its tolerance, after a first step that was above it.
+    EXPECT_LT(block_.ErrorValue[1], 1e-11);
+    EXPECT_GT(block_.Iteration, 0);
+    EXPECT_LT(block_.Iteration, f.NumDof);
+    EXPECT_NE(out.find("Rel. Euclid Err.:"), std::string::npos);
+
+    const double nu = matrix.Mu_Matrix, e = 0.01;
+    double worst = 0.0;
+    for (int k = 0; k < f.nnz; ++k)
+        for (int j = 0; j < f.nny; ++j)
+            for (int i = 0; i < f.nnx; ++i) {
+                const int n = i + j * f.nnx + k * f.nnx * f.nny;
+                worst = std::max({worst, std::abs(f.Ux[n] - nu * e * i * f.la), std::abs(f.Uy[n] - nu * e * j * f.lb),
+                                  std::abs(f.Uz[n] + e * k * f.lc)});
+            }
+    EXPECT_LT(worst, 1e-9 * 0.03);
 }
 
 }  // namespace

@@ -84,6 +84,73 @@ TEST_F(Batch, GaussSeidelRunMatchesTheDirectSolveAndItsSavedResultsReadBack) {
     for (int d = 0; d < f.NumDof; ++d) ASSERT_EQ(f.U[d], saved[d]) << d;
 }
 
+// A homogeneous block stretched by 1 % in x on rollers (x = 0, y = 0, z = 0 held in
+// their normal direction): uniaxial stress, so u = (e x, -nu e y, -nu e z) with e =
+// 0.01, a linear field the bricks reproduce exactly. The box is 4 x 2 x 3 so that a
+// mix-up of the axes or of the element edges shows.
+TEST_F(Batch, SolidBlockUnderUniaxialStretchGivesTheLinearField) {
+    const double nu = 0.25, e = 0.01;
+    std::string out;
+    ASSERT_EQ(Run("Geom.Dim = 3\n"
+                  "Geom.Length = 4\n"
+                  "Geom.Height = 2\n"
+                  "Geom.Depth = 3\n"
+                  "Mesh.MinDof = 300\n"
+                  "Meso.E_Matrix = 1000\n"
+                  "Meso.Mu_Matrix = 0.25\n"
+                  "mesh\n"
+                  "load Face 1 Ux 0\n"
+                  "load Face 3 Uy 0\n"
+                  "load Face 5 Uz 0\n"
+                  "load Face 2 Ux 0.04\n"
+                  "loads ok\n"
+                  "Solve.SolverMethod = 0\n"
+                  "Solve.RelEuclidTol = 1e-12\n"
+                  "Graphic.Frames = 1\n"
+                  "solve\n"
+                  "save block loads results\n",
+                  &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("x: 8 y: 4 z: 6\n"), std::string::npos) << out;
+    SolveBlock* sb = GetSolveBlock();
+    MGBlock& f = sb->Levels[sb->NumLevels - 1];
+    ASSERT_EQ(f.nez, 6);
+    ASSERT_EQ(sb->NumMaterials, 1);
+    EXPECT_EQ(sb->Materials[0].EModulMat, 1000);
+    EXPECT_EQ(sb->Materials[0].Nu, nu);
+    double worst = 0.0;
+    for (int k = 0; k < f.nnz; ++k)
+        for (int j = 0; j < f.nny; ++j)
+            for (int i = 0; i < f.nnx; ++i) {
+                const int n = i + j * f.nnx + k * f.nnx * f.nny;
+                const double x = i * f.la, y = j * f.lb, z = k * f.lc;
+                worst = std::max({worst, std::abs(f.Ux[n] - e * x), std::abs(f.Uy[n] + nu * e * y),
+                                  std::abs(f.Uz[n] + nu * e * z)});
+            }
+    EXPECT_LT(worst, 1e-10 * 0.04);
+
+    // The saved results and the solid load list read back equal.
+    const std::vector<double> saved(f.U, f.U + f.NumDof);
+    const LoadWinStruct& l = *GetAllWinStruct()->Load;
+    const std::vector<OneLoad> loads(l.Loads3d, l.Loads3d + l.num_loads3d);
+    ASSERT_EQ(loads.size(), 4u);
+    for (int d = 0; d < f.NumDof; ++d) f.U[d] = 0.0;
+    ASSERT_EQ(Run("loads clear\nopen block loads results\n"), 0);
+    for (int d = 0; d < f.NumDof; ++d) ASSERT_EQ(f.U[d], saved[d]) << d;
+    ASSERT_EQ(l.num_loads3d, 4);
+    EXPECT_EQ(l.num_loads, 0);
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(l.Loads3d[k].PrimFlag, loads[k].PrimFlag);
+        EXPECT_EQ(l.Loads3d[k].NumFlag, loads[k].NumFlag);
+        EXPECT_EQ(l.Loads3d[k].PhyFlag, loads[k].PhyFlag);
+        EXPECT_EQ(l.Loads3d[k].BCVal, loads[k].BCVal);
+    }
+    EXPECT_EQ(l.Loads3d[3].NumFlag, 1);
+    EXPECT_EQ(l.Loads3d[3].BCVal, 0.04);
+}
+
 TEST_F(Batch, BadLinesStopTheRunAndTheLinesBeforeThemStay) {
     struct Case { std::string script; std::string message; };
     const Case cases[] = {
@@ -142,6 +209,18 @@ TEST_F(Batch, OutOfMeaningValuesAndRefusedActionsStopTheRun) {
         {"Mesh.MinDof = 500\nmesh\nsave nodir/run geometry\n", "model.kes:3: nodir/run.mg1: cannot open"},
         {"read image\n", "model.kes:1: bmpname.bmp: cannot open the file"},
         {"Geom.Length = 1e300\nGeom.Height = 1e-300\nmesh\n", "model.kes:3: Mesh refused"},
+        // Loads of the other model, and solid solves the driver refuses.
+        {"Geom.Dim = 4\n", "model.kes:1: Geom.Dim must be from 2 to 3"},
+        {"Geom.Depth = -1\n", "model.kes:1: Geom.Depth must be positive"},
+        {"load Face 1 Ux 0\n", "model.kes:1: faces are loaded in a solid model only"},
+        {"Geom.Dim = 3\nload Edge 1 Ux 0\n", "model.kes:2: a solid model takes loads on its faces only"},
+        {"Geom.Dim = 3\nload Corner 2 Uz 0\n", "model.kes:2: a solid model takes loads on its faces only"},
+        {"Geom.Dim = 3\nload Face 7 Ux 0\n", "model.kes:2: the face number must be from 1 to 6"},
+        {"Geom.Dim = 3\nload Face 1 Ux 0 2\n", "model.kes:2: load Face N Ux|Uy|Uz|Fx|Fy|Fz VALUE"},
+        {"Geom.Dim = 3\nMesh.MinDof = 100\nmesh\nload Face 6 Fz -1\nsolve\n",
+         "model.kes:5: Solve refused: the supports leave a rigid motion free"},
+        {"Geom.Dim = 3\nMesh.MinDof = 100\nmesh\nload Face 5 Uz 0\nSolve.SolverMethod = 3\nsolve\n",
+         "model.kes:6: Solve refused: MG - Cycle works on plane models only"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

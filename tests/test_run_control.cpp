@@ -181,19 +181,22 @@ TEST_F(RunControl, DriverRefusesWithoutGridOrTableAndAbandonsOnTheCheckTime) {
     for (int k = 0; k < f.NumDof; ++k) EXPECT_EQ(f.BCFlag[k], 0);  // no boundary conditions applied
 }
 
-// A plane grid under a model dimension switched to 3 without meshing is not solved with
-// solid kernels: the solve is refused and nothing changes.
-TEST_F(RunControl, APlaneGridUnderASwitchedDimensionIsNotSolved) {
+// A plane grid under a model dimension switched to 3 without meshing is solved as the
+// plane grid it is: plane element matrices, plane kernels, the plane load list.
+TEST_F(RunControl, APlaneGridUnderASwitchedDimensionIsSolvedAsAPlaneGrid) {
     LoadedModel();
     GetAllWinStruct()->Solve->SolverMethod = 1;
-    MGBlock& f = sb->Levels[sb->NumLevels - 1];
-    const std::vector<double> before(f.U, f.U + f.NumDof);
+    GetAllWinStruct()->Solve->RelEuclidTol = 1e-10;
+    gb->Frames = 1;
     PutGetModelDim(0, 3);
-    const std::string out = CaptureStdout([] { EXPECT_EQ(SolveWinAction(), 0); });
+    const std::string out = CaptureStdout([] { EXPECT_EQ(SolveWinAction(), 1); });
     PutGetModelDim(0, 2);
-    EXPECT_EQ(out, "Solve refused: the model dimension is 3 but the grid in memory has 2; press OK in the mesh "
-                   "window first. Nothing was changed.\n");
-    EXPECT_EQ(std::vector<double>(f.U, f.U + f.NumDof), before);
+    EXPECT_NE(out.find("Level:1  Nodes:25   nnx:5   nny:5 la:25   lb:25\n"), std::string::npos) << out;
+    MGBlock& f = sb->Levels[sb->NumLevels - 1];
+    Eigen::VectorXd direct;
+    ASSERT_TRUE(assembled::DirectSolve(f, sb->Materials, &direct));
+    const Eigen::VectorXd u = assembled::Stack(f.Ux, f.Uy, f.NumNodes);
+    EXPECT_LT((u - direct).norm(), 1e-8 * direct.norm());
 }
 
 TEST_F(RunControl, GaussSeidelSolveAndContinue) {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "core/numeric.h"
 #include "core/report.h"
 #include "core/solve_block.h"
-#include "app/startup.h"
 #include "core/ui_hooks.h"
 #include "core/win_records.h"
 #include "elements/element_matrices.h"

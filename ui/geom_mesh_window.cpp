@@ -30,7 +30,7 @@ MyInputGeomWindowUI::MyInputGeomWindowUI() {
         CancelButton->callback(cb_Cancel, this);
     }
     {
-        // The solid model comes only from a material file, so the slider stays at 2.
+        // The model dimension of the next mesh: 2 the plane model, 3 the solid one.
         DModel = new Fl_Value_Slider(75, 101, 60, 20, "D-Model");
         DModel->type(FL_HOR_NICE_SLIDER);
         DModel->minimum(2);
@@ -39,7 +39,6 @@ MyInputGeomWindowUI::MyInputGeomWindowUI() {
         DModel->value(2);
         DModel->textsize(14);
         DModel->align(FL_ALIGN_RIGHT);
-        DModel->deactivate();
     }
     InputGeomWindow->end();
 }

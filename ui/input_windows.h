@@ -26,7 +26,7 @@ public:
     Fl_Value_Input* Length;             // GeomWinStruct.Length
     Fl_Value_Input* Height;             // GeomWinStruct.Height
     Fl_Value_Input* Depth;              // GeomWinStruct.Depth
-    Fl_Value_Slider* DModel;            // model dimension; inactive
+    Fl_Value_Slider* DModel;            // model dimension of the next mesh (2 or 3)
     Fl_Button* OkButton;                // "OK"
     Fl_Button* CancelButton;            // "Cancel"
 
