@@ -3,6 +3,8 @@
 // against their defining tables and formulas, and the value-to-index rule.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -298,6 +300,31 @@ TEST_F(GraphicsTest, Palette32Table) {
     ExpectColor(p, 29, {1, 0.447, 0});
     ExpectColor(p, 30, {1, 0.2, 0});
     ExpectColor(p, 31, {1, 0, 0});
+}
+
+// Every entry of the fixed nine- and eight-colour tables, from their published values:
+// an entry that no test reads can change unnoticed.
+TEST_F(GraphicsTest, EveryEntryOfTheFixedTables) {
+    struct Entry {
+        int slot, index;
+        std::array<double, 3> rgb;
+    };
+    const Entry table[] = {
+        {3, 0, {0, 0, 1}},         {3, 1, {0, 0.698, 1}},     {3, 2, {0, 1, 1}},
+        {3, 3, {0, 1, 0.706}},     {3, 4, {0, 1, 0}},         {3, 5, {0.706, 1, 0}},
+        {3, 6, {1, 1, 0}},         {3, 7, {1, 0.698, 0}},     {3, 8, {1, 0, 0}},
+        {6, 0, {0, 0.271, 0.549}}, {6, 1, {0, 0.271, 0.388}}, {6, 2, {0, 0.427, 0.42}},
+        {6, 3, {0.259, 0.62, 0.161}}, {6, 4, {1, 0.765, 0.063}}, {6, 5, {1, 0.51, 0.161}},
+        {6, 6, {0.937, 0.235, 0.094}}, {6, 7, {0.906, 0, 0.259}},
+        {9, 0, {0, 0, 1}},         {9, 1, {0, 1, 0}},         {9, 2, {1, 0, 0}},
+    };
+    EXPECT_EQ(g->Palettes[3].NumColors, 9);
+    EXPECT_EQ(g->Palettes[6].NumColors, 8);
+    EXPECT_EQ(g->Palettes[9].NumColors, 3);
+    for (const Entry& e : table) {
+        SCOPED_TRACE("palette " + std::to_string(e.slot) + " entry " + std::to_string(e.index));
+        ExpectColor(g->Palettes[e.slot], e.index, {e.rgb[0], e.rgb[1], e.rgb[2]});
+    }
 }
 
 TEST_F(GraphicsTest, SmallFixedPalettes) {
