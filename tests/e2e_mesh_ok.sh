@@ -18,73 +18,21 @@ for tool in xdotool timeout; do
   command -v "$tool" >/dev/null || { echo "e2e_mesh_ok: $tool is missing"; exit 1; }
 done
 
+name=e2e_mesh_ok
 work="$(mktemp -d)"
 out="$work/stdout.txt"
-pid=""
-
-stop_program() {
-  [ -n "$pid" ] || return 0
-  kill -TERM "$pid" 2>/dev/null
-  for _ in $(seq 1 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -KILL "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-  pid=""
-}
-cleanup() {
-  stop_program
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "e2e_mesh_ok: $1"
-  echo "--- program output (last lines) ---"
-  tail -n 20 "$out" 2>/dev/null
-  tail -n 20 "$work/stderr.txt" 2>/dev/null
-  exit 1
-}
-
-# Polls until file $1 holds a line matching the fixed string $2, at most $3 seconds.
-wait_for_line() {
-  local tries=$(( $3 * 10 ))
-  for _ in $(seq 1 "$tries"); do
-    grep -qF -- "$2" "$1" 2>/dev/null && return 0
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-
-# Prints the id of the program's own visible window titled exactly $1 (other tests may
-# show windows of the same title on this display), waiting at most $2 seconds and no
-# longer than the program lives.
-wait_for_window() {
-  local id=""
-  for _ in $(seq 1 "$2"); do
-    id="$(timeout 1 xdotool search --sync --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n 1)"
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$pid" 2>/dev/null || return 1
-  done
-  return 1
-}
-
-# Raises window $1 above any other and clicks at $2, $3 inside it.
-click_in() {
-  xdotool windowraise "$1" mousemove --window "$1" "$2" "$3" click 1
-}
+err="$work/stderr.txt"
+source "$(dirname "$0")/support/e2e.sh"
 
 # The program writes whatever it writes into its working directory: a private one.
-(cd "$work" && exec "$prog" >"$out" 2>"$work/stderr.txt") &
+(cd "$work" && exec "$prog" >"$out" 2>"$err") &
 pid=$!
 
 main_win="$(wait_for_window KESTRAVO 30)"
 [ -n "$main_win" ] || fail "the main window did not appear"
 
 # The drawing widget prints this when it sets up its view for the first frame.
-wait_for_line "$out" "invalid!" 30 || fail "the first frame was not drawn"
+wait_for_line "invalid!" 30 || fail "the first frame was not drawn"
 
 # "Mesh" button of the main window: 75, 570, 60 x 20.
 mesh_win=""
@@ -100,7 +48,7 @@ done
 printed=0
 for _ in 1 2 3; do
   click_in "$mesh_win" 220 205
-  if wait_for_line "$out" "Minimum degrees of freedom: 20000" 10; then
+  if wait_for_line "Minimum degrees of freedom: 20000" 10; then
     printed=1
     break
   fi

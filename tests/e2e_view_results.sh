@@ -22,63 +22,15 @@ for tool in xdotool timeout cmp od; do
   command -v "$tool" >/dev/null || { echo "e2e_view_results: $tool is missing"; exit 1; }
 done
 
+name=e2e_view_results
 work="$(mktemp -d)"
 mkdir "$work/gui" "$work/runner"
 out="$work/gui/stdout.txt"
-pid=""
+err="$work/gui/stderr.txt"
+source "$(dirname "$0")/support/e2e.sh"
 
-stop_program() {
-  [ -n "$pid" ] || return 0
-  kill -TERM "$pid" 2>/dev/null
-  for _ in $(seq 1 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -KILL "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-  pid=""
-}
-cleanup() {
-  stop_program
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "e2e_view_results: $1"
-  echo "--- program output (last lines) ---"
-  tail -n 20 "$out" 2>/dev/null
-  tail -n 20 "$work/gui/stderr.txt" 2>/dev/null
-  exit 1
-}
-
-# Polls until $1 succeeds, at most $2 seconds and no longer than the program lives.
-wait_until() {
-  local tries=$(( $2 * 10 ))
-  for _ in $(seq 1 "$tries"); do
-    eval "$1" && return 0
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-wait_for_line() { wait_until "grep -qF -- '$1' '$out' 2>/dev/null" "$2"; }
 wait_for_file() { wait_until "[ -s '$work/gui/$1' ]" "$2"; }
 
-# The id of the program's own visible window titled exactly $1, waiting at most $2 s.
-wait_for_window() {
-  local id=""
-  for _ in $(seq 1 "$2"); do
-    id="$(timeout 1 xdotool search --sync --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n 1)"
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$pid" 2>/dev/null || return 1
-  done
-  return 1
-}
-
-click_in() {
-  xdotool windowraise "$1" mousemove --window "$1" "$2" "$3" click 1
-}
 # Opens the choice at $2, $3 of window $1 and moves its selection by the keys given.
 choose() {
   local win="$1" x="$2" y="$3"
@@ -100,7 +52,7 @@ bmp_size() {
   echo "$(od -An -t u4 -j 18 -N 4 "$1" | tr -d ' ') $(od -An -t u4 -j 22 -N 4 "$1" | tr -d ' ')"
 }
 
-(cd "$work/gui" && exec "$prog" >"$out" 2>"$work/gui/stderr.txt") &
+(cd "$work/gui" && exec "$prog" >"$out" 2>"$err") &
 pid=$!
 
 main_win="$(wait_for_window KESTRAVO 30)" || fail "the main window did not appear"
