@@ -91,8 +91,10 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void ElementPlane(
             V8 a0 = {}, a1 = {}, a2 = {}, b0 = {}, b1 = {}, b2 = {};
 #pragma GCC unroll 12
             for (int q = 0; q < 24; q += 2) {
-                const V8 s = V8{} + u[q];
-                const V8 t = V8{} + u[q + 1];
+                // A scalar operand is broadcast as it is: no 0 + x to carry out first
+                // (that is not x when x is -0, so the compiler cannot drop it).
+                const double s = u[q];
+                const double t = u[q + 1];
                 const double* r = K + 24 * q;
                 a0 += Load8(r) * s;
                 a1 += Load8(r + 8) * s;
@@ -101,7 +103,7 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void ElementPlane(
                 b1 += Load8(r + 32) * t;
                 b2 += Load8(r + 40) * t;
             }
-            const V8 Ee = V8{} + E[e];
+            const double Ee = E[e];
             alignas(64) double y[24];
             Store8(y, Ee * (a0 + b0));
             Store8(y + 8, Ee * (a1 + b1));
