@@ -18,7 +18,7 @@
 //     at 33^3 and 65^3 nodes (time, iterations, memory), and the same system solved by
 //     CHOLMOD (supernodal Cholesky) as the direct peer.
 //
-// Usage: bench_solid [--n 129] [--cg 33,65] [--direct-max 65]
+// Usage: bench_solid [--n 129] [--cg 33,65 | 0 for none] [--direct-max 65]
 #include <malloc.h>
 
 #include <algorithm>
@@ -334,7 +334,8 @@ void DirectSolve(MGBlock* f, double* seconds, double* assembly, double* factor, 
 std::vector<int> ParseSizes(const char* s) {
     std::vector<int> v;
     for (const char* p = s; *p;) {
-        v.push_back(std::atoi(p));
+        // A grid needs two nodes a side: "--cg 0" asks for no solve at all.
+        if (const int m = std::atoi(p); m >= 2) v.push_back(m);
         const char* c = std::strchr(p, ',');
         if (!c) break;
         p = c + 1;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -32,6 +33,7 @@ constexpr int kNodesPerThread = 1 << 15;
 struct Operator {
     int nnx, nny, nnz;
     const MaterialBlock* mats;
+    const double* const* K;  // aligned copies of the matrices, by material (see Run)
     const double* EModul;
     const int* matOf;
     const double* u[3];
@@ -44,9 +46,10 @@ struct Operator {
 // added into bottom (node plane ek), 4..7 into top (node plane ek+1), both indexed
 // within the plane. Along a row of bricks the right face of one brick is the left face
 // of the next: its twelve displacements are carried over instead of loaded again, and
-// the forces of both bricks on it are added before they go to memory.
+// the forces of both bricks on it are added before they go to memory. K[m] is the
+// matrix of material m, 64-byte aligned.
 __attribute__((target_clones("avx512f", "avx2", "default"))) void ElementPlane(
-    const int nnx, const int nny, const int ek, const MaterialBlock* __restrict mats, const double* __restrict E,
+    const int nnx, const int nny, const int ek, const double* const* __restrict Ks, const double* __restrict E,
     const int* __restrict matOf, const double* __restrict ux, const double* __restrict uy,
     const double* __restrict uz, double* __restrict bx, double* __restrict by, double* __restrict bz,
     double* __restrict tx, double* __restrict ty, double* __restrict tz) {
@@ -81,15 +84,17 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void ElementPlane(
                 u[3 * kRight[f] + 1] = uy[n + 1 + face[f]];
                 u[3 * kRight[f] + 2] = uz[n + 1 + face[f]];
             }
-            const double* __restrict K = mats[matOf[e]].StiffMat;
+            const double* __restrict K = Ks[matOf[e]];
             // The brick matrix is symmetric, so its column q is read as row q: y_e is a
             // sum of 24 row-vectors scaled by u_e[q]. Two partial sums per third of y_e
             // (even and odd q) halve the chain.
             V8 a0 = {}, a1 = {}, a2 = {}, b0 = {}, b1 = {}, b2 = {};
 #pragma GCC unroll 12
             for (int q = 0; q < 24; q += 2) {
-                const V8 s = V8{} + u[q];
-                const V8 t = V8{} + u[q + 1];
+                // A scalar operand is broadcast as it is: no 0 + x to carry out first
+                // (that is not x when x is -0, so the compiler cannot drop it).
+                const double s = u[q];
+                const double t = u[q + 1];
                 const double* r = K + 24 * q;
                 a0 += Load8(r) * s;
                 a1 += Load8(r + 8) * s;
@@ -98,7 +103,7 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void ElementPlane(
                 b1 += Load8(r + 32) * t;
                 b2 += Load8(r + 40) * t;
             }
-            const V8 Ee = V8{} + E[e];
+            const double Ee = E[e];
             alignas(64) double y[24];
             Store8(y, Ee * (a0 + b0));
             Store8(y + 8, Ee * (a1 + b1));
@@ -140,7 +145,7 @@ void Planes(const Operator& op, const int k0, const int k1) {
     const int plane = nnx * nny;
     std::vector<double> scratch(static_cast<std::size_t>(3) * plane);
     auto element = [&](int ek, double* const bot[3], double* const top[3]) {
-        ElementPlane(nnx, nny, ek, op.mats, op.EModul, op.matOf, op.u[0], op.u[1], op.u[2], bot[0], bot[1], bot[2],
+        ElementPlane(nnx, nny, ek, op.K, op.EModul, op.matOf, op.u[0], op.u[1], op.u[2], bot[0], bot[1], bot[2],
                      top[0], top[1], top[2]);
     };
     double* const elsewhere[3] = {scratch.data(), scratch.data() + plane, scratch.data() + 2 * plane};
@@ -187,8 +192,27 @@ void Planes(const Operator& op, const int k0, const int k1) {
     }
 }
 
-void Run(const Operator& op) {
+void Run(Operator op) {
     const int nodes = op.nnx * op.nny * op.nnz;
+    // The hot loop reads a matrix row as whole cache lines: copy the matrices of the
+    // materials in use to 64-byte aligned storage.
+    const int elems = (op.nnx - 1) * (op.nny - 1) * (op.nnz - 1);
+    int top = -1;
+    for (int e = 0; e < elems; ++e) top = std::max(top, op.matOf[e]);
+    std::vector<char> used(static_cast<std::size_t>(top + 1), 0);
+    for (int e = 0; e < elems; ++e) used[op.matOf[e]] = 1;
+    constexpr std::size_t kMatrix = 24 * 24;
+    std::vector<double> store(static_cast<std::size_t>(top + 1) * kMatrix + 8);
+    double* base = store.data();
+    while (reinterpret_cast<std::uintptr_t>(base) % 64 != 0) ++base;
+    std::vector<const double*> matrices(static_cast<std::size_t>(top + 1), nullptr);
+    for (int m = 0; m <= top; ++m) {
+        if (!used[m]) continue;
+        double* K = base + static_cast<std::size_t>(m) * kMatrix;
+        std::copy(op.mats[m].StiffMat, op.mats[m].StiffMat + kMatrix, K);
+        matrices[m] = K;
+    }
+    op.K = matrices.data();
     int threads = g_threads.load();
     if (threads <= 0)
         threads = std::min(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
@@ -219,7 +243,7 @@ int GetRestoringForce3d(int nnx, int nny, int nnz, MaterialBlock* Materials, dou
                         double* Ux, double* Uy, double* Uz, double* Rx, double* Ry, double* Rz, int* BCFlagX,
                         int* BCFlagY, int* BCFlagZ, double* BCValuesX, double* BCValuesY, double* BCValuesZ) {
     const Operator op{nnx,          nny,          nnz,
-                      Materials,    EModul,       EModulInt,
+                      Materials,    nullptr,      EModul,       EModulInt,
                       {Ux, Uy, Uz}, {Rx, Ry, Rz}, {BCFlagX, BCFlagY, BCFlagZ},
                       {BCValuesX, BCValuesY, BCValuesZ}};
     Run(op);
@@ -230,7 +254,7 @@ int GetRestoringForceIncrement3d(int nnx, int nny, int nnz, MaterialBlock* Mater
                                  int* EModulInt, double* Vx, double* Vy, double* Vz, double* Qx, double* Qy,
                                  double* Qz, int* BCFlagX, int* BCFlagY, int* BCFlagZ, double*, double*, double*) {
     const Operator op{nnx,          nny,          nnz,
-                      Materials,    EModul,       EModulInt,
+                      Materials,    nullptr,      EModul,       EModulInt,
                       {Vx, Vy, Vz}, {Qx, Qy, Qz}, {BCFlagX, BCFlagY, BCFlagZ},
                       {nullptr, nullptr, nullptr}};
     Run(op);

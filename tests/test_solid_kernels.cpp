@@ -134,6 +134,27 @@ TEST(SolidOperators, ResultsAreBitwiseTheSameForAnyThreadCount) {
     SetSolidOperatorThreads(0);
 }
 
+// A level that uses only some entries of the material table: the operators read the
+// matrices of those entries alone (the others here have none at all) and still give K v.
+TEST(SolidOperators, ReadOnlyTheMaterialsTheLevelUses) {
+    Box box(6);
+    MGBlock* lv = box.lv;
+    for (int e = 0; e < lv->nex * lv->ney * lv->nez; ++e) lv->EModulInt[e] = 1;
+    const Eigen::SparseMatrix<double> K = assembled3d::AssembleStiffness(*lv, box.sb->Materials);
+    const Eigen::VectorXi p = assembled3d::PrescribedMask(*lv);
+    double* const unused = box.sb->Materials[0].StiffMat;
+    box.sb->Materials[0].StiffMat = nullptr;
+    box.Residual();
+    box.Product();
+    box.sb->Materials[0].StiffMat = unused;
+    VectorXd wantR = assembled3d::ExternalForce(*lv) - K * box.U();
+    VectorXd wantQ = K * assembled3d::Stack(lv->Px, lv->Py, lv->Pz, lv->NumNodes);
+    for (int d = 0; d < lv->NumDof; ++d)
+        if (p(d)) wantR(d) = wantQ(d) = 0.0;
+    EXPECT_LE(RelDiff(box.R(), wantR), 1e-13);
+    EXPECT_LE(RelDiff(box.Q(), wantQ), 1e-13);
+}
+
 // Divisor of the sweep at node (i, j, k), direction c: the sum of the surrounding
 // moduli times the c-diagonal of local node 0 of the reference brick (the one where the
 // node is local node 0 inside the box, the last existing one in lambda order on its
