@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/solve_block.h"
 #include "app/startup.h"
+#include "core/solve_block.h"
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"
 #include "grid/grid.h"

@@ -18,8 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "core/solve_block.h"
+#include "app/actions.h"
 #include "app/startup.h"
+#include "core/solve_block.h"
 #include "core/win_records.h"
 #include "elements/element_matrices.h"
 #include "graphics/graphic_block.h"

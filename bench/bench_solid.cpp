@@ -33,8 +33,8 @@
 #include <vector>
 
 #include "core/numeric.h"
-#include "core/solve_block.h"
 #include "app/startup.h"
+#include "core/solve_block.h"
 #include "core/win_records.h"
 #include "elements/element_matrices.h"
 #include "grid/grid.h"

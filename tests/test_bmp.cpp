@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "core/report.h"
-#include "core/solve_block.h"
 #include "app/startup.h"
+#include "core/solve_block.h"
 #include "core/ui_hooks.h"
 #include "graphics/bmp.h"
 #include "graphics/graphic_block.h"

@@ -5,8 +5,8 @@
 #include <climits>
 
 #include "app/actions.h"
-#include "core/solve_block.h"
 #include "app/startup.h"
+#include "core/solve_block.h"
 #include "core/ui_hooks.h"
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"

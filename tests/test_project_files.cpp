@@ -19,8 +19,8 @@
 
 #include "app/actions.h"
 #include "core/run_control.h"
-#include "core/solve_block.h"
 #include "app/startup.h"
+#include "core/solve_block.h"
 #include "core/ui_hooks.h"
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/numeric.h"
-#include "core/solve_block.h"
 #include "app/startup.h"
+#include "core/solve_block.h"
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"
 #include "grid/grid.h"

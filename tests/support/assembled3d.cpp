@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/numeric.h"
-#include "core/solve_block.h"
 #include "app/startup.h"
+#include "core/solve_block.h"
 #include "core/win_records.h"
 #include "grid/grid.h"
 #include "meso/materials.h"
