@@ -54,6 +54,45 @@ ValueRange LevelValueRange(const MGBlock& level) {
     return FieldValueRange(corners, solid ? 8 : 4, n > 0 ? n : 0);
 }
 
+ViewBox FitViewBox(const GraphicBlock& g, int nnx, int nny, double la, double lb) {
+    ViewBox b{};
+    const double aspect = static_cast<double>(g.ViewHeight) / g.ViewWidth;
+    const double Lx = (nnx - 1) * la, Ly = (nny - 1) * lb;
+    if (aspect <= (nny * lb) / (nnx * la)) {
+        b.H = 1.1 * Ly;
+        b.W = b.H / aspect;
+    } else {
+        b.W = 1.1 * Lx;
+        b.H = aspect * b.W;
+    }
+    b.W /= g.Zoomfactor;
+    b.H /= g.Zoomfactor;
+    b.cx = 0.5 * Lx;
+    b.cy = 0.5 * Ly;
+    const double px = g.transX * Lx, py = g.transY * Ly;
+    b.left = b.cx + px - b.W / 2;
+    b.right = b.cx + px + b.W / 2;
+    b.bottom = b.cy - py - b.H / 2;
+    b.top = b.cy - py + b.H / 2;
+    return b;
+}
+
+void ForEachShellElement(int nex, int ney, int nez, const std::function<void(int i, int j, int k)>& visit) {
+    if (nex < 1 || ney < 1 || nez < 1) return;
+    // The two ends of an axis with n elements: one layer when n is 1.
+    auto ends = [](int n) { return n == 1 ? 1 : 2; };
+    auto end = [](int n, int which) { return which == 0 ? 0 : n - 1; };
+    for (int w = 0; w < ends(nez); ++w)
+        for (int i = 0; i < nex; ++i)
+            for (int j = 0; j < ney; ++j) visit(i, j, end(nez, w));
+    for (int w = 0; w < ends(nex); ++w)
+        for (int j = 0; j < ney; ++j)
+            for (int k = 1; k < nez - 1; ++k) visit(end(nex, w), j, k);
+    for (int w = 0; w < ends(ney); ++w)
+        for (int i = 1; i < nex - 1; ++i)
+            for (int k = 1; k < nez - 1; ++k) visit(i, end(ney, w), k);
+}
+
 int PaletteIndex(int n, double min, double max, double value) {
     if (!std::isfinite(value) || n <= 0) return -1;
     const double t = (value - min) / (max - min) * (n - 1) + 0.499;

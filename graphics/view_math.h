@@ -4,6 +4,7 @@
 // The GL renderer draws from these, and tests check them without a display.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "graphics/graphic_block.h"
@@ -31,6 +32,23 @@ ValueRange FieldValueRange(const double* const* c, int corners, long count);
 // with the node count) do not count. The view's colour scale and the data image both
 // take their scale from here.
 ValueRange LevelValueRange(const MGBlock& level);
+
+// The view box in model units for a viewport of ViewWidth x ViewHeight: the specimen's
+// x-y extent (nnx - 1) la x (nny - 1) lb fitted with a tenth to spare in the tighter
+// direction, divided by Zoomfactor, panned by transX / transY; (cx, cy) is the centre
+// of the extent, about which the view rotates.
+struct ViewBox {
+    double W, H;    // visible width and height
+    double cx, cy;  // centre of the x-y extent
+    double left, right, bottom, top;
+};
+ViewBox FitViewBox(const GraphicBlock& g, int nnx, int nny, double la, double lb);
+
+// The elements a solid view draws when nothing is hidden: the six outer layers of a
+// nex x ney x nez block, each element once. The layers k = 0 and k = nez - 1 first
+// (all i, j), then i = 0 and i = nex - 1, then j = 0 and j = ney - 1, each with the
+// elements not visited yet; a layer that coincides with its opposite is visited once.
+void ForEachShellElement(int nex, int ney, int nez, const std::function<void(int i, int j, int k)>& visit);
 
 // Palette index of value on the scale min..max for n colours:
 // trunc((value - min) / (max - min) * (n - 1) + 0.499), kept inside 0 .. n - 1.

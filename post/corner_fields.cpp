@@ -14,6 +14,7 @@
 #include "core/solve_block.h"
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"
+#include "post/corner_fields3d.h"
 #include "post/display_fields.h"
 
 namespace {
@@ -215,8 +216,7 @@ int PostSmooth(int nnx, int nny, double* __restrict P0, double* __restrict P1, d
 }
 
 void PostLevel(MGBlock& level, const MaterialBlock* materials, std::string_view name, int smooth, double radius) {
-    // The solid post-processing fills the eight corners of a brick level; until it
-    // exists a solid level keeps what its arrays hold.
+    // The eight corners of a brick level are PostLevel3d's.
     if (LevelDim(level) != 2) return;
     // A grid meshed before any structure has no material table: every element is then
     // material 0 (and has modulus 0), so a zero ratio gives the exact zero stresses.
@@ -237,6 +237,7 @@ void PostMainLoop() {
     SolveBlock* sb = GetSolveBlock();
     if (!gb || !sb || sb->MeshFlag != 1 || !sb->Levels) return;
     if (gb->ShowLevel < 0 || gb->ShowLevel >= sb->NumLevels) return;
+    if (LevelDim(sb->Levels[gb->ShowLevel]) == 3) return PostMainLoop3d();  // the bricks' eight corners
     const AllWinStruct* all = GetAllWinStruct();
     const double radius = all && all->Solve ? all->Solve->NLRadius : 0.0;
     const MaterialBlock* table = sb->NumMaterials > 0 ? sb->Materials : nullptr;

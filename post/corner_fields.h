@@ -20,7 +20,7 @@ void PostMainLoop();
 // when smooth is 1 and the line "\nsmooth\n", else "\nNONsmooth\n". materials: the
 // material table (null when none exists yet: every element is then material 0 with
 // Poisson's ratio 0); radius: the non-local radius of "NLEq Strain". A solid level is
-// left as it is.
+// left as it is here: PostLevel3d (post/corner_fields3d.h) fills its eight corners.
 void PostLevel(MGBlock& level, const MaterialBlock* materials, std::string_view name, int smooth, double radius);
 
 // Element field (index i + j*(nnx-1)) to all four corners of the element.

@@ -6,6 +6,7 @@
 
 #include "core/solve_block.h"
 #include "post/corner_fields.h"
+#include "post/corner_fields3d.h"
 #include "post/equivalent_strain.h"
 
 namespace {
@@ -53,39 +54,70 @@ void NonLocalEqStrainField(MGBlock& l, const MaterialBlock*, double radius) {
 
 #undef KV_CORNERS
 
+// The eight corner arrays of a solid level.
+struct SolidCorners {
+    double* P[8];
+    explicit SolidCorners(MGBlock& l)
+        : P{l.PostValue0, l.PostValue1, l.PostValue2, l.PostValue3,
+            l.PostValue4, l.PostValue5, l.PostValue6, l.PostValue7} {}
+};
+
+void SolidEModulField(MGBlock& l, const MaterialBlock*) {
+    ElemMatrix2ElemNodes3d(l.nnx, l.nny, l.nnz, l.EModul, SolidCorners(l).P);
+}
+void SolidMaterialField(MGBlock& l, const MaterialBlock*) {
+    ElemMatrixInt2ElemNodes3d(l.nnx, l.nny, l.nnz, l.EModulInt, SolidCorners(l).P);
+}
+void SolidColorIndexField(MGBlock& l, const MaterialBlock*) {
+    ElemMatrixInt2ElemNodes3d(l.nnx, l.nny, l.nnz, l.ColorIndex, SolidCorners(l).P);
+}
+template <double* MGBlock::*Field>
+void SolidNodeField(MGBlock& l, const MaterialBlock*) {
+    NodeMatrix2ElemNodes3d(l.nnx, l.nny, l.nnz, l.*Field, SolidCorners(l).P);
+}
+template <int Component>
+void SolidStrainField(MGBlock& l, const MaterialBlock*) {
+    PostStrain3d(Component, l.nnx, l.nny, l.nnz, l.la, l.lb, l.lc, l.Ux, l.Uy, l.Uz, SolidCorners(l).P);
+}
+template <int Component>
+void SolidStressField(MGBlock& l, const MaterialBlock* materials) {
+    PostStress3d(Component, l.nnx, l.nny, l.nnz, l.EModulInt, l.EModul, materials, l.la, l.lb, l.lc, l.Ux, l.Uy,
+                 l.Uz, SolidCorners(l).P);
+}
+
 constexpr DisplayField kFields[] = {
-    // name               2D  3D  plane corner values
-    {"Nothing",            0,  0, nullptr},
-    {"Material Type",      1,  1, MaterialField},
-    {"Color Index",        2,  2, ColorIndexField},
-    {"E-Modul",            3,  3, EModulField},
-    {"Displacement Ux",    4,  4, NodeField<&MGBlock::Ux>},
-    {"Displacement Uy",    5,  5, NodeField<&MGBlock::Uy>},
-    {"Displacement Uz",   -1,  6, nullptr},
-    {"Increment dUx",     -1,  7, NodeField<&MGBlock::dUx>},
-    {"Increment dUy",     -1,  8, NodeField<&MGBlock::dUy>},
-    {"Increment dUz",     -1,  9, nullptr},
-    {"Unbalanced Fx",     -1, 10, NodeField<&MGBlock::Rx>},
-    {"Unbalanced Fy",     -1, 11, NodeField<&MGBlock::Ry>},
-    {"Unbalanced Fz",     -1, 12, nullptr},
-    {"Increment dFx",     -1, 13, NodeField<&MGBlock::Zx>},
-    {"Increment dFy",     -1, 14, NodeField<&MGBlock::Zy>},
-    {"Increment dFz",     -1, 15, nullptr},
-    {"Strain Exx",         7, 16, StrainField<PostStrainExx>},
-    {"Strain Eyy",         8, 17, StrainField<PostStrainEyy>},
-    {"Strain Ezz",        -1, 18, nullptr},
-    {"Strain Exy",         6, 19, StrainField<PostStrainExy>},
-    {"Strain Eyz",        -1, 20, nullptr},
-    {"Strain Exz",        -1, 21, nullptr},
-    {"Stress Sxx",         9, 22, StressField<PostStressSxx>},
-    {"Stress Syy",        11, 23, StressField<PostStressSyy>},
-    {"Stress Szz",        -1, 24, nullptr},
-    {"Stress Sxy",        10, 25, StressField<PostStressSxy>},
-    {"Stress Syz",        -1, 26, nullptr},
-    {"Stress Sxz",        -1, 27, nullptr},
-    {"Mises Stress",      -1, 28, StressField<PostStressMises>},
-    {"Eq Strain",         -1, 29, EqStrainField},
-    {"NLEq Strain",       -1, 30, NonLocalEqStrainField},
+    // name               2D  3D  plane corner values                     solid corner values
+    {"Nothing",            0,  0, nullptr,                                 nullptr},
+    {"Material Type",      1,  1, MaterialField,                           SolidMaterialField},
+    {"Color Index",        2,  2, ColorIndexField,                         SolidColorIndexField},
+    {"E-Modul",            3,  3, EModulField,                             SolidEModulField},
+    {"Displacement Ux",    4,  4, NodeField<&MGBlock::Ux>,                 SolidNodeField<&MGBlock::Ux>},
+    {"Displacement Uy",    5,  5, NodeField<&MGBlock::Uy>,                 SolidNodeField<&MGBlock::Uy>},
+    {"Displacement Uz",   -1,  6, nullptr,                                 SolidNodeField<&MGBlock::Uz>},
+    {"Increment dUx",     -1,  7, NodeField<&MGBlock::dUx>,                nullptr},
+    {"Increment dUy",     -1,  8, NodeField<&MGBlock::dUy>,                nullptr},
+    {"Increment dUz",     -1,  9, nullptr,                                 nullptr},
+    {"Unbalanced Fx",     -1, 10, NodeField<&MGBlock::Rx>,                 nullptr},
+    {"Unbalanced Fy",     -1, 11, NodeField<&MGBlock::Ry>,                 nullptr},
+    {"Unbalanced Fz",     -1, 12, nullptr,                                 nullptr},
+    {"Increment dFx",     -1, 13, NodeField<&MGBlock::Zx>,                 nullptr},
+    {"Increment dFy",     -1, 14, NodeField<&MGBlock::Zy>,                 nullptr},
+    {"Increment dFz",     -1, 15, nullptr,                                 nullptr},
+    {"Strain Exx",         7, 16, StrainField<PostStrainExx>,              SolidStrainField<0>},
+    {"Strain Eyy",         8, 17, StrainField<PostStrainEyy>,              SolidStrainField<1>},
+    {"Strain Ezz",        -1, 18, nullptr,                                 SolidStrainField<2>},
+    {"Strain Exy",         6, 19, StrainField<PostStrainExy>,              SolidStrainField<3>},
+    {"Strain Eyz",        -1, 20, nullptr,                                 SolidStrainField<4>},
+    {"Strain Exz",        -1, 21, nullptr,                                 SolidStrainField<5>},
+    {"Stress Sxx",         9, 22, StressField<PostStressSxx>,              SolidStressField<0>},
+    {"Stress Syy",        11, 23, StressField<PostStressSyy>,              SolidStressField<1>},
+    {"Stress Szz",        -1, 24, nullptr,                                 SolidStressField<2>},
+    {"Stress Sxy",        10, 25, StressField<PostStressSxy>,              SolidStressField<3>},
+    {"Stress Syz",        -1, 26, nullptr,                                 SolidStressField<4>},
+    {"Stress Sxz",        -1, 27, nullptr,                                 SolidStressField<5>},
+    {"Mises Stress",      -1, 28, StressField<PostStressMises>,            nullptr},
+    {"Eq Strain",         -1, 29, EqStrainField,                           nullptr},
+    {"NLEq Strain",       -1, 30, NonLocalEqStrainField,                   nullptr},
 };
 
 // Positions of one menu are 0..n-1, each once; the labels fit GraphicBlock.SelectObject.

@@ -1,5 +1,5 @@
-// The one table of display fields: every name the View menus offer and the plane
-// post-processing knows, which menus offer it and how its corner values are computed.
+// The one table of display fields: every name the View menus offer and the plane and
+// solid post-processing know, which menus offer it and how its corner values are computed.
 // The main window builds its View menus from it, the post-processing dispatches on it
 // and the runner looks names up in it. Names match as whole, exact strings.
 #pragma once
@@ -14,12 +14,16 @@ struct MaterialBlock;
 // Fills the four corner arrays of a plane level. materials: one entry per material
 // number of the level; radius: the non-local radius (used by "NLEq Strain" only).
 using PlaneCornerValues = void (*)(MGBlock& level, const MaterialBlock* materials, double radius);
+// Fills the eight corner arrays of a solid level. materials: one entry per material
+// number of the level.
+using SolidCornerValues = void (*)(MGBlock& level, const MaterialBlock* materials);
 
 struct DisplayField {
     const char* Name;         // exact label of the View menus and of GraphicBlock.SelectObject
     int Menu2d;               // position in the plane model's View menus; -1: not offered there
     int Menu3d;               // position in the solid model's View menu; -1: not offered there
     PlaneCornerValues Plane;  // corner values of a plane level; null: the arrays stay as they are
+    SolidCornerValues Solid;  // corner values of a solid level; null: the arrays stay as they are
 };
 
 // Every field, in the order of the solid model's menu.

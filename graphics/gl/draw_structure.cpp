@@ -18,6 +18,7 @@
 #include "core/solve_block.h"
 #include "graphics/bmp.h"
 #include "graphics/gl/bitmap_font.h"
+#include "graphics/gl/draw_meso3d.h"
 #include "graphics/gl/screenshot.h"
 #include "graphics/graphic_block.h"
 #include "graphics/view_math.h"
@@ -81,9 +82,9 @@ void DrawStructure() {
         PostMainLoop();
         g->PostFlag = 0;
     }
-    // 3. The plane renderer; the solid view has no renderer yet and stays empty.
-    if (GetModelDim() == 2) DrawMesoStructureDeformed();
-    else DrawNothing();
+    // 3. The renderer of the drawn grid's dimension.
+    if (LevelDim(*DrawnLevel(*g)) == 3) DrawMesoStructure3d();
+    else DrawMesoStructureDeformed();
 }
 
 namespace {
