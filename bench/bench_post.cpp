@@ -6,7 +6,11 @@
 //   von Mises: "Mises Stress" (the most arithmetic of the stress rows)
 //   non-local: "NLEq Strain" at the default radius 10 (centre values, the average over
 //              the circle, corners)
-// Usage: bench_post [--sizes 513,1025] [--radius R]
+// Solid rows (--solid N, default 129, 0 for none): one level of N^3 nodes on a unit
+// cube, two materials (a random 40 % of the bricks stiffer, nu 0.2 and 0.25), smooth
+// displacements; one field of the view beside one product K v of the same level on
+// one thread (the solver's operator).
+// Usage: bench_post [--sizes 513,1025] [--radius R] [--solid N]
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,7 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cmath>
 #include <ctime>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -30,6 +36,8 @@
 #include "meso/generator.h"
 #include "meso/materials.h"
 #include "post/corner_fields.h"
+#include "post/corner_fields3d.h"
+#include "solver/residual3d.h"
 #include "solver/smoother.h"
 
 namespace {
@@ -104,14 +112,57 @@ std::vector<int> ParseSizes(const char* text) {
     return sizes;
 }
 
+void SolidRows(int n) {
+    SolveBlock* sb = GetSolveBlock();
+    PutGetModelDim(0, 3);
+    InitMGData(&sb->Levels, 1);
+    InitMGBlock2and3d(1.0, 1.0, 1.0, n - 1, n - 1, n - 1, 3, &sb->Levels[0]);
+    sb->NumLevels = 1;
+    sb->MeshFlag = 1;
+    MaterialBlock* table = nullptr;
+    InitMaterialBlock(2, &table);
+    table[0].EModulMat = 30000.0;
+    table[0].Nu = 0.2;
+    table[1].EModulMat = 70000.0;
+    table[1].Nu = 0.25;
+    InstallMaterialTable(table, 2);
+    Best(1, [] { BuildStiffnessMatrices(); });
+    MGBlock* f = &sb->Levels[0];
+    std::mt19937 rng(1);
+    const long elems = static_cast<long>(n - 1) * (n - 1) * (n - 1);
+    for (long e = 0; e < elems; ++e) {
+        const int m = rng() % 10 < 4 ? 1 : 0;
+        f->EModulInt[e] = m;
+        f->EModul[e] = table[m].EModulMat;
+    }
+    for (int d = 0; d < f->NumDof; ++d) f->U[d] = std::sin(1e-3 * d);
+    SetSolidOperatorThreads(1);
+    const double product = Best(3, [&] {
+        GetRestoringForceIncrement3d(f->nnx, f->nny, f->nnz, sb->Materials, f->EModul, f->EModulInt, f->Ux, f->Uy,
+                                     f->Uz, f->Qx, f->Qy, f->Qz, f->BCFlagX, f->BCFlagY, f->BCFlagZ, f->BCValuesX,
+                                     f->BCValuesY, f->BCValuesZ);
+    });
+    SetSolidOperatorThreads(0);
+    std::printf("\n| solid nodes | K v s (1 thread) | field | s | ratio |\n|---|---|---|---|---|\n");
+    for (const char* name : {"Stress Sxx", "Stress Sxy", "Strain Exx", "Displacement Uz", "Material Type"}) {
+        const double t = Best(3, [&] { PostLevel3d(*f, sb->Materials, name); });
+        std::printf("| %d^3 | %.4f | %s | %.4f | %.2f |\n", n, product, name, t, t / product);
+        std::fflush(stdout);
+    }
+    ReleaseSolveBlock(sb);
+    PutGetModelDim(0, 2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<int> sizes = {1025};
     double radius = 10.0;  // the solver window's non-local radius
+    int solid = 129;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--sizes")) sizes = ParseSizes(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--radius")) radius = std::atof(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--solid")) solid = std::atoi(argv[i + 1]);
     }
     InitRecordsWithoutWindows();
     std::printf("| n | GS sweep s | Stress Sxx s | ratio | Mises Stress s | ratio | NLEq Strain (R %g) s | ratio |\n",
@@ -142,6 +193,7 @@ int main(int argc, char** argv) {
         FreeSolveBlock(sb);
         sb->MeshFlag = 0;
     }
+    if (solid > 1) SolidRows(solid);
     std::remove("test2.dat");
     return 0;
 }

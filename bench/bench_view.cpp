@@ -1,7 +1,7 @@
 // One full redraw of the plane view against the floor that the same GL sets for the
 // same number of coloured quads drawn from one vertex array. Runs a real GL window
 // (Xvfb with Mesa's llvmpipe in our runs): every timed call ends with glFinish.
-//   bench_view [--sizes 257,513,1025] [--repeat N] [--solve N --seconds S]
+//   bench_view [--sizes 257,513,1025] [--repeat N] [--solid N] [--solve N --seconds S]
 // With --solve: the real main window, a plane model of N x N nodes (default structure,
 // "Uy" 0 below, "Uy" -1 on top, "Ux" 0 at corner 1), "Stress Syy" shown, Frames 1, a
 // Gauss-Seidel solve stopped after S seconds; prints the share of wall time spent
@@ -9,11 +9,18 @@
 // Model: n x n nodes on a 100 x 100 specimen, the corner values a smooth field
 // (sin x cos y), the default view settings with "Stress Syy" chosen; the display
 // values are recomputed (PostFlag 1) in every redraw, as after a solver frame.
+// Solid rows (--solid N, default 129, 0 for none): N^3 nodes on a 100^3 block, two
+// materials (a random 40 % of the bricks stiffer), a smooth displacement field,
+// "Stress Syy" turned to the iso view (RX 114, RZ -122): one redraw as after a solver
+// frame (corner stresses recomputed, outer layers drawn), the same with the values
+// kept, and with the stiffer material hidden (every shown brick, faces around the
+// cavities).
 #include <FL/Fl.H>
 #include <FL/Fl_Gl_Window.H>
 #include <GL/gl.h>
 
 #include <chrono>
+#include <random>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "app/actions.h"
 #include "core/solve_block.h"
 #include "core/win_records.h"
 #include "graphics/gl/draw_structure.h"
@@ -118,12 +126,82 @@ int SolveShare(int n, double seconds) {
     return 0;
 }
 
+// Best wall time of repeat redraws of the view of W x H pixels; post: recompute the
+// display values in each (PostFlag 1).
+double BestRedraw(int repeat, int W, int H, bool post) {
+    double best = 1e30;
+    FILE* quiet = std::fopen("/dev/null", "w");
+    for (int r = 0; r < repeat + 1; ++r) {
+        std::fflush(stdout);
+        FILE* saved = stdout;
+        stdout = quiet;
+        GetGraphicBlock()->PostFlag = post ? 1 : 0;
+        const double t0 = Now();
+        DrawFrame(W, H);
+        glFinish();
+        const double t1 = Now();
+        stdout = saved;
+        if (r > 0) best = std::min(best, t1 - t0);
+    }
+    std::fclose(quiet);
+    return best;
+}
+
+void SolidRows(int n, int repeat, int W, int H) {
+    SolveBlock* sb = GetSolveBlock();
+    PutGetModelDim(0, 3);
+    InitMGData(&sb->Levels, 1);
+    InitMGBlock2and3d(100.0, 100.0, 100.0, n - 1, n - 1, n - 1, 3, &sb->Levels[0]);
+    sb->NumLevels = 1;
+    sb->MeshFlag = 1;
+    MaterialBlock* m = nullptr;
+    InitMaterialBlock(2, &m);
+    m[0].EModulMat = 30000.0;
+    m[0].Nu = 0.2;
+    m[1].EModulMat = 70000.0;
+    m[1].Nu = 0.25;
+    InstallMaterialTable(m, 2);
+    MGBlock* lv = &sb->Levels[0];
+    std::mt19937 rng(1);
+    const long elems = static_cast<long>(n - 1) * (n - 1) * (n - 1);
+    for (long e = 0; e < elems; ++e) {
+        const int mat = rng() % 10 < 4 ? 1 : 0;
+        lv->EModulInt[e] = mat;
+        lv->EModul[e] = m[mat].EModulMat;
+    }
+    for (int k = 0; k < n; ++k)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const long q = i + static_cast<long>(j) * n + static_cast<long>(k) * n * n;
+                lv->Ux[q] = std::sin(0.05 * i) * std::cos(0.03 * k);
+                lv->Uy[q] = std::cos(0.04 * j + 0.02 * i);
+                lv->Uz[q] = 0.01 * k * std::sin(0.02 * j);
+            }
+    GraphicBlock* g = GetGraphicBlock();
+    std::snprintf(g->SelectObject, sizeof g->SelectObject, "%s", "Stress Syy");
+    g->ShowLevel = g->DetailLevel = 0;
+    g->RotateAngleX = 114;
+    g->RotateAngleZ = -122;
+    const double withPost = BestRedraw(repeat, W, H, true);
+    const double drawOnly = BestRedraw(repeat, W, H, false);
+    m[1].Visible = 0;
+    const double cavities = BestRedraw(repeat, W, H, false);
+    std::printf("\n| solid nodes | redraw with Stress Syy recomputed ms | redraw ms | stiffer material hidden ms |\n"
+                "|---|---|---|---|\n| %d^3 | %.1f | %.1f | %.1f |\n",
+                n, 1e3 * withPost, 1e3 * drawOnly, 1e3 * cavities);
+    std::fflush(stdout);
+    g->RotateAngleX = g->RotateAngleZ = 0;
+    ReleaseSolveBlock(sb);
+    PutGetModelDim(0, 2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<int> sizes = {257, 513, 1025};
     int repeat = 5;
     int solveN = 0;
+    int solidN = 129;
     double solveSeconds = 10.0;
     for (int a = 1; a + 1 < argc; a += 2) {
         if (!std::strcmp(argv[a], "--sizes")) {
@@ -134,6 +212,8 @@ int main(int argc, char** argv) {
             repeat = std::atoi(argv[a + 1]);
         } else if (!std::strcmp(argv[a], "--solve")) {
             solveN = std::atoi(argv[a + 1]);
+        } else if (!std::strcmp(argv[a], "--solid")) {
+            solidN = std::atoi(argv[a + 1]);
         } else if (!std::strcmp(argv[a], "--seconds")) {
             solveSeconds = std::atof(argv[a + 1]);
         }
@@ -150,6 +230,7 @@ int main(int argc, char** argv) {
     PutGetModelDim(0, 2);
     std::printf("| nodes | quads | floor ms | redraw ms | ratio |\n|---|---|---|---|---|\n");
     for (int n : sizes) {
+        if (n < 3) continue;
         SolveBlock* sb = GetSolveBlock();
         InitMGData(&sb->Levels, 1);
         InitMGBlock2and3d(100.0, 100.0, 0.0, n - 1, n - 1, 0, &sb->Levels[0]);
@@ -196,5 +277,6 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         ReleaseSolveBlock(sb);
     }
+    if (solidN > 1) SolidRows(solidN, repeat, W, H);
     return 0;
 }

@@ -5,7 +5,9 @@
 // stress component is E times one row of D(nu) applied to the corner strains.
 #include "post/corner_fields3d.h"
 
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "core/solve_block.h"
 #include "elements/element_matrices.h"
@@ -129,18 +131,25 @@ int PostStress3d(int component, int nnx, int nny, int nnz, const int* EModulInt,
     if (component < 0 || component > 5 || ElementCount(nnx, nny, nnz) == 0) return 1;
     CornerRows rows[8];
     BuildCornerRows(la, lb, lc, rows);
-    // Row `component` of D for the material of the previous element: a normal stress
-    // reads the three normal strains, a shear stress its own shear strain only.
-    int material = -1;
-    double d[6] = {};
+    // Row `component` of D for each material met so far (a structure mixes its
+    // materials brick by brick, so rebuilding D at every change of material would
+    // cost more than the stresses): a normal stress reads the three normal strains,
+    // a shear stress its own shear strain only.
+    std::vector<std::array<double, 6>> rowOfD;
+    std::vector<char> known;
     ForEachElement(nnx, nny, nnz, Ux, Uy, Uz, [&](long e, const double* u) {
         const int m = EModulInt[e];
-        if (m != material) {
+        if (static_cast<size_t>(m) >= known.size()) {
+            known.resize(m + 1, 0);
+            rowOfD.resize(m + 1);
+        }
+        if (!known[m]) {
             double D[36];
             BuildMaterialMatrix3d(Materials[m].Nu, D);
-            for (int r = 0; r < 6; ++r) d[r] = D[6 * component + r];
-            material = m;
+            for (int r = 0; r < 6; ++r) rowOfD[m][r] = D[6 * component + r];
+            known[m] = 1;
         }
+        const double* d = rowOfD[m].data();
         const double E = EModul[e];
         if (component < 3) {
             for (int c = 0; c < 8; ++c) {
