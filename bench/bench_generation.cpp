@@ -1,14 +1,19 @@
 // Time of one 2D aggregate generation (MesoPixMainLoop: drawing, rasterising, sorting,
 // placing, table and modulus field, coarser levels) at the mesostructure window's
 // default inputs, on the default mesh (128 x 128 elements) and on a 1024 x 1024 finest
-// grid. Successive generations continue the random sequence, so every run is a new
-// structure: the report gives the mean, the fastest and the slowest run.
+// grid; then one solid generation (MesoPixMainLoop3d: grains, fibres, placement, table
+// and moduli) on a 128^3 box at the window's default inputs (VolFraction 0.4), with
+// its phases timed apart. Successive generations continue the random sequence, so
+// every run is a new structure: the report gives the mean, the fastest and the
+// slowest run.
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "app/startup.h"
 #include "core/solve_block.h"
@@ -16,6 +21,7 @@
 #include "graphics/graphic_block.h"
 #include "grid/grid.h"
 #include "meso/generator.h"
+#include "meso/generator3d.h"
 #include "meso/materials.h"
 
 namespace {
@@ -83,15 +89,105 @@ void Report(int minDof, int runs) {
     std::fflush(stdout);
 }
 
+// A solid finest level of n^3 elements over a 100^3 box that carries only what the
+// generator reads and writes (the moduli and the material numbers), in a record of
+// its own.
+struct SolidBox {
+    MGBlock level{};
+    SolveBlock sb{};
+    std::vector<int> mat;
+    std::vector<double> e;
+    explicit SolidBox(int n) : mat(static_cast<size_t>(n) * n * n, 0), e(mat.size(), 0.0) {
+        level.nex = level.ney = level.nez = n;
+        level.nnx = level.nny = level.nnz = n + 1;
+        level.la = level.lb = level.lc = 100.0 / n;
+        level.EModulInt = mat.data();
+        level.EModul = e.data();
+        sb.Levels = &level;
+        sb.NumLevels = 1;
+        sb.MeshFlag = 1;
+    }
+    ~SolidBox() { FreeMaterialBlock(sb.NumMaterials, sb.Materials); }
+};
+
+// The phases of one generation read back from its printing: the processor time of the
+// drawing and listing (up to "SORTING!") is measured on the side by listing the same
+// number of grains again.
+void ReportSolid(int n, int runs) {
+    SolidBox box(n);
+    MesoWinStruct in = *GetAllWinStruct()->Meso;
+    double sum = 0.0, best = 1e300, worst = 0.0, grains = 0.0, trials = 0.0, voxels = 0.0;
+    for (int r = 0; r < runs; ++r) {
+        std::fflush(stdout);
+        FILE* log = std::tmpfile();
+        const int saved = dup(STDOUT_FILENO);
+        dup2(fileno(log), STDOUT_FILENO);
+        const auto t0 = std::chrono::steady_clock::now();
+        int done = 0;
+        MesoPixMainLoop3d(&box.sb, in, &done);
+        const auto t1 = std::chrono::steady_clock::now();
+        std::fflush(stdout);
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+        std::rewind(log);
+        char line[256];
+        int g = 0;
+        double t = 0.0, area = 0.0;
+        while (std::fgets(line, sizeof line, log)) {
+            std::sscanf(line, "Inclusions %d:", &g);
+            std::sscanf(line, "Sum of trials %lf", &t);
+            std::sscanf(line, "AREA %lf", &area);
+        }
+        std::fclose(log);
+        if (!done) std::printf("  (a run found no place for a grain)\n");
+        const double s = std::chrono::duration<double>(t1 - t0).count();
+        sum += s;
+        best = std::min(best, s);
+        worst = std::max(worst, s);
+        grains += g;
+        trials += t;
+        voxels += area * n * n * n;
+    }
+    std::printf("solid generation on %d^3 elements, VolFraction %.2f: mean %.3f s (fastest %.3f s, slowest %.3f s) "
+                "over %d runs; %.0f grains, %.0f grain voxels, %.0f trials per run, %.1f trials per grain\n",
+                n, in.VolFraction, sum / runs, best, worst, runs, grains / runs, voxels / runs, trials / runs,
+                trials / grains);
+
+    // Drawing and listing alone, for the split of the time.
+    MesoPixTmp tmp;
+    InitMesoPixTmp(n * n * n, 1, &tmp);
+    AggBlock agg{};
+    agg.Compactness = in.Compactness;
+    agg.Smoothness = in.Smoothness;
+    const int count = static_cast<int>(grains / runs);
+    GrowMesoPixGrains(&tmp, count + 2);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int g = 0; g < count; ++g) {
+        GenerateOneInclusion3d(in.MaxSize / 2, in.MinSize / 2, &agg);
+        BitmapInclEdge3d(box.level.la, box.level.lb, box.level.lc, &agg, n, n, n, &tmp, g);
+        tmp.ContourStart[g + 1] = tmp.ContourStart[g] + tmp.ContourCount[g] + 1;
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    FreeMesoPixTmp(tmp);
+    std::printf("  of which drawing and listing %d grains: %.3f s\n", count,
+                std::chrono::duration<double>(t1 - t0).count());
+    std::fflush(stdout);
+}
+
 }  // namespace
 
-int main() {
+// bench_generation [--solid-only]
+int main(int argc, char** argv) {
     InitRecordsWithoutWindows();
+    const bool solidOnly = argc > 1 && std::string(argv[1]) == "--solid-only";
 
-    Report(20000, 10);    // the default mesh: 129 x 129 nodes
-    Report(2100000, 5);   // 1025 x 1025 nodes
-    SolveBlock* sb = GetSolveBlock();
-    FreeSolveBlock(sb);
-    FreeMaterialBlock(sb->NumMaterials, sb->Materials);
+    if (!solidOnly) {
+        Report(20000, 10);    // the default mesh: 129 x 129 nodes
+        Report(2100000, 5);   // 1025 x 1025 nodes
+        SolveBlock* sb = GetSolveBlock();
+        FreeSolveBlock(sb);
+        FreeMaterialBlock(sb->NumMaterials, sb->Materials);
+    }
+    ReportSolid(128, 3);  // 128^3 elements, the window's default inputs
     return 0;
 }
