@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -417,6 +418,117 @@ TEST(Generator3d, PlacedGrainsTouchNoFaceNoFibreAndNoOtherGrain) {
     const size_t eol = out.find('\n', p0 + 1);
     EXPECT_EQ(out.compare(eol, first.size(), first), 0) << "grain 0 is reported twice";
     EXPECT_NE(out.find("\n" + std::to_string(grains - 1) + ": "), std::string::npos);
+}
+
+// The generation of a fresh process, and the same written out literally: every grain
+// voxel tested with its 27 neighbours in list order, three draws per centre, redraws
+// of a first voxel outside the box not counted. Fields and trial counts must agree.
+constexpr int kCmpX = 40, kCmpY = 36, kCmpZ = 30;
+
+unsigned long long Checksum(const std::vector<int>& v) {
+    unsigned long long h = 1469598103934665603ULL;
+    for (int x : v) {
+        h ^= static_cast<unsigned>(x);
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+
+TEST(Generator3dChild, DISABLED_Generation) {
+    SolidBox box(kCmpX, kCmpY, kCmpZ);
+    int done = 0;
+    MesoPixMainLoop3d(&box.sb, Inputs(4, 10, 0.15), &done);
+    std::printf("\nFIELD %d %llu\n", done, Checksum(box.mat));
+    std::fflush(stdout);
+}
+
+TEST(Generator3dChild, DISABLED_LiteralGeneration) {
+    const int nex = kCmpX, ney = kCmpY, nez = kCmpZ, npix = nex * ney * nez;
+    const MesoWinStruct in = Inputs(4, 10, 0.15);
+    MesoPixTmp tmp;
+    InitMesoPixTmp(npix, 1, &tmp);
+    AggBlock agg{};
+    agg.Compactness = in.Compactness;
+    agg.Smoothness = in.Smoothness;
+    int n = 0;
+    for (long long sum = 0; sum < static_cast<long long>(in.VolFraction * npix); ++n) {
+        GrowMesoPixGrains(&tmp, n + 2);
+        GenerateOneInclusion3d(in.MaxSize / 2, in.MinSize / 2, &agg);
+        BitmapInclEdge3d(1.0, 1.0, 1.0, &agg, 1000, 1000, 1000, &tmp, n);
+        tmp.ContourStart[n + 1] = tmp.ContourStart[n] + tmp.ContourCount[n] + 1;
+        sum += tmp.GrainArea[n];
+    }
+    std::vector<int> table(4 * n);
+    for (int g = 0; g < n; ++g) {
+        table[g] = tmp.ContourStart[g];
+        table[n + g] = tmp.ContourCount[g];
+        table[3 * n + g] = tmp.GrainArea[g];
+    }
+    shellsort3(table.data(), n, 4, 4, 5);
+    std::vector<int> work(npix, 0);
+    auto cell = [&](int x, int y, int z) -> int& { return work[x + y * nex + z * nex * ney]; };
+    for (int z = 0; z < nez; ++z)
+        for (int y = 0; y < ney; ++y)
+            for (int x = 0; x < nex; ++x) {
+                if (OnFace(x, y, z, nex, ney, nez)) cell(x, y, z) = -1;
+                if (InFibre(x, y, z)) cell(x, y, z) = 1;
+            }
+    auto inside = [&](int x, int y, int z) { return x > 0 && x < nex - 1 && y > 0 && y < ney - 1 && z > 0 && z < nez - 1; };
+    for (int k = 0; k < n; ++k) {
+        const int* X = tmp.ContourX + table[k];
+        const int* Y = tmp.ContourY + table[k];
+        const int* Z = tmp.ContourZ + table[k];
+        const int count = table[n + k];
+        long long trials = 0;
+        int x, y, z;
+        for (;;) {
+            x = static_cast<int>(MesoRandom() * (nex - 1));
+            y = static_cast<int>(MesoRandom() * (ney - 1));
+            z = static_cast<int>(MesoRandom() * (nez - 1));
+            if (!inside(X[0] + x, Y[0] + y, Z[0] + z)) continue;
+            bool ok = true;
+            for (int e = 0; e < count && ok; ++e) {
+                const int px = X[e] + x, py = Y[e] + y, pz = Z[e] + z;
+                ok = inside(px, py, pz);
+                for (int c = 0; c < 27 && ok; ++c) ok = cell(px + c % 3 - 1, py + c / 3 % 3 - 1, pz + c / 9 - 1) == 0;
+            }
+            if (++trials > 10LL * npix) {
+                std::printf("\nNo Solution - Number of trials:%lld\n", trials);
+                return;
+            }
+            if (ok) break;
+        }
+        if (k % 100 == 0) std::printf("%i: %lld \n", k, trials);
+        std::printf("%i: %lld \n", k, trials);
+        for (int e = 0; e < count; ++e) cell(X[e] + x, Y[e] + y, Z[e] + z) = 1;
+    }
+    for (int z = 0; z < nez; ++z)
+        for (int y = 0; y < ney; ++y)
+            for (int x = 0; x < nex; ++x)
+                if (OnFace(x, y, z, nex, ney, nez)) cell(x, y, z) = 0;
+    std::printf("\nFIELD 1 %llu\n", Checksum(work));
+    std::fflush(stdout);
+    FreeMesoPixTmp(tmp);
+}
+
+TEST(Generator3d, PlacementEqualsTheLiteralTestOfEveryVoxelsNeighbours) {
+    const std::string fast = RunChild("Generator3dChild.DISABLED_Generation");
+    const std::string literal = RunChild("Generator3dChild.DISABLED_LiteralGeneration");
+    // The "k: trials" lines of both, in order.
+    auto trialLines = [](const std::string& out) {
+        std::vector<std::string> lines;
+        std::istringstream ls(out);
+        for (std::string l; std::getline(ls, l);)
+            if (!l.empty() && std::isdigit(static_cast<unsigned char>(l[0])) && l.find(": ") != std::string::npos)
+                lines.push_back(l);
+        return lines;
+    };
+    const std::vector<std::string> a = trialLines(fast), b = trialLines(literal);
+    ASSERT_GT(a.size(), 20u) << fast.substr(0, 2000);
+    EXPECT_EQ(a, b);
+    const std::string field = Value(fast, "FIELD");
+    EXPECT_EQ(field.rfind("1 ", 0), 0u) << fast.substr(0, 2000);
+    EXPECT_EQ(field, Value(literal, "FIELD"));
 }
 
 // "Add?" keeps the present field: earlier numbers stay where they are (the faces become
