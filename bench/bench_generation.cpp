@@ -1,17 +1,18 @@
 // Time of one 2D aggregate generation (MesoPixMainLoop: drawing, rasterising, sorting,
 // placing, table and modulus field, coarser levels) at the mesostructure window's
 // default inputs, on the default mesh (128 x 128 elements) and on a 1024 x 1024 finest
-// grid; then one solid generation (MesoPixMainLoop3d: grains, fibres, placement, table
-// and moduli) on a 128^3 box at the window's default inputs (VolFraction 0.4), with
-// its phases timed apart. Successive generations continue the random sequence, so
-// every run is a new structure: the report gives the mean, the fastest and the
-// slowest run.
+// grid; then solid generations (MesoPixMainLoop3d: grains, fibres, placement, table
+// and moduli) on a 128^3 box at the window's default inputs (VolFraction 0.4, and 0.35
+// for comparison), in processor time, with the drawing and listing timed apart.
+// Successive generations continue the random sequence, so every run is a new
+// structure: the report gives the mean, the fastest and the slowest run.
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,13 @@ void Report(int minDof, int runs) {
     std::fflush(stdout);
 }
 
+// Processor time of the process (the machine is shared, so wall time says little).
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // A solid finest level of n^3 elements over a 100^3 box that carries only what the
 // generator reads and writes (the moduli and the material numbers), in a record of
 // its own.
@@ -110,50 +118,60 @@ struct SolidBox {
     ~SolidBox() { FreeMaterialBlock(sb.NumMaterials, sb.Materials); }
 };
 
-// The phases of one generation read back from its printing: the processor time of the
-// drawing and listing (up to "SORTING!") is measured on the side by listing the same
-// number of grains again.
-void ReportSolid(int n, int runs) {
+// Solid generations at one volume fraction, read back from their printing: grains
+// drawn, grains placed, trials (also those of a run that found no place for a grain,
+// whose last grain counts with the trials it used up). Then the drawing and listing of
+// as many grains alone, for the split of the time.
+void ReportSolid(int n, double fraction, int runs) {
     SolidBox box(n);
     MesoWinStruct in = *GetAllWinStruct()->Meso;
-    double sum = 0.0, best = 1e300, worst = 0.0, grains = 0.0, trials = 0.0, voxels = 0.0;
+    in.VolFraction = fraction;
+    double sum = 0.0, best = 1e300, worst = 0.0, grains = 0.0, placed = 0.0, trials = 0.0, voxels = 0.0;
+    int failed = 0;
     for (int r = 0; r < runs; ++r) {
         std::fflush(stdout);
         FILE* log = std::tmpfile();
         const int saved = dup(STDOUT_FILENO);
         dup2(fileno(log), STDOUT_FILENO);
-        const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = ProcessSeconds();
         int done = 0;
         MesoPixMainLoop3d(&box.sb, in, &done);
-        const auto t1 = std::chrono::steady_clock::now();
+        const double c1 = ProcessSeconds();
         std::fflush(stdout);
         dup2(saved, STDOUT_FILENO);
         close(saved);
         std::rewind(log);
         char line[256];
-        int g = 0;
-        double t = 0.0, area = 0.0;
+        int g = 0, k = -1, lastK = -1;
+        long long t = 0;
+        double area = 0.0, runTrials = 0.0;
         while (std::fgets(line, sizeof line, log)) {
             std::sscanf(line, "Inclusions %d:", &g);
-            std::sscanf(line, "Sum of trials %lf", &t);
             std::sscanf(line, "AREA %lf", &area);
+            if (std::sscanf(line, "No Solution - Number of trials:%lld", &t) == 1) runTrials += static_cast<double>(t);
+            // Every grain's "k: trials" line; multiples of 100 come twice.
+            if (std::sscanf(line, "%d: %lld", &k, &t) == 2 && k != lastK) {
+                runTrials += static_cast<double>(t);
+                lastK = k;
+            }
         }
         std::fclose(log);
-        if (!done) std::printf("  (a run found no place for a grain)\n");
-        const double s = std::chrono::duration<double>(t1 - t0).count();
+        failed += !done;
+        const double s = c1 - c0;
         sum += s;
         best = std::min(best, s);
         worst = std::max(worst, s);
         grains += g;
-        trials += t;
+        placed += lastK + 1;
+        trials += runTrials;
         voxels += area * n * n * n;
     }
-    std::printf("solid generation on %d^3 elements, VolFraction %.2f: mean %.3f s (fastest %.3f s, slowest %.3f s) "
-                "over %d runs; %.0f grains, %.0f grain voxels, %.0f trials per run, %.1f trials per grain\n",
-                n, in.VolFraction, sum / runs, best, worst, runs, grains / runs, voxels / runs, trials / runs,
-                trials / grains);
+    std::printf("solid generation on %d^3 elements, VolFraction %.2f: processor time mean %.3f s (fastest %.3f s, slowest %.3f s) "
+                "over %d runs, %d without a place for a grain; per run %.0f grains drawn (%.0f voxels), %.0f "
+                "placed, %.0f trials, %.1f trials per placed grain\n",
+                n, fraction, sum / runs, best, worst, runs, failed, grains / runs, voxels / runs, placed / runs,
+                trials / runs, trials / std::max(placed, 1.0));
 
-    // Drawing and listing alone, for the split of the time.
     MesoPixTmp tmp;
     InitMesoPixTmp(n * n * n, 1, &tmp);
     AggBlock agg{};
@@ -161,16 +179,15 @@ void ReportSolid(int n, int runs) {
     agg.Smoothness = in.Smoothness;
     const int count = static_cast<int>(grains / runs);
     GrowMesoPixGrains(&tmp, count + 2);
-    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ProcessSeconds();
     for (int g = 0; g < count; ++g) {
         GenerateOneInclusion3d(in.MaxSize / 2, in.MinSize / 2, &agg);
         BitmapInclEdge3d(box.level.la, box.level.lb, box.level.lc, &agg, n, n, n, &tmp, g);
         tmp.ContourStart[g + 1] = tmp.ContourStart[g] + tmp.ContourCount[g] + 1;
     }
-    const auto t1 = std::chrono::steady_clock::now();
+    const double c1 = ProcessSeconds();
     FreeMesoPixTmp(tmp);
-    std::printf("  of which drawing and listing %d grains: %.3f s\n", count,
-                std::chrono::duration<double>(t1 - t0).count());
+    std::printf("  of which drawing and listing %d grains: %.3f s\n", count, c1 - c0);
     std::fflush(stdout);
 }
 
@@ -188,6 +205,9 @@ int main(int argc, char** argv) {
         FreeSolveBlock(sb);
         FreeMaterialBlock(sb->NumMaterials, sb->Materials);
     }
-    ReportSolid(128, 3);  // 128^3 elements, the window's default inputs
+    // 128^3 elements, the window's default inputs, and a fraction below the jamming of
+    // the random placement for comparison.
+    ReportSolid(128, 0.4, 3);
+    ReportSolid(128, 0.35, 3);
     return 0;
 }
