@@ -166,7 +166,8 @@ void ReportSolid(int n, double fraction, int runs) {
         trials += runTrials;
         voxels += area * n * n * n;
     }
-    std::printf("solid generation on %d^3 elements, VolFraction %.2f: processor time mean %.3f s (fastest %.3f s, slowest %.3f s) "
+    std::printf("solid generation on %d^3 elements, VolFraction %.2f: processor time mean %.3f s "
+                "(fastest %.3f s, slowest %.3f s) "
                 "over %d runs, %d without a place for a grain; per run %.0f grains drawn (%.0f voxels), %.0f "
                 "placed, %.0f trials, %.1f trials per placed grain\n",
                 n, fraction, sum / runs, best, worst, runs, failed, grains / runs, voxels / runs, placed / runs,

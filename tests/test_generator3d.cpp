@@ -52,7 +52,10 @@ struct SolidBox {
         sb.MeshFlag = 1;
     }
     ~SolidBox() { FreeMaterialBlock(sb.NumMaterials, sb.Materials); }
-    int& at(int x, int y, int z) { return mat[x + y * static_cast<size_t>(level.nex) + z * static_cast<size_t>(level.nex) * level.ney]; }
+    int& at(int x, int y, int z) {
+        const size_t nex = static_cast<size_t>(level.nex);
+        return mat[x + y * nex + z * nex * level.ney];
+    }
     void SetTable(const std::vector<std::pair<double, double>>& eNu) {
         FreeMaterialBlock(sb.NumMaterials, sb.Materials);
         InitMaterialBlock(static_cast<int>(eNu.size()), &sb.Materials);
@@ -473,7 +476,9 @@ TEST(Generator3dChild, DISABLED_LiteralGeneration) {
                 if (OnFace(x, y, z, nex, ney, nez)) cell(x, y, z) = -1;
                 if (InFibre(x, y, z)) cell(x, y, z) = 1;
             }
-    auto inside = [&](int x, int y, int z) { return x > 0 && x < nex - 1 && y > 0 && y < ney - 1 && z > 0 && z < nez - 1; };
+    auto inside = [&](int x, int y, int z) {
+        return x > 0 && x < nex - 1 && y > 0 && y < ney - 1 && z > 0 && z < nez - 1;
+    };
     for (int k = 0; k < n; ++k) {
         const int* X = tmp.ContourX + table[k];
         const int* Y = tmp.ContourY + table[k];
