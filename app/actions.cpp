@@ -16,6 +16,7 @@
 #include "loads/load_list.h"
 #include "meso/color_index.h"
 #include "meso/generator.h"
+#include "meso/generator3d.h"
 #include "meso/image.h"
 #include "meso/materials.h"
 #include "solver/driver.h"
@@ -39,10 +40,10 @@ LoadWinStruct* HeldLoads() {
     return all ? all->Load : nullptr;
 }
 
-// A solid grid has no structure generator yet, so meshing one gives a homogeneous
-// block of the matrix material the mesostructure window holds: one table entry,
-// material 0 in every element. Without it a freshly meshed solid model would have
-// modulus 0 everywhere and could only be solved after reading a material file.
+// Meshing a solid grid gives a homogeneous block of the matrix material the
+// mesostructure window holds: one table entry, material 0 in every element. Without it
+// a freshly meshed solid model would have modulus 0 everywhere and could only be
+// solved after generating a structure or reading a material file.
 int FillMatrixMaterial(SolveBlock* sb, const MesoWinStruct& meso) {
     MaterialBlock* table = nullptr;
     if (!InitMaterialBlock(1, &table)) {
@@ -94,13 +95,14 @@ int MesoWinGenerate() {
         return 0;
     }
     // The grid decides, not the dimension the windows show for the next mesh.
-    if (LevelDim(sb->Levels[sb->NumLevels - 1]) == 3) {
-        Say("Generate refused: the generator for the solid model is not available yet; nothing was changed.");
-        return 0;
-    }
     int done = 0;
-    MesoPixMainLoop(sb, *GetAllWinStruct()->Meso, &done);
-    CreateColorIndexC();
+    if (LevelDim(sb->Levels[sb->NumLevels - 1]) == 3) {
+        MesoPixMainLoop3d(sb, *GetAllWinStruct()->Meso, &done);
+        CreateColorIndex2and3d();
+    } else {
+        MesoPixMainLoop(sb, *GetAllWinStruct()->Meso, &done);
+        CreateColorIndexC();
+    }
     ModelChanged();
     return done;
 }

@@ -14,14 +14,14 @@
 // The mesh window's OK after its record is stored: builds the hierarchy of the model
 // dimension in force from the geometry and mesh records, with its preconditioner
 // levels; refused during a solve. A solid hierarchy comes as a homogeneous block of
-// the mesostructure record's matrix material (one table entry, material 0), the only
-// structure a solid grid can have until a material file is read.
+// the mesostructure record's matrix material (one table entry, material 0) until a
+// structure is generated or a material file is read.
 int MeshWinAction();
 
 // The mesostructure window's "Generate": a new aggregate structure on the present grid
 // (the grid's dimension decides, not the one the next mesh uses), then the colour index,
-// display values stale, redraw. Refused during a solve, without a grid, and on a solid
-// grid. Returns 1 when a structure was made.
+// display values stale, redraw (the solid generator and the 3D colour index on a solid
+// grid). Refused during a solve and without a grid. Returns 1 when a structure was made.
 int MesoWinGenerate();
 // The main window's "Smooth": GraphicBlock::SmoothNum passes of the modulus smoothing.
 int MainWinSmooth();

@@ -20,6 +20,7 @@
 #include "graphics/graphic_block.h"
 #include "grid/grid.h"
 #include "meso/color_index.h"
+#include "meso/generator3d.h"
 #include "meso/materials.h"
 
 namespace {
@@ -76,6 +77,8 @@ int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
         return 1;
     }
     MGBlock& f = sb->Levels[sb->NumLevels - 1];
+    // A solid grid takes the solid generator.
+    if (LevelDim(f) == 3) return MesoPixMainLoop3d(sb, in, done);
     const int nex = f.nex, ney = f.ney;
     const int npix = nex * ney;
     const double la = f.la, lb = f.lb;

@@ -95,7 +95,8 @@ int RecFill2(int x, int y, int width, int height, int* bitmap);
 int CountPixelArea(int minX, int maxX, int minY, int maxY, int width, int* bitmap, int* count);
 
 // Generates the 2D structure of the MesoWinStruct into the finest level (EModulInt,
-// EModul, material table, coarser EModul). Returns 1 in every case; *done (when given)
+// EModul, material table, coarser EModul); on a solid grid MesoPixMainLoop3d
+// (meso/generator3d.h) does the work. Returns 1 in every case; *done (when given)
 // tells whether a structure was made (0: refused or no solution, nothing changed).
 // The argument form works on the finest level of sb with the parameters in; the short
 // form reads the held SolveBlock and the mesostructure record.

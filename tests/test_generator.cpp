@@ -827,7 +827,7 @@ TEST_F(Generator, GenerateActionBuildsColourIndexAndRedraws) {
     EXPECT_GT(f.NumColorIndex, 1);
 }
 
-TEST_F(Generator, ActionsAreRefusedWhileSolvingAndOnTheSolidModel) {
+TEST_F(Generator, ActionsAreRefusedWhileSolving) {
     Mesh(2000);
     CaptureStdout([] { MesoPixMainLoop(); });
     GetGraphicBlock()->SmoothNum = 3;
@@ -842,17 +842,29 @@ TEST_F(Generator, ActionsAreRefusedWhileSolvingAndOnTheSolidModel) {
         EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
     }
     EXPECT_TRUE(Snapshot::Take() == before);
+}
 
-    // A solid grid is refused; its material field stays as it is.
+// A solid grid in memory takes the solid generator and the 3D colour index, through the
+// action and through the plane entry alike.
+TEST_F(Generator, ASolidGridGetsTheSolidGenerator) {
     PutGetModelDim(0, 3);
+    GetAllWinStruct()->Mesh->MinDof = 3000;
     CaptureStdout([] { MesherMainLoop3d(); });
-    const MGBlock& solid = Finest();
-    ASSERT_GT(solid.nez, 0);
-    const std::vector<int> solidField(solid.EModulInt, solid.EModulInt + solid.nex * solid.ney * solid.nez);
-    EXPECT_EQ(CaptureStdout([] { EXPECT_EQ(MesoWinGenerate(), 0); }),
-              "Generate refused: the generator for the solid model is not available yet; nothing was changed.\n");
-    EXPECT_EQ(std::vector<int>(solid.EModulInt, solid.EModulInt + solidField.size()), solidField);
     PutGetModelDim(0, 2);
+    const MGBlock& solid = Finest();
+    ASSERT_EQ(solid.nez, 16);
+    const long cells = static_cast<long>(solid.nex) * solid.ney * solid.nez;
+    GetAllWinStruct()->Meso->VolFraction = 0.05;
+    std::string out = CaptureStdout([] { EXPECT_EQ(MesoWinGenerate(), 1); });
+    EXPECT_NE(out.find("GENERATING!\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nCreate-Color Index\n"), std::string::npos) << out;
+    EXPECT_EQ(GetSolveBlock()->NumMaterials, 3);
+    long grains = 0;
+    for (long c = 0; c < cells; ++c) grains += solid.EModulInt[c] == 1;
+    EXPECT_GT(grains, 0);
+    out = CaptureStdout([] { MesoPixMainLoop(); });
+    EXPECT_NE(out.find("GENERATING!\n"), std::string::npos) << out;
+    for (long c = 0; c < cells; ++c) ASSERT_TRUE(solid.EModulInt[c] == 0 || solid.EModulInt[c] == 1) << c;
 }
 
 // The geometry window may switch the dimension for the next mesh without meshing:
