@@ -1,5 +1,6 @@
 // Multigrid on solid hierarchies: the trilinear transfers (exact on trilinear fields,
-// restriction the transpose of interpolation, any ratio 2^k), the exact coarsest-level
+// restriction the transpose of interpolation, any ratio 2^k), the coarse operators as
+// the Galerkin product of the transfers, the exact coarsest-level
 // solve against the assembled direct solve (and its refusals), the cycle table and MGCG
 // with every preconditioner through the driver against the assembled direct solve of a
 // two-material box, one V-cycle against plain sweeps, and the runner solving a solid
@@ -212,6 +213,42 @@ protected:
 // pressed by a displacement of its top.
 const std::vector<OneLoad> kBox = {Face(1, kFy, 0.5), Face(3, kFx, -0.3), Face(4, kUz, 0.0),
                                    Face(4, kUy, 0.0), Face(0, kUx, 0.0), Face(5, kUz, -0.02)};
+
+// With one material, the coarse operator the levels carry (bricks of twice the size with
+// twice the mean modulus of their children) is the Galerkin operator R K P of the
+// transfers: K_c u = R K_f P u for any coarse u, two levels apart as well.
+TEST_F(SolidModel, CoarseOperatorIsTheGalerkinProductOfTheTransfers) {
+    Build(2, 1, 1, 3, 1.0);
+    for (int e = 0; e < f->nex * f->ney * f->nez; ++e) f->EModulInt[e] = 0;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> uni(-1.0, 1.0);
+    for (int coarse = 0; coarse < 2; ++coarse) {
+        SCOPED_TRACE(coarse);
+        MGBlock& c = sb->Levels[coarse];
+        // A modulus that differs from coarse brick to coarse brick, constant within each
+        // (within a brick the mean is exact only for a constant field).
+        for (int k = 0; k < f->nez; ++k)
+            for (int j = 0; j < f->ney; ++j)
+                for (int i = 0; i < f->nex; ++i) {
+                    const int s = f->nex / c.nex;
+                    const int ce = i / s + j / s * c.nex + k / s * c.nex * c.ney;
+                    f->EModul[i + j * f->nex + k * f->nex * f->ney] = 10.0 + ce;
+                }
+        TransMatFieldToCoarse(sb->Levels, sb->NumLevels);
+        for (int d = 0; d < c.NumDof; ++d) c.U[d] = uni(rng);
+        std::vector<double> kc(c.NumDof);
+        LevelProduct(c, sb->Materials, c.U, kc.data());
+        LevelInterpolate(c, *f);
+        LevelProduct(*f, sb->Materials, f->dU, f->R);
+        LevelRestrict(*f, c);
+        double worst = 0.0, scale = 0.0;
+        for (int d = 0; d < c.NumDof; ++d) {
+            worst = std::max(worst, std::fabs(kc[d] - c.BCValues[d]));
+            scale = std::max(scale, std::fabs(kc[d]));
+        }
+        EXPECT_LE(worst, 1e-13 * scale);
+    }
+}
 
 // --- the exact coarsest-level solve -------------------------------------------------------
 
