@@ -24,7 +24,7 @@
 //     times and the peak resident memory of the process.
 //
 // Usage: bench_solid [--n 129] [--cg 33,65 | 0 for none] [--direct-max 65] [--kernels 0|1]
-//                    [--mg 33,65,129 | 0 for none] [--contrast 2,10,100] [--cap SECONDS]
+//                    [--mg 33,65 | 0 for none] [--contrast 2,10,100] [--cap SECONDS]
 //                    [--only TEXT]
 #include <malloc.h>
 #include <sys/resource.h>
@@ -518,7 +518,7 @@ int main(int argc, char** argv) {
     int n = 129, directMax = 65, kernels = 1;
     double cap = 60.0;
     std::string only;
-    std::vector<int> cgSizes = {33, 65}, mgSizes = {33, 65, 129};
+    std::vector<int> cgSizes = {33, 65}, mgSizes = {33, 65};
     std::vector<double> contrasts = {2.0, 10.0, 100.0};
     for (int a = 1; a + 1 < argc; a += 2) {
         if (!std::strcmp(argv[a], "--n")) n = std::atoi(argv[a + 1]);
