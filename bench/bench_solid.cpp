@@ -17,9 +17,17 @@
 //  3. Conjugate gradients with the solid product to a relative Euclidean error of 1e-6
 //     at 33^3 and 65^3 nodes (time, iterations, memory), and the same system solved by
 //     CHOLMOD (supernodal Cholesky) as the direct peer.
+//  4. Multigrid on the whole hierarchy (the library's MGCGSolver with each preconditioner,
+//     the cycle table as a solver, and its CGSolver2and3d as the baseline) at the --mg
+//     sizes and stiffness contrasts: iterations and processor seconds to a relative
+//     Euclidean error of 1e-6 and 1e-8, the convergence factor per iteration, the phase
+//     times and the peak resident memory of the process.
 //
-// Usage: bench_solid [--n 129] [--cg 33,65 | 0 for none] [--direct-max 65]
+// Usage: bench_solid [--n 129] [--cg 33,65 | 0 for none] [--direct-max 65] [--kernels 0|1]
+//                    [--mg 33,65 | 0 for none] [--contrast 2,10,100] [--cap SECONDS]
+//                    [--only TEXT]
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -34,13 +42,19 @@
 
 #include "core/numeric.h"
 #include "app/startup.h"
+#include "core/run_control.h"
 #include "core/solve_block.h"
+#include "core/ui_hooks.h"
 #include "core/win_records.h"
 #include "elements/element_matrices.h"
+#include "graphics/graphic_block.h"
 #include "grid/grid.h"
 #include "loads/boundary3d.h"
 #include "meso/materials.h"
 #include "post/internal_forces.h"
+#include "solver/coarse_solve.h"
+#include "solver/krylov.h"
+#include "solver/multigrid.h"
 #include "solver/residual3d.h"
 #include "solver/smoother3d.h"
 
@@ -148,8 +162,10 @@ void Quietly(F&& f) {
 
 // Solid model of n^3 nodes on a unit cube: one level (or the whole hierarchy), two
 // materials (matrix and a random 40 % of stiffer bricks), bottom face clamped, top face
-// pressed down by 1 % in z.
-MGBlock* BuildModel(int n, bool hierarchy) {
+// pressed down by 1 % in z. stiff: Young's modulus of the stiffer bricks (the matrix has
+// 30000). With the hierarchy, every level gets the boundary conditions and the coarse
+// levels the modulus field, as the solver driver does.
+MGBlock* BuildModel(int n, bool hierarchy, double stiff = 70000.0) {
     InitRecordsWithoutWindows();
     PutGetModelDim(0, 3);
     SolveBlock* sb = GetSolveBlock();
@@ -172,7 +188,7 @@ MGBlock* BuildModel(int n, bool hierarchy) {
     InitMaterialBlock(2, &table);
     table[0].EModulMat = 30000.0;
     table[0].Nu = 0.2;
-    table[1].EModulMat = 70000.0;
+    table[1].EModulMat = stiff;
     table[1].Nu = 0.25;
     InstallMaterialTable(table, 2);
     BuildStiffnessMatrices();
@@ -184,7 +200,10 @@ MGBlock* BuildModel(int n, bool hierarchy) {
         f->EModul[e] = table[m].EModulMat;
     }
     const OneLoad loads[4] = {{0, 4, 0, 0.0, 0.0}, {0, 4, 1, 0.0, 0.0}, {0, 4, 2, 0.0, 0.0}, {0, 5, 2, -0.01, 0.0}};
-    Quietly([&] { BCmain3dOn(*f, loads, 4); });
+    Quietly([&] {
+        for (int k = 0; k < sb->NumLevels; ++k) BCmain3dOn(sb->Levels[k], loads, 4);
+    });
+    TransMatFieldToCoarse(sb->Levels, sb->NumLevels);
     return f;
 }
 
@@ -331,6 +350,156 @@ void DirectSolve(MGBlock* f, double* seconds, double* assembly, double* factor, 
 }
 #endif
 
+// --- section 4: multigrid ---------------------------------------------------------------
+
+// Processor time of the whole process (every thread of the solid product counts).
+double ProcessSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + 1e-9 * t.tv_nsec;
+}
+
+double PeakResidentMiB() {
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024.0;
+}
+
+struct MGRun {
+    std::vector<long> it;     // control call of each measurement
+    std::vector<double> err;  // relative Euclidean error there
+    std::vector<double> t;    // processor seconds up to there (measurements excluded)
+    bool capped = false;
+    float phase[14] = {};
+};
+
+// Drives a solver through its control calls: every call measures the relative Euclidean
+// error (not charged to the solver) and stops below 1e-8 or at the time cap.
+MGRun MeasureSolid(double cap, const std::function<void()>& solve) {
+    MGRun r;
+    GraphicBlock* gb = GetGraphicBlock();
+    SolveBlock* sb = GetSolveBlock();
+    MGBlock* f = &sb->Levels[sb->NumLevels - 1];
+    gb->Frames = 1;
+    gb->FrameCount = 0;
+    gb->UpdateFlag = 1;
+    gb->RunFlag = kRunGo;
+    sb->EuclidNormFlag = sb->RelEuclidFlag = sb->RelEnergyFlag = 0;
+    double measuring = 0.0, start = 0.0;
+    long calls = 0;
+    GetUiHooks().redraw = [&] {
+        const double now = ProcessSeconds();
+        ++calls;
+        // The error needs Q, which the Krylov loops own between iterations: keep it.
+        const std::vector<double> q(f->Q, f->Q + f->NumDof);
+        const double e = RelEuclid(f);
+        std::copy(q.begin(), q.end(), f->Q);
+        const double solver = now - start - measuring;
+        r.it.push_back(calls);
+        r.err.push_back(e);
+        r.t.push_back(solver);
+        if (e < 1e-8 || !std::isfinite(e)) gb->RunFlag = kRunStop;
+        if (solver >= cap) {
+            r.capped = e >= 1e-8;
+            gb->RunFlag = kRunStop;
+        }
+        measuring += ProcessSeconds() - now;
+    };
+    for (int d = 0; d < f->NumDof; ++d) f->U[d] = f->BCFlag[d] == 1 ? f->BCValues[d] : 0.0;
+    ResetCoarseSolve();
+    std::fflush(stdout);
+    std::FILE* keep = stdout;
+    stdout = std::fopen("/dev/null", "w");
+    ChangeTimeFlag(kPhaseReset);
+    ChangeTimeFlag(kPhasePrep);
+    start = ProcessSeconds();
+    {
+        SolverRunScope running;
+        solve();
+    }
+    ChangeTimeFlag(kPhaseControl);
+    std::fclose(stdout);
+    stdout = keep;
+    std::copy(sb->Time.PhaseTime, sb->Time.PhaseTime + 14, r.phase);
+    GetUiHooks().redraw = nullptr;
+    return r;
+}
+
+// Geometric mean factor per iteration from the first error below 1e-2 to the end.
+double FactorOf(const MGRun& r) {
+    if (r.err.size() < 2) return NAN;
+    size_t a = 0;
+    while (a + 1 < r.err.size() && r.err[a] > 1e-2) ++a;
+    const size_t b = r.err.size() - 1;
+    if (b <= a || !(r.err[a] > 0) || !(r.err[b] > 0)) return NAN;
+    return std::pow(r.err[b] / r.err[a], 1.0 / static_cast<double>(r.it[b] - r.it[a]));
+}
+
+// "iterations | seconds" to tol, or ">" with what ran.
+std::string ToTol(const MGRun& r, double tol) {
+    char buf[64];
+    for (size_t i = 0; i < r.err.size(); ++i)
+        if (r.err[i] < tol) {
+            std::snprintf(buf, sizeof buf, "%ld | %.2f", r.it[i], r.t[i]);
+            return buf;
+        }
+    if (r.err.empty()) return "- | -";
+    std::snprintf(buf, sizeof buf, ">%ld | >%.1f", r.it.back(), r.t.back());
+    return buf;
+}
+
+void MultigridRows(const std::vector<int>& sizes, const std::vector<double>& contrasts, double cap,
+                   const std::string& only) {
+    std::printf("\nMultigrid on the hierarchy (processor seconds of the process, measurements excluded; "
+                "matrix E 30000 nu 0.2, stiffer bricks nu 0.25)\n\n");
+    std::printf("| nodes | levels | contrast | solver | it to 1e-6 | s to 1e-6 | it to 1e-8 | s to 1e-8 | "
+                "factor/it | peak RSS MiB |\n|---|---|---|---|---|---|---|---|---|---|\n");
+    struct Solver {
+        const char* name;
+        int kind;  // 0 MGCG, 1 cycle table, 2 CG
+        int preCond;
+        int cycle;
+        double smooth;
+    };
+    const Solver solvers[] = {
+        {"MGCG, MG - Cycle V (default)", 0, kPreCondMGCycle, kCycleV, 1.0},
+        {"MGCG, MG - Cycle V, Smooth 2", 0, kPreCondMGCycle, kCycleV, 2.0},
+        {"MGCG, MG - Cycle W", 0, kPreCondMGCycle, kCycleW, 1.0},
+        {"MGCG, MG - V", 0, kPreCondMGV, kCycleV, 1.0},
+        {"MGCG, MG - CS", 0, kPreCondMGCS, kCycleV, 1.0},
+        {"MG - Cycle V", 1, 0, kCycleV, 1.0},
+        {"MG - Cycle W", 1, 0, kCycleW, 1.0},
+        {"Conjugate Gradient", 2, 0, kCycleV, 1.0},
+    };
+    for (int n : sizes)
+        for (double contrast : contrasts) {
+            MGBlock* f = BuildModel(n, true, 30000.0 * contrast);
+            SolveBlock* sb = GetSolveBlock();
+            SolveWinStruct sw = DefaultSolveWinStruct();
+            const int L = sb->NumLevels;
+            for (const Solver& s : solvers) {
+                const std::string label = std::to_string(n) + " " + s.name;
+                if (!only.empty() && label.find(only) == std::string::npos) continue;
+                GetCycleSettings() = {s.cycle, s.smooth};
+                Quietly([] { CreateCycle(); });
+                sb->PreCondType = s.preCond;
+                const MGRun r = MeasureSolid(cap, [&] {
+                    if (s.kind == 0) MGCGSolver(L, &sw, sb, f, sb->Levels);
+                    if (s.kind == 1) MGSolverVariable(0, L, &sw, sb, f, sb->Levels);
+                    if (s.kind == 2) CGSolver2and3d(sb, f);
+                });
+                std::printf("| %d^3 | %d | %g | %s | %s | %s | %.3f | %.0f |\n", n, L, contrast, s.name,
+                            ToTol(r, 1e-6).c_str(), ToTol(r, 1e-8).c_str(), FactorOf(r), PeakResidentMiB());
+                std::printf("<!-- phases: residual %.2f sweeps %.2f vector %.2f restrict %.2f interpolate %.2f "
+                            "other %.2f -->\n",
+                            r.phase[kPhaseResidual], r.phase[kPhaseSmooth], r.phase[kPhaseVector],
+                            r.phase[kPhaseRestrict], r.phase[kPhaseProlong], r.phase[kPhaseOther]);
+                std::fflush(stdout);
+            }
+            ReleaseSolveBlock(sb);
+        }
+}
+
 std::vector<int> ParseSizes(const char* s) {
     std::vector<int> v;
     for (const char* p = s; *p;) {
@@ -346,12 +515,32 @@ std::vector<int> ParseSizes(const char* s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int n = 129, directMax = 65;
-    std::vector<int> cgSizes = {33, 65};
+    int n = 129, directMax = 65, kernels = 1;
+    double cap = 60.0;
+    std::string only;
+    std::vector<int> cgSizes = {33, 65}, mgSizes = {33, 65};
+    std::vector<double> contrasts = {2.0, 10.0, 100.0};
     for (int a = 1; a + 1 < argc; a += 2) {
         if (!std::strcmp(argv[a], "--n")) n = std::atoi(argv[a + 1]);
         if (!std::strcmp(argv[a], "--cg")) cgSizes = ParseSizes(argv[a + 1]);
         if (!std::strcmp(argv[a], "--direct-max")) directMax = std::atoi(argv[a + 1]);
+        if (!std::strcmp(argv[a], "--kernels")) kernels = std::atoi(argv[a + 1]);
+        if (!std::strcmp(argv[a], "--mg")) mgSizes = ParseSizes(argv[a + 1]);
+        if (!std::strcmp(argv[a], "--cap")) cap = std::atof(argv[a + 1]);
+        if (!std::strcmp(argv[a], "--only")) only = argv[a + 1];
+        if (!std::strcmp(argv[a], "--contrast")) {
+            contrasts.clear();
+            for (const char* p = argv[a + 1]; *p;) {
+                if (const double c = std::atof(p); c > 0.0) contrasts.push_back(c);
+                const char* c = std::strchr(p, ',');
+                if (!c) break;
+                p = c + 1;
+            }
+        }
+    }
+    if (!kernels) {
+        MultigridRows(mgSizes, contrasts, cap, only);
+        return 0;
     }
 
     // 1. Kernels.
@@ -443,5 +632,8 @@ int main(int argc, char** argv) {
 #endif
         ReleaseSolveBlock(GetSolveBlock());
     }
+
+    // 4. Multigrid.
+    MultigridRows(mgSizes, contrasts, cap, only);
     return sink == 12345.0 ? 1 : 0;
 }

@@ -1,7 +1,7 @@
-// The solver driver. One solve: refuse what could never converge or would run the
-// wrong operators (one line each, nothing changed), reset the timing, run the system
-// check, clear or keep the displacements, copy switches and tolerances, apply the
-// boundary conditions on every level, carry the modulus field down, then dispatch.
+// The solver driver. One solve: refuse what could never converge (one line each,
+// nothing changed), reset the timing, run the system check, clear or keep the
+// displacements, copy switches and tolerances, apply the boundary conditions on every
+// level, carry the modulus field down, then dispatch.
 // The model dimension is the finest level's.
 #include "solver/driver.h"
 
@@ -21,6 +21,7 @@
 #include "loads/boundary3d.h"
 #include "loads/rigid_modes.h"
 #include "meso/materials.h"
+#include "solver/coarse_solve.h"
 #include "solver/krylov.h"
 #include "solver/level_ops.h"
 #include "solver/multigrid.h"
@@ -117,16 +118,7 @@ bool ProbeFreeRigidMotions(SolveBlock* sb, std::string* free) {
 // The refusals of a solve, each one line, before anything is changed. Returns true when
 // the solve may go on.
 bool SolveAccepted(SolveBlock* sb, const SolveWinStruct& sw) {
-    const MGBlock& f = sb->Levels[sb->NumLevels - 1];
-    const int dim = LevelDim(f);
-    // 1. The multigrid schemes have no solid-level transfers.
-    if (dim == 3 && (sw.SolverMethod == kSolverMGCycle || sw.SolverMethod == kSolverMGCG)) {
-        Say(std::string("Solve refused: ") + (sw.SolverMethod == kSolverMGCG ? "MGCG" : "MG - Cycle") +
-            " works on plane models only; choose Conjugate Gradient or Gauss-Seidel for a solid model. "
-            "Nothing was changed.");
-        return false;
-    }
-    // 2. A switched-on measure whose tolerance is not positive never counts as converged.
+    // 1. A switched-on measure whose tolerance is not positive never counts as converged.
     const int on[3] = {sw.EuclidNormFlag, sw.RelEuclidFlag, sw.RelEnergyFlag};
     const double tol[3] = {sw.EuclidNormTol, sw.RelEuclidTol, sw.RelEnergyTol};
     for (int k = 0; k < 3; ++k) {
@@ -138,7 +130,7 @@ bool SolveAccepted(SolveBlock* sb, const SolveWinStruct& sw) {
             return false;
         }
     }
-    // 3. Supports that leave a rigid motion free make the stiffness singular: no
+    // 2. Supports that leave a rigid motion free make the stiffness singular: no
     //    iteration would ever converge.
     std::string free;
     if (!ProbeFreeRigidMotions(sb, &free)) {
@@ -211,6 +203,8 @@ int SolverMainLoop() {
     //    preconditioner levels when there are none.
     TransMatFieldToCoarse(levels, L);
     if (sb->PreCondFlag == 0) InitPreMeshes();
+    // The coarsest solid level is factorised afresh at its first use in this solve.
+    ResetCoarseSolve();
 
     // 9. The chosen solver.
     switch (sw->SolverMethod) {

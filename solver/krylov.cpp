@@ -21,10 +21,11 @@ namespace {
 // vector of the top preconditioner level (borrowed, not copied). Result in Z.
 void Precondition(int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* f) {
     MGBlock* pre = &sb->PreLevels[L - 1];
-    double* ownX = pre->BCValuesX;
-    double* ownY = pre->BCValuesY;
+    double* const own[4] = {pre->BCValues, pre->BCValuesX, pre->BCValuesY, pre->BCValuesZ};
+    pre->BCValues = f->R;
     pre->BCValuesX = f->Rx;
     pre->BCValuesY = f->Ry;
+    pre->BCValuesZ = f->Rz;
     LevelClearDisplacements(*pre);
     switch (sb->PreCondType) {
         case kPreCondMGCycle:
@@ -39,8 +40,10 @@ void Precondition(int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* f) {
         default:
             break;
     }
-    pre->BCValuesX = ownX;
-    pre->BCValuesY = ownY;
+    pre->BCValues = own[0];
+    pre->BCValuesX = own[1];
+    pre->BCValuesY = own[2];
+    pre->BCValuesZ = own[3];
     ChangeTimeFlag(kPhaseVector);
     LevelCopy(*f, f->Z, pre->U);
 }
@@ -88,10 +91,6 @@ int CGSolver2and3d(SolveBlock* sb, MGBlock* f) {
 
 int MGCGSolver(int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* f, MGBlock* levels) {
     (void)levels;
-    if (LevelDim(*f) == 3) {
-        Say("MGCG refused: the multigrid preconditioner works on plane models only. Nothing was changed.");
-        return 1;
-    }
     if (sb->PreCondType < kPreCondMGCycle || sb->PreCondType > kPreCondMGV) {
         std::printf("MGCG refused: preconditioner %i is none of MG - Cycle, MG - CS, MG - V. Nothing was changed.\n",
                     sb->PreCondType);

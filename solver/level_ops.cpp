@@ -4,18 +4,19 @@
 #include "solver/level_ops.h"
 
 #include "core/solve_block.h"
+#include "solver/coarse_solve.h"
 #include "solver/residual.h"
 #include "solver/residual3d.h"
 #include "solver/smoother.h"
 #include "solver/smoother3d.h"
 #include "solver/transfer.h"
+#include "solver/transfer3d.h"
 
 namespace {
 
 // --- solid kernels ------------------------------------------------------------------
 // The brick-element sweep, restoring force and product, each brick with its own
-// material's 24x24 matrix. There is no transfer between solid levels yet, so the
-// cycles stay plane-only: restriction and interpolation report 0 and change nothing.
+// material's 24x24 matrix; trilinear transfers; the exact solve of the coarsest level.
 
 int SolidRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
     for (int s = 0; s < sweeps; ++s)
@@ -41,8 +42,15 @@ int SolidProduct(MGBlock& lv, MaterialBlock* mats, const double* v, double* q) {
                                         lv.BCValuesX, lv.BCValuesY, lv.BCValuesZ);
 }
 
-int SolidRestrict(const MGBlock&, MGBlock&) { return 0; }
-int SolidInterpolate(const MGBlock&, MGBlock&) { return 0; }
+int SolidRestrict(const MGBlock& fine, MGBlock& coarse) {
+    return TransForceOnCoarseMesh3d(fine.nnx, fine.nny, fine.nnz, fine.Rx, fine.Ry, fine.Rz, coarse.nnx, coarse.nny,
+                                    coarse.nnz, coarse.BCValuesX, coarse.BCValuesY, coarse.BCValuesZ);
+}
+
+int SolidInterpolate(const MGBlock& coarse, MGBlock& fine) {
+    return InterpolDispsOnFineMesh3d(coarse.nnx, coarse.nny, coarse.nnz, coarse.Ux, coarse.Uy, coarse.Uz, fine.nnx,
+                                     fine.nny, fine.nnz, fine.dUx, fine.dUy, fine.dUz);
+}
 
 bool Solid(const MGBlock& lv) { return LevelDim(lv) == 3; }
 
@@ -54,6 +62,12 @@ int LevelRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
         GetLocalDisplacements_GS_real3(lv.nnx, lv.nny, mats, lv.EModul, lv.EModulInt, lv.Ux, lv.Uy, omega,
                                        lv.BCFlagX, lv.BCFlagY, lv.BCValuesX, lv.BCValuesY);
     return 1;
+}
+
+int LevelSolveCoarsest(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
+    if (!Solid(lv) || sweeps <= 0) return LevelRelax(lv, mats, sweeps, omega);
+    if (SolidCoarseSolve(lv, mats)) return 1;
+    return SolidRelax(lv, mats, sweeps, omega);
 }
 
 int LevelResidual(MGBlock& lv, MaterialBlock* mats, double* r) {

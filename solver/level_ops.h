@@ -3,9 +3,7 @@
 // the transfers between two levels, the coarse correction u += du, and vector updates.
 // Each picks the plane or the solid kernel from the level itself (LevelDim), and every
 // vector is a whole NumDof array (all x, then all y, then all z), so the callers never
-// see the dimension. The transfers have no solid kernel (multigrid on solid levels is not
-// available): on a solid level they change nothing and return 0. Every other operation
-// returns 1.
+// see the dimension. Every operation returns 1.
 #pragma once
 
 struct MGBlock;
@@ -14,6 +12,11 @@ struct MaterialBlock;
 // `sweeps` Gauss-Seidel sweeps on the level's U with relaxation factor omega, against
 // the level's force vector (the BCValues views).
 int LevelRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega);
+// The coarsest level's work in a cycle that has just restricted a residual to it: a plane
+// level is relaxed as by LevelRelax; a solid level is solved exactly (its matrix
+// factorised once while it stays the same), or relaxed as by LevelRelax when it cannot be
+// factorised (one line says why). 0 sweeps: nothing, as for LevelRelax.
+int LevelSolveCoarsest(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega);
 // r = f - K u of the level's U into r (NumDof); 0 at prescribed degrees of freedom.
 int LevelResidual(MGBlock& lv, MaterialBlock* mats, double* r);
 // q = K v (NumDof each); 0 at prescribed degrees of freedom.

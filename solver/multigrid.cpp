@@ -2,7 +2,8 @@
 // restoring force R = f - K u is restricted into the coarse level's force vector,
 // the coarse displacements start from 0 and are relaxed by Gauss-Seidel sweeps, and
 // the interpolated coarse result is added to the free fine displacements. Levels
-// need not be neighbours: transfers work for any ratio 2^k.
+// need not be neighbours: transfers work for any ratio 2^k. The coarsest level gets
+// its own level operation: relaxation on a plane hierarchy, an exact solve on a solid one.
 #include "solver/multigrid.h"
 
 #include <climits>
@@ -204,10 +205,6 @@ int SolveWinCreateCycle(int cycleType, double smooth) {
 
 int MGSolverVariable(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* finest, MGBlock* levels) {
     (void)finest;
-    if (L >= 1 && LevelDim(levels[L - 1]) == 3) {
-        Say("MG - Cycle refused: the multigrid cycles work on plane models only. Nothing was changed.");
-        return 1;
-    }
     const double omega = sw->Omega;
 
     // 1. The table: read back in endless mode, rebuilt when it does not fit.
@@ -246,7 +243,10 @@ int MGSolverVariable(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlo
                 ChangeTimeFlag(kPhaseVector);
                 LevelClearDisplacements(*coarse);
                 ChangeTimeFlag(kPhaseSmooth);
-                LevelRelax(*coarse, sb->Materials, sweeps, omega);
+                if (to == 0)
+                    LevelSolveCoarsest(*coarse, sb->Materials, sweeps, omega);
+                else
+                    LevelRelax(*coarse, sb->Materials, sweeps, omega);
             } else if (to > from) {
                 MGBlock* coarse = &levels[from];
                 MGBlock* fine = &levels[to];
@@ -321,7 +321,10 @@ int MGSubVCycle(int p, SolveWinStruct* sw, SolveBlock* sb, MGBlock* levels) {
     ChangeTimeFlag(kPhaseOther);
     LevelClearDisplacements(*coarse);
     ChangeTimeFlag(kPhaseSmooth);
-    LevelRelax(*coarse, sb->Materials, 4, omega);
+    if (p - 1 == 0)
+        LevelSolveCoarsest(*coarse, sb->Materials, 4, omega);
+    else
+        LevelRelax(*coarse, sb->Materials, 4, omega);
     MGSubVCycle(p - 1, sw, sb, levels);
     ChangeTimeFlag(kPhaseProlong);
     LevelInterpolate(*coarse, *fine);

@@ -1,8 +1,9 @@
-// Multigrid schemes on the 2D grid hierarchy (level 0 coarsest, L-1 finest): the
+// Multigrid schemes on the plane or solid grid hierarchy (level 0 coarsest, L-1 finest): the
 // cycle table of (level, sweeps) pairs, built from the "Cycle"/"Smooth" settings and
 // exchanged through ./cycle.tmp; direct coarse corrections; the recursive V-cycle.
 // Every scheme relaxes with Gauss-Seidel sweeps and corrects a fine level with the
-// interpolated solution of its restricted residual; the coarsest level is only relaxed.
+// interpolated solution of its restricted residual. The coarsest level is relaxed in
+// the plane model and solved exactly in the solid one (LevelSolveCoarsest).
 #pragma once
 
 struct SolveBlock;

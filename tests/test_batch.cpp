@@ -209,7 +209,7 @@ TEST_F(Batch, OutOfMeaningValuesAndRefusedActionsStopTheRun) {
         {"Mesh.MinDof = 500\nmesh\nsave nodir/run geometry\n", "model.kes:3: nodir/run.mg1: cannot open"},
         {"read image\n", "model.kes:1: bmpname.bmp: cannot open the file"},
         {"Geom.Length = 1e300\nGeom.Height = 1e-300\nmesh\n", "model.kes:3: Mesh refused"},
-        // Loads of the other model, and solid solves the driver refuses.
+        // Loads of the other model, and a solid solve the driver refuses.
         {"Geom.Dim = 4\n", "model.kes:1: Geom.Dim must be from 2 to 3"},
         {"Geom.Depth = -1\n", "model.kes:1: Geom.Depth must be positive"},
         {"load Face 1 Ux 0\n", "model.kes:1: faces are loaded in a solid model only"},
@@ -219,8 +219,6 @@ TEST_F(Batch, OutOfMeaningValuesAndRefusedActionsStopTheRun) {
         {"Geom.Dim = 3\nload Face 1 Ux 0 2\n", "model.kes:2: load Face N Ux|Uy|Uz|Fx|Fy|Fz VALUE"},
         {"Geom.Dim = 3\nMesh.MinDof = 100\nmesh\nload Face 6 Fz -1\nsolve\n",
          "model.kes:5: Solve refused: the supports leave a rigid motion free"},
-        {"Geom.Dim = 3\nMesh.MinDof = 100\nmesh\nload Face 5 Uz 0\nSolve.SolverMethod = 3\nsolve\n",
-         "model.kes:6: Solve refused: MG - Cycle works on plane models only"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

@@ -1,6 +1,6 @@
 // Conjugate gradients and MGCG on a two-material plane model whose materials differ
 // in Poisson's ratio, against an assembled direct solve; the printed lines; the clean
-// ends at a zero residual and at p.q = 0; the refusal of solid levels; Omega in every
+// ends at a zero residual and at p.q = 0; the refusal of an unknown preconditioner; Omega in every
 // preconditioner.
 #include <gtest/gtest.h>
 
@@ -137,18 +137,13 @@ TEST(MGCG, CoarseCorrectionsOnTwoLevelsEndCleanly) {
     EXPECT_EQ(0, m.calls);
 }
 
-TEST(MGCG, RefusesSolidModelsAndUnknownPreconditioners) {
+TEST(MGCG, RefusesUnknownPreconditioners) {
     planemodel::Model m({2, 2, 3, true, true});
     const std::vector<double> before = Values(m.finest);
     m.sb->PreCondType = 5;
     std::string out = CaptureStdout([&] { MGCGSolver(3, &m.sw, m.sb, m.finest, m.levels); });
     EXPECT_EQ("MGCG refused: preconditioner 5 is none of MG - Cycle, MG - CS, MG - V. Nothing was changed.\n", out);
-    m.sb->PreCondType = 0;
-    refcycle::SolidLevel solid(2, 2, 2);
-    out = CaptureStdout([&] { MGCGSolver(1, &m.sw, m.sb, &solid.lv, &solid.lv); });
-    EXPECT_EQ("MGCG refused: the multigrid preconditioner works on plane models only. Nothing was changed.\n", out);
     EXPECT_EQ(before, Values(m.finest));
-    EXPECT_EQ(std::vector<double>(solid.lv.NumDof, 0.0), Values(&solid.lv));
 }
 
 // The first MGCG step with every preconditioner against the same step written out from

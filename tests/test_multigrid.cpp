@@ -354,19 +354,6 @@ TEST(VCycle, RepeatedCyclesConvergeToTheDirectSolution) {
     EXPECT_EQ(before, std::vector<double>(m.levels[0].U, m.levels[0].U + m.levels[0].NumDof));
 }
 
-TEST(CycleSolver, SolidModelIsRefused) {
-    planemodel::Model m({2, 2, 3, true, false});
-    refcycle::SolidLevel solid(2, 2, 2);
-    std::remove("cycle.tmp");
-    const std::vector<double> before(m.finest->U, m.finest->U + m.finest->NumDof);
-    const std::string out =
-        CaptureStdout([&] { MGSolverVariable(0, 1, &m.sw, m.sb, &solid.lv, &solid.lv); });
-    EXPECT_EQ("MG - Cycle refused: the multigrid cycles work on plane models only. Nothing was changed.\n", out);
-    EXPECT_EQ(before, std::vector<double>(m.finest->U, m.finest->U + m.finest->NumDof));
-    EXPECT_EQ(std::vector<double>(solid.lv.NumDof, 0.0), std::vector<double>(solid.lv.U, solid.lv.U + solid.lv.NumDof));
-    EXPECT_EQ(0, m.sb->CycleLength);
-}
-
 // Every scheme against the same scheme written out from the level operations, bit
 // for bit, for omega 1 and 0.7: a scheme that relaxes any level with another factor
 // than the window's Omega fails here.

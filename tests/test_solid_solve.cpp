@@ -2,8 +2,8 @@
 // an assembled direct solve, a homogeneous block under uniaxial displacement against the
 // analytic linear field, the convergence measures on a solid level against the
 // assembled operator, the system check timing the solid sweep, and the refusals of a
-// solve (free rigid motions, tolerances that could never be met, multigrid on a solid
-// model, a grid of the other model dimension), each one line with nothing changed.
+// solve (free rigid motions, tolerances that could never be met, a grid of the other
+// model dimension), each one line with nothing changed.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -294,12 +294,6 @@ TEST_F(Model, RefusalsSayOneLineAndChangeNothing) {
          "Solve refused: the tolerance of Euclidean Norm is -1" + tol},
         {"plane, NaN tolerance", 2, planeHeld, kSolverCG, kNaNEnergy,
          "Solve refused: the tolerance of Relative Error Energy is nan" + tol},
-        {"solid, MG - Cycle", 3, kClampedBox, kSolverMGCycle, kNone,
-         "Solve refused: MG - Cycle works on plane models only; choose Conjugate Gradient or Gauss-Seidel for a "
-         "solid model. Nothing was changed."},
-        {"solid, MGCG", 3, kClampedBox, kSolverMGCG, kNone,
-         "Solve refused: MGCG works on plane models only; choose Conjugate Gradient or Gauss-Seidel for a solid "
-         "model. Nothing was changed."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

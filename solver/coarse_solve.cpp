@@ -1,0 +1,240 @@
+// Band Cholesky of the coarsest solid level (Golub and Van Loan, Matrix Computations,
+// Alg. 4.3.5): K_ff = L L^T with L of half-bandwidth b, n b^2 / 2 multiply-adds to
+// factorise and 2 n b per solve. The factor is kept together with a copy of everything
+// it was built from (sizes, moduli, material numbers, flags, brick matrices); a call on a
+// level whose inputs differ factorises anew, so a stale factor is never applied.
+#include "solver/coarse_solve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/report.h"
+#include "core/solve_block.h"
+
+namespace {
+
+constexpr int kBrickDofs = 24;
+constexpr int kMatrixSize = kBrickDofs * kBrickDofs;
+// A pivot at or below this fraction of its diagonal entry marks a singular matrix.
+constexpr double kPivotTolerance = 1e-13;
+
+struct CoarseFactor {
+    // What the factor was built from.
+    int nnx = 0, nny = 0, nnz = 0;
+    std::vector<double> emodul;   // per brick
+    std::vector<int> material;    // per brick
+    std::vector<int> flags;       // NumDof
+    std::vector<double> matrices; // StiffMat of every material in use, by material number
+    bool built = false;           // false: nothing remembered
+    bool ok = false;              // false: the level is relaxed instead (and was said so)
+    // The factor.
+    int n = 0;                    // unknowns
+    int bw = 0;                   // half-bandwidth
+    std::vector<int> dof;         // unknown -> level dof (x block, y block, z block)
+    std::vector<int> unknown;     // level dof -> unknown, -1 when kept at its value
+    std::vector<double> band;     // row i, column j (i - bw <= j <= i) at i (bw + 1) + j - i + bw
+    std::vector<double> rhs;      // scratch, n
+};
+
+CoarseFactor& Factor() {
+    static CoarseFactor f;
+    return f;
+}
+
+// Level dof of local dof q (node q / 3, direction q % 3) of brick (i, j, k).
+inline int BrickDof(const MGBlock& lv, int i, int j, int k, int q) {
+    static constexpr int dx[8] = {0, 1, 1, 0, 0, 1, 1, 0};
+    static constexpr int dy[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+    static constexpr int dz[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+    const int c = q / 3;
+    const int node = (i + dx[c]) + (j + dy[c]) * lv.nnx + (k + dz[c]) * lv.nnx * lv.nny;
+    return (q % 3) * lv.NumNodes + node;
+}
+
+int Bricks(const MGBlock& lv) { return lv.nex * lv.ney * lv.nez; }
+
+// Calls visit(E, K, dofs[24]) for every brick, k outer, then j, then i.
+template <class F>
+void ForEachBrick(const MGBlock& lv, const MaterialBlock* mats, F&& visit) {
+    int dofs[kBrickDofs];
+    for (int k = 0; k < lv.nez; ++k)
+        for (int j = 0; j < lv.ney; ++j)
+            for (int i = 0; i < lv.nex; ++i) {
+                const int e = i + j * lv.nex + k * lv.nex * lv.ney;
+                for (int q = 0; q < kBrickDofs; ++q) dofs[q] = BrickDof(lv, i, j, k, q);
+                visit(lv.EModul[e], mats[lv.EModulInt[e]].StiffMat, dofs);
+            }
+}
+
+bool SameInputs(const CoarseFactor& f, const MGBlock& lv, const MaterialBlock* mats) {
+    if (!f.built || f.nnx != lv.nnx || f.nny != lv.nny || f.nnz != lv.nnz) return false;
+    const int ne = Bricks(lv);
+    if (!std::equal(lv.EModul, lv.EModul + ne, f.emodul.begin())) return false;
+    if (!std::equal(lv.EModulInt, lv.EModulInt + ne, f.material.begin())) return false;
+    if (!std::equal(lv.BCFlag, lv.BCFlag + lv.NumDof, f.flags.begin())) return false;
+    for (int e = 0; e < ne; ++e) {
+        const int m = lv.EModulInt[e];
+        const double* K = mats[m].StiffMat;
+        if (!std::equal(K, K + kMatrixSize, f.matrices.begin() + static_cast<long>(m) * kMatrixSize)) return false;
+    }
+    return true;
+}
+
+void Remember(CoarseFactor& f, const MGBlock& lv, const MaterialBlock* mats) {
+    const int ne = Bricks(lv);
+    f.nnx = lv.nnx;
+    f.nny = lv.nny;
+    f.nnz = lv.nnz;
+    f.emodul.assign(lv.EModul, lv.EModul + ne);
+    f.material.assign(lv.EModulInt, lv.EModulInt + ne);
+    f.flags.assign(lv.BCFlag, lv.BCFlag + lv.NumDof);
+    const int top = ne > 0 ? *std::max_element(f.material.begin(), f.material.end()) : -1;
+    f.matrices.assign(static_cast<size_t>(top + 1) * kMatrixSize, 0.0);
+    for (int e = 0; e < ne; ++e) {
+        const int m = f.material[e];
+        std::copy(mats[m].StiffMat, mats[m].StiffMat + kMatrixSize, f.matrices.begin() + static_cast<long>(m) * kMatrixSize);
+    }
+    f.built = true;
+}
+
+// Numbers the unknowns: free dofs with a positive diagonal, node by node (x, y, z), the
+// nodes in the order that makes the band narrowest (shortest grid direction fastest).
+// Returns the diagonal of K for the pivot test.
+std::vector<double> NumberUnknowns(CoarseFactor& f, const MGBlock& lv, const MaterialBlock* mats) {
+    std::vector<double> diag(static_cast<size_t>(lv.NumDof), 0.0);
+    ForEachBrick(lv, mats, [&](double E, const double* K, const int* dofs) {
+        for (int q = 0; q < kBrickDofs; ++q) diag[dofs[q]] += E * K[q * kBrickDofs + q];
+    });
+    const int count[3] = {lv.nnx, lv.nny, lv.nnz};
+    const int stride[3] = {1, lv.nnx, lv.nnx * lv.nny};
+    int axis[3] = {0, 1, 2};
+    std::stable_sort(axis, axis + 3, [&](int a, int b) { return count[a] < count[b]; });
+    f.unknown.assign(static_cast<size_t>(lv.NumDof), -1);
+    f.dof.clear();
+    for (int c = 0; c < count[axis[2]]; ++c)
+        for (int b = 0; b < count[axis[1]]; ++b)
+            for (int a = 0; a < count[axis[0]]; ++a) {
+                const int node = a * stride[axis[0]] + b * stride[axis[1]] + c * stride[axis[2]];
+                for (int d = 0; d < 3; ++d) {
+                    const int g = d * lv.NumNodes + node;
+                    if (lv.BCFlag[g] != 0 || !(diag[g] > 0.0)) continue;
+                    f.unknown[g] = static_cast<int>(f.dof.size());
+                    f.dof.push_back(g);
+                }
+            }
+    f.n = static_cast<int>(f.dof.size());
+    return diag;
+}
+
+// Assembles the lower band of K_ff and factorises it in place. Returns an empty string,
+// or why the level cannot be factorised.
+std::string Factorise(CoarseFactor& f, const MGBlock& lv, const MaterialBlock* mats) {
+    const std::vector<double> diag = NumberUnknowns(f, lv, mats);
+    const int n = f.n;
+    int bw = 0;
+    ForEachBrick(lv, mats, [&](double, const double*, const int* dofs) {
+        int lo = n, hi = -1;
+        for (int q = 0; q < kBrickDofs; ++q) {
+            const int u = f.unknown[dofs[q]];
+            if (u < 0) continue;
+            lo = std::min(lo, u);
+            hi = std::max(hi, u);
+        }
+        if (hi >= 0) bw = std::max(bw, hi - lo);
+    });
+    f.bw = bw;
+    const long long entries = static_cast<long long>(n) * (bw + 1);
+    const double flops = 0.5 * n * static_cast<double>(bw) * bw;
+    if (entries > kCoarseMaxBandEntries || flops > kCoarseMaxFactorFlops)
+        return std::to_string(n) + " unknowns with a band of " + std::to_string(bw) +
+               " are too many for the exact solve";
+    const int w = bw + 1;
+    f.band.assign(static_cast<size_t>(entries), 0.0);
+    ForEachBrick(lv, mats, [&](double E, const double* K, const int* dofs) {
+        for (int a = 0; a < kBrickDofs; ++a) {
+            const int r = f.unknown[dofs[a]];
+            if (r < 0) continue;
+            for (int b = 0; b < kBrickDofs; ++b) {
+                const int c = f.unknown[dofs[b]];
+                if (c < 0 || c > r) continue;
+                f.band[static_cast<size_t>(r) * w + (c - r + bw)] += E * K[a * kBrickDofs + b];
+            }
+        }
+    });
+    // L L^T, row by row: L(i, j) = (A(i, j) - sum_k L(i, k) L(j, k)) / L(j, j).
+    double* L = f.band.data();
+    for (int i = 0; i < n; ++i) {
+        double* Li = L + static_cast<size_t>(i) * w - i + bw;  // Li[j] = L(i, j)
+        const int j0 = std::max(0, i - bw);
+        for (int j = j0; j <= i; ++j) {
+            const double* Lj = L + static_cast<size_t>(j) * w - j + bw;
+            double s = Li[j];
+            for (int k = std::max(j0, j - bw); k < j; ++k) s -= Li[k] * Lj[k];
+            if (j < i) {
+                Li[j] = s / Lj[j];
+            } else {
+                if (!(s > kPivotTolerance * diag[f.dof[i]]))
+                    return "its stiffness is singular (a part of it is held by nothing)";
+                Li[i] = std::sqrt(s);
+            }
+        }
+    }
+    f.rhs.assign(static_cast<size_t>(n), 0.0);
+    return std::string();
+}
+
+}  // namespace
+
+void ResetCoarseSolve() { Factor() = CoarseFactor(); }
+
+int SolidCoarseSolve(MGBlock& lv, const MaterialBlock* mats) {
+    CoarseFactor& f = Factor();
+    if (!SameInputs(f, lv, mats)) {
+        f = CoarseFactor();
+        Remember(f, lv, mats);
+        const std::string why = Factorise(f, lv, mats);
+        f.ok = why.empty();
+        if (!f.ok) {
+            f.band = std::vector<double>();
+            Say("Coarsest level: " + why + "; it is relaxed like the finer levels instead.");
+        }
+    }
+    if (!f.ok) return 0;
+
+    // b = f_f - K_fp u_p, with u_p every value kept (prescribed or unstiffened).
+    const int n = f.n, bw = f.bw, w = bw + 1;
+    double* const force[3] = {lv.BCValuesX, lv.BCValuesY, lv.BCValuesZ};
+    double* const u[3] = {lv.Ux, lv.Uy, lv.Uz};
+    const int nn = lv.NumNodes;
+    auto at = [&](double* const v[3], int g) -> double& { return v[g / nn][g % nn]; };
+    double* b = f.rhs.data();
+    for (int i = 0; i < n; ++i) b[i] = at(force, f.dof[i]);
+    ForEachBrick(lv, mats, [&](double E, const double* K, const int* dofs) {
+        for (int q = 0; q < kBrickDofs; ++q) {
+            if (f.unknown[dofs[q]] >= 0) continue;
+            const double up = at(u, dofs[q]);
+            if (up == 0.0) continue;
+            for (int a = 0; a < kBrickDofs; ++a) {
+                const int r = f.unknown[dofs[a]];
+                if (r >= 0) b[r] -= E * K[a * kBrickDofs + q] * up;
+            }
+        }
+    });
+    // L y = b, then L^T x = y.
+    const double* L = f.band.data();
+    for (int i = 0; i < n; ++i) {
+        const double* Li = L + static_cast<size_t>(i) * w - i + bw;
+        double s = b[i];
+        for (int k = std::max(0, i - bw); k < i; ++k) s -= Li[k] * b[k];
+        b[i] = s / Li[i];
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        const double* Li = L + static_cast<size_t>(i) * w - i + bw;
+        b[i] /= Li[i];
+        for (int k = std::max(0, i - bw); k < i; ++k) b[k] -= Li[k] * b[i];
+    }
+    for (int i = 0; i < n; ++i) at(u, f.dof[i]) = b[i];
+    return 1;
+}
