@@ -13,15 +13,16 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <thread>
 
 #include "core/parallel.h"
 #include "elements/node_force2d.h"
 
 namespace {
 
-// Nodes per block of a row: a row waits for the row below once per block.
-constexpr int kBlock = 128;
+// Nodes per block of a row: a row waits for the row below once per block, so a block
+// must outweigh a hand-over between cores; four or more blocks a row keep the start of
+// the pipeline short.
+inline int BlockOf(int nnx) { return std::max(64, std::min(512, nnx / 4)); }
 // Grids with fewer nodes are swept on one thread: the hand-over would cost more.
 constexpr long kPipelineNodes = 1L << 15;
 
@@ -31,16 +32,19 @@ struct alignas(64) RowProgress {
 };
 
 // Waits until the row below has relaxed `need` nodes. The machine may have fewer free
-// cores than threads: after a short spin the waiting thread gives its core away.
+// cores than threads: after a short spin the waiting thread sleeps until the row below
+// reports progress, instead of taking the core from the thread it waits for.
 inline void WaitFor(const std::atomic<int>& done, const int need) {
-    for (int spin = 0; done.load(std::memory_order_acquire) < need; ++spin) {
-        if (spin < 256) {
+    int seen = done.load(std::memory_order_acquire);
+    for (int spin = 0; seen < need && spin < 512; ++spin) {
 #if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
+        __builtin_ia32_pause();
 #endif
-        } else {
-            std::this_thread::yield();
-        }
+        seen = done.load(std::memory_order_acquire);
+    }
+    while (seen < need) {
+        done.wait(seen, std::memory_order_acquire);
+        seen = done.load(std::memory_order_acquire);
     }
 }
 
@@ -48,7 +52,8 @@ template <class Mat, class Op>
 void Sweep(const int nnx, const int nny, const Mat& mat, const double* E, const double* ux, const double* uy,
            const Op& relax) {
     const int threads = std::min(par::Threads(), nny / 2);
-    if (threads <= 1 || static_cast<long>(nnx) * nny < kPipelineNodes || nnx < 2 * kBlock) {
+    const int block = BlockOf(nnx);
+    if (threads <= 1 || static_cast<long>(nnx) * nny < kPipelineNodes || nnx < 2 * block) {
         nodeforce::ForEachNode<true>(nnx, nny, mat, E, ux, uy, relax);
         return;
     }
@@ -58,11 +63,12 @@ void Sweep(const int nnx, const int nny, const Mat& mat, const double* E, const 
         const int t = omp_get_thread_num();
         const int count = omp_get_num_threads();
         for (int i = t; i < nny; i += count) {
-            for (int j0 = 0; j0 < nnx; j0 += kBlock) {
-                const int j1 = std::min(nnx, j0 + kBlock);
+            for (int j0 = 0; j0 < nnx; j0 += block) {
+                const int j1 = std::min(nnx, j0 + block);
                 if (i > 0) WaitFor(progress[i - 1].done, std::min(nnx, j1 + 1));
                 nodeforce::RowPiece<true>(nnx, nny, mat, E, ux, uy, relax, i, j0, j1);
                 progress[i].done.store(j1, std::memory_order_release);
+                progress[i].done.notify_all();
             }
         }
     }
