@@ -1,7 +1,29 @@
-// Thread count of the hot loops (see parallel.h).
+// Thread count of the hot loops (see parallel.h), and how idle threads wait.
 #include "core/parallel.h"
 
+#include <cstdlib>
+
 namespace par {
+
+// Idle threads sleep instead of spinning unless the user says otherwise: the program
+// runs on desktops and shared machines whose cores are busy with other work, where a
+// spinning thread takes the core from the one it waits for (measured on a loaded
+// two-core machine: the 1025 x 1025 solve took 99 s of wall time on two spinning
+// threads, 38 s on two sleeping ones). The OpenMP runtime reads OMP_WAIT_POLICY once,
+// as it is loaded, before any constructor of the program runs; a pre-initialiser of the
+// executable runs earlier still. OMP_WAIT_POLICY set by the user is kept.
+namespace {
+void PassiveWaitUnlessSet() { setenv("OMP_WAIT_POLICY", "passive", 0); }
+}  // namespace
+__attribute__((section(".preinit_array"), used)) static void (*const kPassiveWait)() = PassiveWaitUnlessSet;
+
+int Threads() {
+#ifdef _OPENMP
+    return omp_in_parallel() ? 1 : omp_get_max_threads();
+#else
+    return 1;
+#endif
+}
 
 namespace {
 // The count the process started with, taken before anything changes it.

@@ -14,14 +14,8 @@
 
 namespace par {
 
-// Threads a parallel loop may use now.
-inline int Threads() {
-#ifdef _OPENMP
-    return omp_in_parallel() ? 1 : omp_get_max_threads();
-#else
-    return 1;
-#endif
-}
+// Threads a parallel loop may use now (1 inside a parallel region).
+int Threads();
 
 // Sets the number of threads; 0 goes back to the count the process started with (the
 // machine's cores, or OMP_NUM_THREADS).
