@@ -17,6 +17,25 @@ void PassiveWaitUnlessSet() { setenv("OMP_WAIT_POLICY", "passive", 0); }
 }  // namespace
 __attribute__((section(".preinit_array"), used)) static void (*const kPassiveWait)() = PassiveWaitUnlessSet;
 
+namespace {
+// OMP_DYNAMIC, the standard switch for letting the runtime choose fewer threads, decides
+// whether the loops choose by timing; unset, they do.
+bool StartAdaptive() {
+#ifdef _OPENMP
+    return std::getenv("OMP_DYNAMIC") == nullptr || omp_get_dynamic() != 0;
+#else
+    return false;
+#endif
+}
+int g_adaptive = -1;  // -1: not yet read from the environment
+}  // namespace
+
+void SetAdaptive(bool on) { g_adaptive = on ? 1 : 0; }
+bool Adaptive() {
+    if (g_adaptive < 0) g_adaptive = StartAdaptive() ? 1 : 0;
+    return g_adaptive == 1;
+}
+
 int Threads() {
 #ifdef _OPENMP
     return omp_in_parallel() ? 1 : omp_get_max_threads();

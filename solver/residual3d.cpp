@@ -216,18 +216,24 @@ void Run(Operator op) {
     int threads = g_threads.load();
     if (threads <= 0) threads = std::min(par::Threads(), std::max(1, nodes / kNodesPerThread));
     threads = std::max(1, std::min(threads, op.nnz));
-    if (threads == 1) {
+    // A count set by SetSolidOperatorThreads is taken as it is; otherwise the faster
+    // way lately (core/parallel.h), the same result either way.
+    static par::Site site;
+    const bool threaded = threads > 1 && (g_threads.load() > 0 || site.Threaded(nodes));
+    const double start = par::Seconds();
+    if (!threaded) {
         Planes(op, 0, op.nnz);
-        return;
-    }
-    // Contiguous ranges of node planes, one a thread; a range's bounds depend on the
-    // count the region really got, each range is computed whole by one thread.
+    } else {
+        // Contiguous ranges of node planes, one a thread; a range's bounds depend on the
+        // count the region really got, each range is computed whole by one thread.
 #pragma omp parallel num_threads(threads)
-    {
-        const long count = omp_get_num_threads();
-        const long t = omp_get_thread_num();
-        Planes(op, static_cast<int>(op.nnz * t / count), static_cast<int>(op.nnz * (t + 1) / count));
+        {
+            const long count = omp_get_num_threads();
+            const long t = omp_get_thread_num();
+            Planes(op, static_cast<int>(op.nnz * t / count), static_cast<int>(op.nnz * (t + 1) / count));
+        }
     }
+    if (threads > 1 && g_threads.load() == 0) site.Record(nodes, threaded, par::Seconds() - start);
 }
 
 }  // namespace

@@ -57,6 +57,17 @@ void Sweep(const int nnx, const int nny, const Mat& mat, const double* E, const 
         nodeforce::ForEachNode<true>(nnx, nny, mat, E, ux, uy, relax);
         return;
     }
+    // The pipeline needs every thread on a core at once; on a busy machine one thread
+    // may be faster, and the site keeps track (the result is the same either way).
+    static par::Site site;
+    const long nodes = static_cast<long>(nnx) * nny;
+    const bool threaded = site.Threaded(nodes);
+    const double start = par::Seconds();
+    if (!threaded) {
+        nodeforce::ForEachNode<true>(nnx, nny, mat, E, ux, uy, relax);
+        site.Record(nodes, false, par::Seconds() - start);
+        return;
+    }
     const std::unique_ptr<RowProgress[]> progress(new RowProgress[nny]);
 #pragma omp parallel num_threads(threads)
     {
@@ -72,6 +83,7 @@ void Sweep(const int nnx, const int nny, const Mat& mat, const double* E, const 
             }
         }
     }
+    site.Record(nodes, true, par::Seconds() - start);
 }
 
 }  // namespace

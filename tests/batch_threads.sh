@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Drives kestravo-batch ($1): the same solves with OMP_NUM_THREADS=1, 2 and 3 save the same
 # files byte for byte and print the same lines (all but the timing lines). The grid is
-# large enough (257 x 257 nodes) for the sweep to run as a pipeline of rows.
+# large enough (257 x 257 nodes) for the sweep to run as a pipeline of rows; OMP_DYNAMIC
+# false keeps every loop on the threads it is given (no choosing one thread by timing).
 set -u
 runner="$1"
 dir="$(mktemp -d)"
@@ -42,7 +43,7 @@ SCRIPT
 
 for t in 1 2 3; do
     mkdir "t$t"
-    (cd "t$t" && OMP_NUM_THREADS=$t timeout 600 "$runner" ../model.kes > out.txt 2> err.txt) ||
+    (cd "t$t" && OMP_DYNAMIC=false OMP_NUM_THREADS=$t timeout 600 "$runner" ../model.kes > out.txt 2> err.txt) ||
         fail "run on $t threads exited with $? ($(cat t$t/err.txt))"
     # Times differ from run to run (the timing summary ends each error line); everything
     # else is the program's result.

@@ -28,9 +28,14 @@ namespace {
 
 constexpr int kThreadCounts[] = {2, 3, 4, 7};
 
-// Resets the thread count when a test ends, however it ends.
+// Every loop long enough runs on the threads it is given (no choosing the faster way
+// by timing), and the thread count is reset when a test ends, however it ends.
 struct ThreadCountGuard {
-    ~ThreadCountGuard() { par::SetThreads(0); }
+    ThreadCountGuard() { par::SetAdaptive(false); }
+    ~ThreadCountGuard() {
+        par::SetThreads(0);
+        par::SetAdaptive(true);
+    }
 };
 
 std::vector<double> Bits(const double* v, int n) { return std::vector<double>(v, v + n); }
@@ -281,6 +286,39 @@ TEST(ParallelFor, VisitsEveryEntryOnce) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A loop that chooses by timing takes the way that has been faster for lengths of its
+// class, tries the other one every 16th call, and follows a change of the machine.
+TEST(LoopSite, TakesTheFasterWayAndKeepsTryingTheOther) {
+    ThreadCountGuard guard;
+    par::SetAdaptive(true);
+    par::Site site;
+    const long n = 1000;
+    EXPECT_TRUE(site.Threaded(n));  // nothing known: several threads first
+    site.Record(n, true, 3e-3);
+    EXPECT_FALSE(site.Threaded(n));  // then one thread, once
+    site.Record(n, false, 1e-3);
+    int threaded = 0;
+    for (int k = 0; k < 64; ++k) threaded += site.Threaded(n);
+    EXPECT_EQ(threaded, 4);  // one thread was faster: several only every 16th call
+    // Another length class knows nothing yet.
+    EXPECT_TRUE(site.Threaded(100 * n));
+    // The machine got free: several threads now measure faster and win.
+    for (int k = 0; k < 4; ++k) site.Record(n, true, 1e-4);
+    threaded = 0;
+    for (int k = 0; k < 64; ++k) threaded += site.Threaded(n);
+    EXPECT_EQ(threaded, 60);
+    // Off: several threads whatever was measured.
+    par::SetAdaptive(false);
+    site.Record(n, true, 1.0);
+    threaded = 0;
+    for (int k = 0; k < 16; ++k) threaded += site.Threaded(n);
+    EXPECT_EQ(threaded, 16);
 }
 
 }  // namespace
