@@ -493,9 +493,9 @@ void ThreadTable(const std::vector<int>& sizes, int pairs) {
 int DirectJob(const char* base) {
 #if defined(KESTRAVO_HAVE_CHOLMOD)
     MuteSolvers();
-    const int opened = FileWinAction(0, 1, 1, 0, base);
+    const int failed = FileWinAction(kFileWinOpen, 1, 1, 0, base);
     UnmuteSolvers();
-    if (!opened) {
+    if (failed != 0) {
         std::fprintf(g_out, "could not open %s\n", base);
         return 1;
     }
