@@ -23,6 +23,7 @@
 #include "solver/residual.h"
 #include "solver/transfer.h"
 #include "support/assembled.h"
+#include "support/assembled3d.h"
 
 namespace {
 
@@ -220,6 +221,47 @@ TEST_F(Threads, OperatorsTransfersAndVectorsAreBitwiseThoseOfOneThread) {
          }},
     };
     for (const auto& c : cases) ExpectSameBits(c.name, c.run);
+}
+
+// The solid sweep runs its node planes as a pipeline; with the operators it gives the
+// bits of one thread on a box of 41 x 34 x 30 nodes (odd and even plane counts per thread,
+// two materials, random prescribed dofs).
+TEST(SolidThreads, SweepAndOperatorsAreBitwiseThoseOfOneThread) {
+    ThreadCountGuard guard;
+    MGBlock* lv = assembled3d::SetUpSolidLevel(40, 33, 29, 4.0, 3.3, 2.9);
+    assembled3d::InstallSolidMaterials({{10.0, 0.15}, {30.0, 0.3}});
+    SolveBlock* sb = GetSolveBlock();
+    const auto randomize = [&] {
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        std::bernoulli_distribution fixed(0.05), second(0.4);
+        for (int e = 0; e < lv->nex * lv->ney * lv->nez; ++e) {
+            lv->EModulInt[e] = second(rng) ? 1 : 0;
+            lv->EModul[e] = 1.5 + unit(rng);
+        }
+        for (int d = 0; d < lv->NumDof; ++d) {
+            lv->U[d] = unit(rng);
+            lv->BCFlag[d] = fixed(rng) ? 1 : 0;
+            lv->BCValues[d] = unit(rng);
+        }
+    };
+    const auto run = [&] {
+        randomize();
+        LevelRelax(*lv, sb->Materials, 2, 1.2);
+        std::vector<double> v = Bits(lv->U, lv->NumDof);
+        LevelResidual(*lv, sb->Materials, lv->R);
+        v.insert(v.end(), lv->R, lv->R + lv->NumDof);
+        return v;
+    };
+    par::SetThreads(1);
+    const std::vector<double> one = run();
+    randomize();
+    const std::vector<double> swept(one.begin(), one.begin() + lv->NumDof);
+    EXPECT_NE(FirstDifference(swept, Bits(lv->U, lv->NumDof)), -1);  // the sweeps moved
+    for (int t : kThreadCounts) {
+        par::SetThreads(t);
+        EXPECT_EQ(FirstDifference(one, run()), -1) << t << " threads";
+    }
 }
 
 // Sums whose value depends on the order of the additions (large terms that cancel,
