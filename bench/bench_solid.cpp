@@ -52,6 +52,7 @@
 #include "loads/boundary3d.h"
 #include "meso/materials.h"
 #include "post/internal_forces.h"
+#include "core/parallel.h"
 #include "solver/coarse_solve.h"
 #include "solver/krylov.h"
 #include "solver/multigrid.h"
@@ -554,11 +555,14 @@ int main(int argc, char** argv) {
     const double stream = Best(5, [&] { StreamProbe(*f); });
     const double streamBytes = nodes * (3 * 8 * 2 + 3 * 4 + 3 * 8 + 8 + 4);
     SetSolidOperatorThreads(1);
-    const double sweep = Best(3, [&] {
+    par::SetThreads(1);  // the sweep's pipeline takes the common thread count
+    par::SetAdaptive(false);
+    auto sweepOnce = [&] {
         GetLocalDisplacements_GS_3d(f->nnx, f->nny, f->nnz, sb->Materials, f->EModul, f->EModulInt, f->Ux, f->Uy,
                                     f->Uz, 1.0, f->BCFlagX, f->BCFlagY, f->BCFlagZ, f->BCValuesX, f->BCValuesY,
                                     f->BCValuesZ);
-    });
+    };
+    const double sweep = Best(3, sweepOnce);
     auto product = [&] {
         GetRestoringForceIncrement3d(f->nnx, f->nny, f->nnz, sb->Materials, f->EModul, f->EModulInt, f->Ux, f->Uy,
                                      f->Uz, f->Qx, f->Qy, f->Qz, f->BCFlagX, f->BCFlagY, f->BCFlagZ, f->BCValuesX,
@@ -597,6 +601,24 @@ int main(int argc, char** argv) {
             std::printf("| %s | %d | %.2f | %.2f | %s |\n", k.name, t, s / nodes * 1e9, one / s, same ? "yes" : "NO");
         }
     }
+    // The sweep's plane pipeline: the same sweeps from the same start on 1 and 2 threads.
+    {
+        std::vector<double> start(f->U, f->U + f->NumDof), ref;
+        double best[2] = {1e300, 1e300};
+        for (int rep = 0; rep < 3; ++rep)
+            for (int t : {1, 2}) {
+                par::SetThreads(t);
+                std::copy(start.begin(), start.end(), f->U);
+                best[t - 1] = std::min(best[t - 1], BestWall(1, sweepOnce));
+                if (t == 1) ref.assign(f->U, f->U + f->NumDof);
+                const bool same = std::memcmp(ref.data(), f->U, ref.size() * sizeof(double)) == 0;
+                if (rep == 2)
+                    std::printf("| Gauss-Seidel sweep | %d | %.2f | %.2f | %s |\n", t, best[t - 1] / nodes * 1e9,
+                                best[0] / best[t - 1], same ? "yes" : "NO");
+            }
+    }
+    par::SetThreads(0);
+    par::SetAdaptive(true);
     SetSolidOperatorThreads(0);
     ReleaseSolveBlock(sb);
 

@@ -10,6 +10,14 @@
 //          there shows ">" with the iterations and seconds it ran.
 //   --direct-max: largest n for the direct solve (default 1025; 0: none).
 //   --only TEXT: run only the solvers whose name contains TEXT.
+//
+// bench_solvers --threads [--sizes 2049] [--pairs 5]
+//   Wall time of every kernel on 1 and on 2 threads (best of --pairs alternating pairs,
+//   1 thread then 2), beside the streaming probe; and MGCG iterations with the solver
+//   window's preconditioner, in sweep-equivalents of the single-thread fine sweep.
+// bench_solvers --direct-job BASE
+//   The direct peer as a whole job: open BASE's geometry and loads as the file window
+//   does, assemble, factor, solve (time the process from outside).
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -26,6 +34,7 @@
 
 #include "app/actions.h"
 #include "core/numeric.h"
+#include "core/parallel.h"
 #include "core/run_control.h"
 #include "app/startup.h"
 #include "core/solve_block.h"
@@ -38,11 +47,16 @@
 #include "loads/load_list.h"
 #include "meso/generator.h"
 #include "meso/materials.h"
+#include "post/corner_fields.h"
+#include "post/internal_forces.h"
 #include "solver/driver.h"
 #include "solver/krylov.h"
 #include "solver/measures.h"
+#include "solver/level_ops.h"
 #include "solver/multigrid.h"
+#include "solver/residual.h"
 #include "solver/smoother.h"
+#include "solver/transfer.h"
 
 #if defined(KESTRAVO_HAVE_CHOLMOD)
 #include <Eigen/CholmodSupport>
@@ -359,6 +373,145 @@ void DirectSolve(double* seconds, double* assembly, double* factor, double* err,
 }
 #endif
 
+// --- 1 and 2 threads ------------------------------------------------------------------
+
+double WallNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
+// Best wall time of f on 1 and on 2 threads, over `pairs` alternating pairs.
+std::pair<double, double> OneAndTwo(int pairs, const std::function<void()>& f) {
+    double best[2] = {1e300, 1e300};
+    for (int k = 0; k < pairs; ++k)
+        for (int t = 1; t <= 2; ++t) {
+            par::SetThreads(t);
+            const double a = WallNow();
+            f();
+            best[t - 1] = std::min(best[t - 1], WallNow() - a);
+        }
+    par::SetThreads(0);
+    return {best[0], best[1]};
+}
+
+void ThreadTable(const std::vector<int>& sizes, int pairs) {
+    par::SetAdaptive(false);  // 2 threads means 2 threads in every loop long enough
+    SolveBlock* sb = GetSolveBlock();
+    SolveWinStruct* sw = GetAllWinStruct()->Solve;
+    std::fprintf(g_out, "\n| n | kernel | 1 thread (ms) | 2 threads (ms) | speed-up |\n|---|---|---|---|---|\n");
+    for (int n : sizes) {
+        Model m;
+        if (!BuildModel(n, &m)) continue;
+        MGBlock* f = &sb->Levels[sb->NumLevels - 1];
+        MGBlock* c = &sb->Levels[sb->NumLevels - 2];
+        const int L = sb->NumLevels;
+        ResetSolution();
+        MaterialBlock* mats = sb->Materials;
+        const int nn = f->NumNodes;
+        double sweep1 = 0;
+        const auto row = [&](const char* name, const std::function<void()>& k) {
+            const auto [one, two] = OneAndTwo(pairs, k);
+            std::fprintf(g_out, "| %d | %s | %.2f | %.2f | %.2f |\n", n, name, one * 1e3, two * 1e3, one / two);
+            std::fflush(g_out);
+            return one;
+        };
+        row("streaming probe", [&] {
+            par::For(nn, 1L << 14, [&](long b, long e) {
+                Probe(static_cast<int>(e - b), f->Ux + b, f->Uy + b, f->BCFlagX + b, f->BCFlagY + b,
+                      f->BCValuesX + b, f->BCValuesY + b, f->EModul + b, f->EModulInt + b);
+            });
+        });
+        sweep1 = row("Gauss-Seidel sweep", [&] { LevelRelax(*f, mats, 1, 1.0); });
+        row("product K p", [&] { LevelProduct(*f, mats, f->P, f->Q); });
+        row("restoring force f - K u", [&] { LevelResidual(*f, mats, f->R); });
+        row("internal forces K u", [&] {
+            PostRestoringForce2(f->nnx, f->nny, f->EModul, f->EModulInt, mats, f->Ux, f->Uy, f->Qx, f->Qy);
+        });
+        row("restriction", [&] { LevelRestrict(*f, *c); });
+        row("interpolation", [&] { LevelInterpolate(*c, *f); });
+        row("dot product", [&] {
+            volatile double d = LevelDot(*f, f->R, f->P);
+            (void)d;
+        });
+        row("u += a p, r -= a q", [&] { LevelUpdate(*f, 1e-30, f->U, f->R, f->P, f->Q); });
+        row("relative Euclidean error", [&] { RelEuclid(); });
+        row("Stress Sxx corners", [&] {
+            PostStressSxx(f->nnx, f->nny, f->la, f->lb, f->Ux, f->Uy, f->EModul, f->EModulInt, mats, f->PostValue0,
+                          f->PostValue1, f->PostValue2, f->PostValue3);
+        });
+        // MGCG with the window's preconditioner: wall time per iteration (measure off).
+        GetCycleSettings() = {0, 1.0};
+        std::remove("cycle.tmp");
+        MuteSolvers();
+        CreateCycle();
+        UnmuteSolvers();
+        sb->PreCondType = DefaultSolveWinStruct().PreCondType;
+        // Iterations 2 to 6 alone: six iterations less one (start residual, first
+        // preconditioner and start-up are in both).
+        int iterations = 6;
+        const auto mgcg = [&] {
+            GraphicBlock* gb = GetGraphicBlock();
+            long calls = 0;
+            GetUiHooks().redraw = [&] {
+                if (++calls >= iterations) gb->RunFlag = kRunStop;
+            };
+            ResetSolution();
+            gb->Frames = 1;
+            gb->FrameCount = 0;
+            gb->RunFlag = kRunGo;
+            sb->EuclidNormFlag = sb->RelEuclidFlag = sb->RelEnergyFlag = 0;
+            MuteSolvers();
+            {
+                SolverRunScope running;
+                MGCGSolver(L, sw, sb, f, sb->Levels);
+            }
+            UnmuteSolvers();
+            GetUiHooks().redraw = nullptr;
+        };
+        const auto six = OneAndTwo(pairs, mgcg);
+        iterations = 1;
+        const auto one = OneAndTwo(pairs, mgcg);
+        const double it1 = (six.first - one.first) / 5, it2 = (six.second - one.second) / 5;
+        std::fprintf(g_out, "| %d | MGCG iteration | %.2f | %.2f | %.2f |\n", n, it1 * 1e3, it2 * 1e3, it1 / it2);
+        par::SetAdaptive(true);
+        iterations = 6;
+        const auto sixA = OneAndTwo(pairs, mgcg);
+        iterations = 1;
+        const auto oneA = OneAndTwo(pairs, mgcg);
+        const double a2 = (sixA.second - oneA.second) / 5;
+        par::SetAdaptive(false);
+        std::fprintf(g_out, "| %d | MGCG iteration, loops choosing by timing | %.2f | %.2f | %.2f |\n", n,
+                     (sixA.first - oneA.first) / 5 * 1e3, a2 * 1e3, it1 / a2);
+        std::fprintf(g_out,
+                     "\n%d: one MGCG iteration = %.2f single-thread fine sweeps on 1 thread, %.2f on 2 threads\n", n,
+                     it1 / sweep1, it2 / sweep1);
+        FreeModel();
+    }
+}
+
+int DirectJob(const char* base) {
+#if defined(KESTRAVO_HAVE_CHOLMOD)
+    MuteSolvers();
+    const int failed = FileWinAction(kFileWinOpen, 1, 1, 0, base);
+    UnmuteSolvers();
+    if (failed != 0) {
+        std::fprintf(g_out, "could not open %s\n", base);
+        return 1;
+    }
+    BuildStiffnessMatrices();
+    double secs = 0, assembly = 0, factor = 0, err = 0, bytes = 0;
+    DirectSolve(&secs, &assembly, &factor, &err, &bytes);
+    std::fprintf(g_out, "direct job: assembly %.2f s, factor %.2f s, total %.2f s (processor), rel. err %.1e\n",
+                 assembly, factor, secs, err);
+    return 0;
+#else
+    (void)base;
+    std::fprintf(g_out, "direct solve not built (no CHOLMOD)\n");
+    return 1;
+#endif
+}
+
 std::string g_only;  // run only the solvers whose name contains this
 bool Selected(const std::string& name) { return g_only.empty() || name.find(g_only) != std::string::npos; }
 
@@ -378,7 +531,20 @@ int main(int argc, char** argv) {
     std::vector<int> sizes = {257, 513, 1025, 2049};
     double cap = 60.0;
     int directMax = 1025;
+    bool threads = false;
+    int pairs = 5;
+    const char* directJob = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--threads")) {
+            threads = true;
+            for (int k = i; k + 1 < argc; ++k) argv[k] = argv[k + 1];
+            --argc;
+            --i;
+        }
+    }
     for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--pairs")) pairs = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--direct-job")) directJob = argv[i + 1];
         if (!std::strcmp(argv[i], "--sizes")) sizes = ParseSizes(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--cap")) cap = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--direct-max")) directMax = std::atoi(argv[i + 1]);
@@ -391,6 +557,12 @@ int main(int argc, char** argv) {
     AllWinStruct* a = GetAllWinStruct();
     *a->Solve = DefaultSolveWinStruct();
     SolveWinStruct* sw = a->Solve;
+    if (directJob) return DirectJob(directJob);
+    if (threads) {
+        ThreadTable(sizes, pairs);
+        std::remove("cycle.tmp");
+        return 0;
+    }
 
     std::vector<std::string> notes;
     std::fprintf(g_out, "\n| n | solver | it to 1e-6 | s to 1e-6 | it to 1e-8 | s to 1e-8 | factor/it |\n");

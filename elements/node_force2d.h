@@ -126,9 +126,13 @@ static inline void Call(Op& op, const int n, const NodeSum& s, double& x, double
 // pair) and the pair halves added per element; the elements are taken right before
 // left, and the terms of the left neighbour (the node the sweep has just relaxed) come
 // last, so nothing else waits for its new value.
+//
+// Only nodes j0..j1-1 (1 <= j0, j1 <= nnx-1) are visited: a row may be taken in pieces,
+// each piece starting from the values in memory, which are those the node before it
+// left there, so the pieces give the same bits as the whole row.
 template <bool kDiag, class Mat, class Op>
 static inline void InteriorRow(const int i, const int nnx, const Mat& mat, const double* E, const double* ux,
-                               const double* uy, Op& op) {
+                               const double* uy, Op& op, const int j0, const int j1) {
     const int nex = nnx - 1;
     const int row = i * nnx;
     const double* xB = ux + row - nnx;
@@ -140,12 +144,13 @@ static inline void InteriorRow(const int i, const int nnx, const Mat& mat, const
     const int eUp = i * nex, eLo = eUp - nex;
     const double* EUp = E + eUp;
     const double* ELo = E + eLo;
-    V2 LB = {xB[0], yB[0]}, LM = {xM[0], yM[0]}, LT = {xT[0], yT[0]};
-    V2 CB = {xB[1], yB[1]}, CM = {xM[1], yM[1]}, CT = {xT[1], yT[1]};
-    const double* KUL = mat(eUp);
-    const double* KLL = mat(eLo);
-    double eUL = EUp[0], eLL = ELo[0];
-    for (int j = 1; j < nnx - 1; ++j) {
+    const int l = j0 - 1;
+    V2 LB = {xB[l], yB[l]}, LM = {xM[l], yM[l]}, LT = {xT[l], yT[l]};
+    V2 CB = {xB[j0], yB[j0]}, CM = {xM[j0], yM[j0]}, CT = {xT[j0], yT[j0]};
+    const double* KUL = mat(eUp + l);
+    const double* KLL = mat(eLo + l);
+    double eUL = EUp[l], eLL = ELo[l];
+    for (int j = j0; j < j1; ++j) {
         const V2 RB = {xB[j + 1], yB[j + 1]}, RM = {xM[j + 1], yM[j + 1]}, RT = {xT[j + 1], yT[j + 1]};
         const double* KUR = mat(eUp + j);
         const double* KLR = mat(eLo + j);
@@ -185,27 +190,41 @@ static inline void InteriorRow(const int i, const int nnx, const Mat& mat, const
     }
 }
 
-// Visits every node in memory order (rows i outer, x fastest) and calls op with the
-// node's sums (see Call), taking the test-free path for interior nodes. op may write
-// the displacements of node n (the sweep): each node's sums are complete before op
-// runs, and later nodes see the new values.
+// Nodes j0..j1-1 of row i in memory order, calling op with each node's sums (see Call);
+// interior nodes take the test-free path. op may write the displacements of node n (the
+// sweep): each node's sums are complete before op runs, and later nodes see the new
+// values.
 template <bool kDiag, class Mat, class Op>
-static inline void ForEachNode(const int nnx, const int nny, const Mat& mat, const double* E, const double* ux,
-                               const double* uy, Op&& op) {
-    const auto edge = [&](const int j, const int i) {
+static inline void RowPiece(const int nnx, const int nny, const Mat& mat, const double* E, const double* ux,
+                            const double* uy, Op& op, const int i, const int j0, const int j1) {
+    const auto edge = [&](const int j) {
         const int n = j + i * nnx;
         double x = ux[n], y = uy[n];
         Call(op, n, Boundary<kDiag>(mat, E, ux, uy, j, i, nnx, nny), x, y);
     };
-    for (int i = 0; i < nny; ++i) {
-        if (i == 0 || i == nny - 1 || nnx < 3) {
-            for (int j = 0; j < nnx; ++j) edge(j, i);
-            continue;
-        }
-        edge(0, i);
-        InteriorRow<kDiag>(i, nnx, mat, E, ux, uy, op);
-        edge(nnx - 1, i);
+    if (i == 0 || i == nny - 1 || nnx < 3) {
+        for (int j = j0; j < j1; ++j) edge(j);
+        return;
     }
+    if (j0 == 0) edge(0);
+    const int a = j0 > 1 ? j0 : 1;
+    const int b = j1 < nnx - 1 ? j1 : nnx - 1;
+    if (a < b) InteriorRow<kDiag>(i, nnx, mat, E, ux, uy, op, a, b);
+    if (j1 == nnx) edge(nnx - 1);
+}
+
+// Rows i0..i1-1, every node in memory order (rows outer, x fastest); see RowPiece.
+template <bool kDiag, class Mat, class Op>
+static inline void ForRows(const int nnx, const int nny, const Mat& mat, const double* E, const double* ux,
+                           const double* uy, Op&& op, const int i0, const int i1) {
+    for (int i = i0; i < i1; ++i) RowPiece<kDiag>(nnx, nny, mat, E, ux, uy, op, i, 0, nnx);
+}
+
+// Every node in memory order (rows i outer, x fastest); see RowPiece.
+template <bool kDiag, class Mat, class Op>
+static inline void ForEachNode(const int nnx, const int nny, const Mat& mat, const double* E, const double* ux,
+                               const double* uy, Op&& op) {
+    ForRows<kDiag>(nnx, nny, mat, E, ux, uy, op, 0, nny);
 }
 
 }  // namespace nodeforce

@@ -4,6 +4,8 @@
 // corner takes them from the two edges that meet there. Stresses are plane stress:
 // sxx = E/(1-nu^2) (exx + nu eyy), syy = E/(1-nu^2) (eyy + nu exx),
 // txy = E/(1-nu^2) (1-nu)/2 gxy.
+// Every corner value is written once from its own element's data (smoothing: from one
+// pair of corners), so rows of elements go to the threads in any split.
 #include "post/corner_fields.h"
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/parallel.h"
 #include "core/solve_block.h"
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"
@@ -20,6 +23,9 @@
 namespace {
 
 constexpr int kStretch = 64;  // elements per stretch: the edge arrays stay in the first-level cache
+
+// Element rows per chunk of a parallel loop over rows of nex elements.
+inline long RowGrain(int nex) { return 1 + (1L << 13) / (nex > 0 ? nex : 1); }
 
 // Edge derivatives of a stretch of len elements of one row, first element e0. Element
 // q of the stretch has its bottom and top edges at q, its left and right edges at q and
@@ -43,16 +49,17 @@ static inline CornerEdges EdgesOfCorner(const Stretch& s, int k) {
                        top ? s.dUyDxTop : s.dUyDxBottom};
 }
 
-// Calls f(stretch) for every stretch of every row, rows bottom to top. The edge
+// Calls f(stretch) for every stretch of every row, rows shared among threads. The edge
 // derivatives are formed in plain array loops (the divisions then run several at a
 // time), each vertical edge once for the two elements that share it.
 template <class F>
 static inline void ForEachStretch(int nnx, int nny, double la, double lb, const double* __restrict Ux,
                                   const double* __restrict Uy, F&& f) {
     const int nex = nnx - 1, ney = nny - 1;
+    par::For(ney, RowGrain(nex), [&](long j0, long j1) {
     double dUxDxB[kStretch], dUxDxT[kStretch], dUyDxB[kStretch], dUyDxT[kStretch];
     double dUyDy[kStretch + 1], dUxDy[kStretch + 1];
-    for (int j = 0; j < ney; ++j)
+    for (int j = static_cast<int>(j0); j < j1; ++j)
         for (int i0 = 0; i0 < nex; i0 += kStretch) {
             const int len = std::min(kStretch, nex - i0);
             const double* __restrict uxB = Ux + i0 + j * nnx;
@@ -71,6 +78,7 @@ static inline void ForEachStretch(int nnx, int nny, double la, double lb, const 
             }
             f(Stretch{i0 + j * nex, len, dUxDxB, dUxDxT, dUyDxB, dUyDxT, dUyDy, dUxDy});
         }
+    });
 }
 
 // Plane-stress stresses at one corner: factor = E/(1-nu^2).
@@ -121,26 +129,32 @@ static inline int ForEachCornerStrain(int nnx, int nny, double la, double lb, co
 
 int ElemMatrix2ElemNodes(int nnx, int nny, const double* field, double* P0, double* P1, double* P2, double* P3) {
     const int ne = (nnx - 1) * (nny - 1);
-    for (int e = 0; e < ne; ++e) P0[e] = P1[e] = P2[e] = P3[e] = field[e];
+    par::For(ne, 1L << 13, [=](long b, long end) {
+        for (long e = b; e < end; ++e) P0[e] = P1[e] = P2[e] = P3[e] = field[e];
+    });
     return 1;
 }
 
 int ElemMatrixInt2ElemNodes(int nnx, int nny, const int* field, double* P0, double* P1, double* P2, double* P3) {
     const int ne = (nnx - 1) * (nny - 1);
-    for (int e = 0; e < ne; ++e) P0[e] = P1[e] = P2[e] = P3[e] = static_cast<double>(field[e]);
+    par::For(ne, 1L << 13, [=](long b, long end) {
+        for (long e = b; e < end; ++e) P0[e] = P1[e] = P2[e] = P3[e] = static_cast<double>(field[e]);
+    });
     return 1;
 }
 
 int NodeMatrix2ElemNodes(int nnx, int nny, const double* field, double* P0, double* P1, double* P2, double* P3) {
     const int nex = nnx - 1, ney = nny - 1;
-    for (int j = 0; j < ney; ++j)
-        for (int i = 0; i < nex; ++i) {
-            const int e = i + j * nex, n = i + j * nnx;
-            P0[e] = field[n];
-            P1[e] = field[n + 1];
-            P2[e] = field[n + nnx + 1];
-            P3[e] = field[n + nnx];
-        }
+    par::For(ney, RowGrain(nex), [=](long j0, long j1) {
+        for (int j = static_cast<int>(j0); j < j1; ++j)
+            for (int i = 0; i < nex; ++i) {
+                const int e = i + j * nex, n = i + j * nnx;
+                P0[e] = field[n];
+                P1[e] = field[n + 1];
+                P2[e] = field[n + nnx + 1];
+                P3[e] = field[n + nnx];
+            }
+    });
     return 1;
 }
 
@@ -197,21 +211,26 @@ int PostSmooth(int nnx, int nny, double* __restrict P0, double* __restrict P1, d
                double* __restrict P3) {
     const int nex = nnx - 1, ney = nny - 1;
     // 1. Horizontal pass: the right corners of (i,j) with the left corners of (i+1,j).
-    for (int j = 0; j < ney; ++j)
-        for (int i = 0; i + 1 < nex; ++i) {
-            const int l = i + j * nex, r = l + 1;
-            const double lower = (P1[l] + P0[r]) / 2.0, upper = (P2[l] + P3[r]) / 2.0;
-            P1[l] = P0[r] = lower;
-            P2[l] = P3[r] = upper;
-        }
+    par::For(ney, RowGrain(nex), [=](long j0, long j1) {
+        for (int j = static_cast<int>(j0); j < j1; ++j)
+            for (int i = 0; i + 1 < nex; ++i) {
+                const int l = i + j * nex, r = l + 1;
+                const double lower = (P1[l] + P0[r]) / 2.0, upper = (P2[l] + P3[r]) / 2.0;
+                P1[l] = P0[r] = lower;
+                P2[l] = P3[r] = upper;
+            }
+    });
     // 2. Vertical pass: the upper corners of (i,j) with the lower corners of (i,j+1).
-    for (int j = 0; j + 1 < ney; ++j)
-        for (int i = 0; i < nex; ++i) {
-            const int b = i + j * nex, t = b + nex;
-            const double left = (P3[b] + P0[t]) / 2.0, right = (P2[b] + P1[t]) / 2.0;
-            P3[b] = P0[t] = left;
-            P2[b] = P1[t] = right;
-        }
+    //    Pair j writes the upper corners of row j and the lower ones of row j+1 only.
+    par::For(ney - 1, RowGrain(nex), [=](long j0, long j1) {
+        for (int j = static_cast<int>(j0); j < j1; ++j)
+            for (int i = 0; i < nex; ++i) {
+                const int b = i + j * nex, t = b + nex;
+                const double left = (P3[b] + P0[t]) / 2.0, right = (P2[b] + P1[t]) / 2.0;
+                P3[b] = P0[t] = left;
+                P2[b] = P1[t] = right;
+            }
+    });
     return 1;
 }
 

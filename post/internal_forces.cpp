@@ -3,17 +3,22 @@
 // E_e * K_e * u_e scattered to the eight corner nodes.
 #include "post/internal_forces.h"
 
+#include "core/parallel.h"
 #include "elements/node_force2d.h"
 
 int PostRestoringForce2(int nnx, int nny, double* EModul, int* EModulInt, MaterialBlock* Materials, double* Ux,
                         double* Uy, double* Fx, double* Fy) {
     double* __restrict fx = Fx;
     double* __restrict fy = Fy;
-    nodeforce::ForEachNode<false>(nnx, nny, nodeforce::PerMaterial{Materials, EModulInt}, EModul, Ux, Uy,
-                                  [=](const int n, const nodeforce::NodeSum& s) {
-                                      fx[n] = s.Fx;
-                                      fy[n] = s.Fy;
-                                  });
+    const nodeforce::PerMaterial mat{Materials, EModulInt};
+    const auto put = [=](const int n, const nodeforce::NodeSum& s) {
+        fx[n] = s.Fx;
+        fy[n] = s.Fy;
+    };
+    // Each node's force depends on u alone: rows go to the threads in any split.
+    par::For(nny, 1 + (1L << 14) / nnx, [&](long i0, long i1) {
+        nodeforce::ForRows<false>(nnx, nny, mat, EModul, Ux, Uy, put, static_cast<int>(i0), static_cast<int>(i1));
+    });
     return 1;
 }
 

@@ -1,8 +1,10 @@
 // Level operations: each dispatches on the level's dimension to the plane kernels
 // (node by node over the four elements of a node) or to the solid ones. The vector
-// operations are the same for both: they run over NumDof entries.
+// operations are the same for both: they run over NumDof entries, on every core; the dot
+// product is summed in fixed blocks, so its bits do not depend on the thread count.
 #include "solver/level_ops.h"
 
+#include "core/parallel.h"
 #include "core/solve_block.h"
 #include "solver/coarse_solve.h"
 #include "solver/residual.h"
@@ -13,6 +15,9 @@
 #include "solver/transfer3d.h"
 
 namespace {
+
+// Entries per chunk of a vector loop: enough work to outweigh handing the chunk out.
+constexpr long kGrain = 1L << 14;
 
 // --- solid kernels ------------------------------------------------------------------
 // The brick-element sweep, restoring force and product, each brick with its own
@@ -105,48 +110,57 @@ int LevelAddCorrection(MGBlock& lv) {
         double* __restrict uc = u[c];
         const double* __restrict dc = du[c];
         const int* __restrict fc = flag[c];
-        for (int i = 0; i < n; ++i)
-            if (fc[i] == 0) uc[i] += dc[i];
+        par::For(n, kGrain, [=](long b, long e) {
+            for (long i = b; i < e; ++i)
+                if (fc[i] == 0) uc[i] += dc[i];
+        });
     }
     return 1;
 }
 
 int LevelClearDisplacements(MGBlock& lv) {
     double* __restrict u = lv.U;
-    for (int i = 0; i < lv.NumDof; ++i) u[i] = 0.0;
+    par::For(lv.NumDof, kGrain, [=](long b, long e) {
+        for (long i = b; i < e; ++i) u[i] = 0.0;
+    });
     return 1;
 }
 
-// Four partial sums so the loop vectorises; the order is fixed for every length.
+// Each block with four partial sums so the loop vectorises; the blocks and both orders
+// are fixed by the length alone.
 double LevelDot(const MGBlock& lv, const double* __restrict x, const double* __restrict y) {
-    const int n = lv.NumDof;
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-    int i = 0;
-    for (; i + 3 < n; i += 4) {
-        s0 += x[i] * y[i];
-        s1 += x[i + 1] * y[i + 1];
-        s2 += x[i + 2] * y[i + 2];
-        s3 += x[i + 3] * y[i + 3];
-    }
-    for (; i < n; ++i) s0 += x[i] * y[i];
-    return (s0 + s1) + (s2 + s3);
+    return par::Sum(lv.NumDof, [=](long b, long e) {
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        long i = b;
+        for (; i + 3 < e; i += 4) {
+            s0 += x[i] * y[i];
+            s1 += x[i + 1] * y[i + 1];
+            s2 += x[i + 2] * y[i + 2];
+            s3 += x[i + 3] * y[i + 3];
+        }
+        for (; i < e; ++i) s0 += x[i] * y[i];
+        return (s0 + s1) + (s2 + s3);
+    });
 }
 
 void LevelUpdate(const MGBlock& lv, double alpha, double* __restrict u, double* __restrict r,
                  const double* __restrict p, const double* __restrict q) {
-    const int n = lv.NumDof;
-    for (int i = 0; i < n; ++i) {
-        u[i] += alpha * p[i];
-        r[i] -= alpha * q[i];
-    }
+    par::For(lv.NumDof, kGrain, [=](long b, long e) {
+        for (long i = b; i < e; ++i) {
+            u[i] += alpha * p[i];
+            r[i] -= alpha * q[i];
+        }
+    });
 }
 
 void LevelNewDirection(const MGBlock& lv, double beta, double* __restrict p, const double* __restrict z) {
-    const int n = lv.NumDof;
-    for (int i = 0; i < n; ++i) p[i] = beta * p[i] + z[i];
+    par::For(lv.NumDof, kGrain, [=](long b, long e) {
+        for (long i = b; i < e; ++i) p[i] = beta * p[i] + z[i];
+    });
 }
 
 void LevelCopy(const MGBlock& lv, double* __restrict dst, const double* __restrict src) {
-    const int n = lv.NumDof;
-    for (int i = 0; i < n; ++i) dst[i] = src[i];
+    par::For(lv.NumDof, kGrain, [=](long b, long e) {
+        for (long i = b; i < e; ++i) dst[i] = src[i];
+    });
 }

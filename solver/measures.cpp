@@ -4,11 +4,13 @@
 //   relative Euclidean  sqrt(sum_free (F-f)^2) / sqrt(sum_free f^2 + sum_presc F^2)
 //   relative energy     sum_free |(F-f) u| / (sum_free f u + sum_presc F u)
 // A zero denominator is replaced by 1; a NaN value never counts as converged.
+// The sums run in fixed blocks (core/parallel.h): the same bits on any thread count.
 #include "solver/measures.h"
 
 #include <cmath>
 #include <cstdio>
 
+#include "core/parallel.h"
 #include "core/solve_block.h"
 #include "post/internal_forces.h"
 #include "solver/level_ops.h"
@@ -61,8 +63,12 @@ int ComputeEuclideanNorm() {
     // R = f - K u into Q, 0 at prescribed dofs.
     const int nd = f->NumDof;
     LevelResidual(*f, sb->Materials, f->Q);
-    long double sum = 0.0L;
-    for (int d = 0; d < nd; ++d) sum += static_cast<long double>(f->Q[d]) * f->Q[d];
+    const double* q = f->Q;
+    const long double sum = par::Sum(nd, [=](long b, long e) {
+        long double s = 0.0L;
+        for (long d = b; d < e; ++d) s += static_cast<long double>(q[d]) * q[d];
+        return s;
+    });
     const double value = std::sqrt(static_cast<double>(sum));
     ChangeErrorValue(0, value);
     return CheckErrorTol(0, value);
@@ -74,12 +80,18 @@ double GetErrorEuclidean() {
     if (!f) return 0.0;
     InternalForces(sb, f);
     const int nd = f->NumDof;
-    long double sum = 0.0L;
-    for (int d = 0; d < nd; ++d) {
-        if (f->BCFlag[d] != 0) continue;
-        const long double r = static_cast<long double>(f->Q[d]) - f->BCValues[d];
-        sum += r * r;
-    }
+    const double* q = f->Q;
+    const double* force = f->BCValues;
+    const int* flag = f->BCFlag;
+    const long double sum = par::Sum(nd, [=](long b, long e) {
+        long double s = 0.0L;
+        for (long d = b; d < e; ++d) {
+            if (flag[d] != 0) continue;
+            const long double r = static_cast<long double>(q[d]) - force[d];
+            s += r * r;
+        }
+        return s;
+    });
     return std::sqrt(static_cast<double>(sum));
 }
 
@@ -88,11 +100,17 @@ double GetSystemEuclidean() {
     MGBlock* f = Finest(&sb);
     if (!f) return 0.0;
     const int nd = f->NumDof;
-    long double sum = 0.0L;
-    for (int d = 0; d < nd; ++d) {
-        const long double v = f->BCFlag[d] != 0 ? f->Q[d] : f->BCValues[d];
-        sum += v * v;
-    }
+    const double* q = f->Q;
+    const double* force = f->BCValues;
+    const int* flag = f->BCFlag;
+    const long double sum = par::Sum(nd, [=](long b, long e) {
+        long double s = 0.0L;
+        for (long d = b; d < e; ++d) {
+            const long double v = flag[d] != 0 ? q[d] : force[d];
+            s += v * v;
+        }
+        return s;
+    });
     return std::sqrt(static_cast<double>(sum));
 }
 
@@ -102,11 +120,18 @@ double GetErrorEnergy() {
     if (!f) return 0.0;
     InternalForces(sb, f);
     const int nd = f->NumDof;
-    long double sum = 0.0L;
-    for (int d = 0; d < nd; ++d) {
-        if (f->BCFlag[d] != 0) continue;
-        sum += std::fabs((static_cast<long double>(f->Q[d]) - f->BCValues[d]) * f->U[d]);
-    }
+    const double* q = f->Q;
+    const double* force = f->BCValues;
+    const double* u = f->U;
+    const int* flag = f->BCFlag;
+    const long double sum = par::Sum(nd, [=](long b, long e) {
+        long double s = 0.0L;
+        for (long d = b; d < e; ++d) {
+            if (flag[d] != 0) continue;
+            s += std::fabs((static_cast<long double>(q[d]) - force[d]) * u[d]);
+        }
+        return s;
+    });
     return static_cast<double>(sum);
 }
 
@@ -115,11 +140,18 @@ double GetSystemEnergy() {
     MGBlock* f = Finest(&sb);
     if (!f) return 0.0;
     const int nd = f->NumDof;
-    long double sum = 0.0L;
-    for (int d = 0; d < nd; ++d) {
-        const long double force = f->BCFlag[d] != 0 ? f->Q[d] : f->BCValues[d];
-        sum += force * f->U[d];
-    }
+    const double* q = f->Q;
+    const double* ext = f->BCValues;
+    const double* u = f->U;
+    const int* flag = f->BCFlag;
+    const long double sum = par::Sum(nd, [=](long b, long e) {
+        long double s = 0.0L;
+        for (long d = b; d < e; ++d) {
+            const long double force = flag[d] != 0 ? q[d] : ext[d];
+            s += force * u[d];
+        }
+        return s;
+    });
     return static_cast<double>(sum);
 }
 

@@ -1,29 +1,43 @@
 // Matrix-free restoring force R = f - K u, product K v and correction update on a
 // plane level; 0 at every prescribed degree of freedom, so that the product is the
 // operator of the free-free block.
+//
+// Every node's value depends on the input alone, so the rows are shared among threads
+// in any way without changing a bit.
 #include "solver/residual.h"
 
+#include "core/parallel.h"
 #include "elements/node_force2d.h"
 
 namespace {
+
+// Rows per chunk: at least this many nodes, so a chunk outweighs handing it out.
+inline long RowGrain(int nnx) { return 1 + (1L << 14) / nnx; }
+
+template <class Op>
+void ByRows(int nny, int nnx, const Op& rows) {
+    par::For(nny, RowGrain(nnx), [&](long i0, long i1) { rows(static_cast<int>(i0), static_cast<int>(i1)); });
+}
 
 template <class Mat>
 void RestoringForce(int nnx, int nny, const Mat& mat, const double* EModul, const double* Ux, const double* Uy,
                     double* __restrict Rx, double* __restrict Ry, const int* __restrict flagX,
                     const int* __restrict flagY, const double* __restrict fx, const double* __restrict fy) {
-    nodeforce::ForEachNode<false>(nnx, nny, mat, EModul, Ux, Uy, [=](const int n, const nodeforce::NodeSum& s) {
+    const auto put = [=](const int n, const nodeforce::NodeSum& s) {
         Rx[n] = flagX[n] == 1 ? 0.0 : fx[n] - s.Fx;
         Ry[n] = flagY[n] == 1 ? 0.0 : fy[n] - s.Fy;
-    });
+    };
+    ByRows(nny, nnx, [&](int i0, int i1) { nodeforce::ForRows<false>(nnx, nny, mat, EModul, Ux, Uy, put, i0, i1); });
 }
 
 template <class Mat>
 void Product(int nnx, int nny, const Mat& mat, const double* EModul, const double* Vx, const double* Vy,
              double* __restrict Qx, double* __restrict Qy, const int* __restrict flagX, const int* __restrict flagY) {
-    nodeforce::ForEachNode<false>(nnx, nny, mat, EModul, Vx, Vy, [=](const int n, const nodeforce::NodeSum& s) {
+    const auto put = [=](const int n, const nodeforce::NodeSum& s) {
         Qx[n] = flagX[n] == 1 ? 0.0 : s.Fx;
         Qy[n] = flagY[n] == 1 ? 0.0 : s.Fy;
-    });
+    };
+    ByRows(nny, nnx, [&](int i0, int i1) { nodeforce::ForRows<false>(nnx, nny, mat, EModul, Vx, Vy, put, i0, i1); });
 }
 
 }  // namespace
@@ -65,9 +79,11 @@ int AddIncrement(int nnx, int nny, double* Ux, double* Uy, double* dUx, double* 
     const int* __restrict flagX = BCFlagX;
     const int* __restrict flagY = BCFlagY;
     const double a = factor;
-    for (int n = 0; n < count; ++n) {
-        if (flagX[n] == 0) ux[n] += a * dx[n];
-        if (flagY[n] == 0) uy[n] += a * dy[n];
-    }
+    par::For(count, 1L << 14, [=](long b, long e) {
+        for (long n = b; n < e; ++n) {
+            if (flagX[n] == 0) ux[n] += a * dx[n];
+            if (flagY[n] == 0) uy[n] += a * dy[n];
+        }
+    });
     return 1;
 }

@@ -3,16 +3,16 @@
 // degrees of freedom are set to 0. The node planes are split among threads in fixed
 // contiguous ranges; every node's value is put together from the same parts in the same
 // order whichever thread computes it (see Planes), so the result does not depend on the
-// number of threads.
+// number of threads. The threads are those of the common layer (core/parallel.h).
 #include "solver/residual3d.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
+#include "core/parallel.h"
 #include "elements/node_force3d.h"
 #include "meso/materials.h"
 
@@ -214,25 +214,26 @@ void Run(Operator op) {
     }
     op.K = matrices.data();
     int threads = g_threads.load();
-    if (threads <= 0)
-        threads = std::min(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
-                           std::max(1, nodes / kNodesPerThread));
+    if (threads <= 0) threads = std::min(par::Threads(), std::max(1, nodes / kNodesPerThread));
     threads = std::max(1, std::min(threads, op.nnz));
-    std::vector<std::thread> pool;
-    int done = 1;  // ranges 1..done-1 run on their own threads, range 0 here
-    for (int t = 1; t < threads; ++t) {
-        const int k0 = static_cast<int>(static_cast<long>(op.nnz) * t / threads);
-        const int k1 = static_cast<int>(static_cast<long>(op.nnz) * (t + 1) / threads);
-        try {
-            pool.emplace_back(Planes, std::cref(op), k0, k1);
-            done = t + 1;
-        } catch (...) {
-            break;  // no more threads to be had: the rest runs here
+    // A count set by SetSolidOperatorThreads is taken as it is; otherwise the faster
+    // way lately (core/parallel.h), the same result either way.
+    static par::Site site;
+    const bool threaded = threads > 1 && (g_threads.load() > 0 || site.Threaded(nodes));
+    const double start = par::Seconds();
+    if (!threaded) {
+        Planes(op, 0, op.nnz);
+    } else {
+        // Contiguous ranges of node planes, one a thread; a range's bounds depend on the
+        // count the region really got, each range is computed whole by one thread.
+#pragma omp parallel num_threads(threads)
+        {
+            const long count = omp_get_num_threads();
+            const long t = omp_get_thread_num();
+            Planes(op, static_cast<int>(op.nnz * t / count), static_cast<int>(op.nnz * (t + 1) / count));
         }
     }
-    Planes(op, 0, static_cast<int>(static_cast<long>(op.nnz) * 1 / threads));
-    if (done < threads) Planes(op, static_cast<int>(static_cast<long>(op.nnz) * done / threads), op.nnz);
-    for (std::thread& t : pool) t.join();
+    if (threads > 1 && g_threads.load() == 0) site.Record(nodes, threaded, par::Seconds() - start);
 }
 
 }  // namespace

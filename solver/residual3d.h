@@ -17,7 +17,7 @@ int GetRestoringForceIncrement3d(int nnx, int nny, int nnz, MaterialBlock* Mater
                                  double* Qz, int* BCFlagX, int* BCFlagY, int* BCFlagZ, double* BCValuesX,
                                  double* BCValuesY, double* BCValuesZ);
 
-// Threads of the two operators above: 0 (the default) uses every processor for levels
-// large enough to gain from it and one thread below; n > 0 uses n threads (at most one
-// per node plane) whatever the size.
+// Threads of the two operators above: 0 (the default) uses the threads of the common
+// layer (every core, or OMP_NUM_THREADS) for levels large enough to gain from it and one
+// thread below; n > 0 uses n threads (at most one per node plane) whatever the size.
 void SetSolidOperatorThreads(int count);

@@ -12,11 +12,22 @@
 // force up to the new x and y. This is the same arithmetic as relaxing each direction
 // from the current values, in another order of the sums, and keeps the chain from one
 // node to the next down to a few multiply-adds.
+//
+// On several threads the node planes are dealt round-robin and run as a pipeline: plane k
+// relaxes row j once plane k-1 has relaxed row j+1, so every node sees new values in the
+// plane below and old ones in the plane above, as in the single-thread order, and the
+// result is the same to the last bit. Each thread packs its own three planes: its plane
+// and the one above whole when it starts (nobody changes them yet), the one below row by
+// row as that plane's thread finishes them.
 #include "solver/smoother3d.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
+#include "core/parallel.h"
 #include "elements/node_force3d.h"
 #include "meso/materials.h"
 
@@ -170,6 +181,80 @@ void GetResForceOfOneElement3d(double E, const double* K, const double* Ux, cons
     *acc += E * s;
 }
 
+namespace {
+
+// How many rows of a plane are relaxed, on a cache line of its own.
+struct alignas(64) PlaneProgress {
+    std::atomic<int> rows{0};
+};
+
+// Waits until plane progress p has `need` rows; sleeps after a short spin (see the plane
+// sweep's pipeline).
+void WaitRows(const std::atomic<int>& p, const int need) {
+    int seen = p.load(std::memory_order_acquire);
+    for (int spin = 0; seen < need && spin < 512; ++spin) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        seen = p.load(std::memory_order_acquire);
+    }
+    while (seen < need) {
+        p.wait(seen, std::memory_order_acquire);
+        seen = p.load(std::memory_order_acquire);
+    }
+}
+
+// Packs row j of plane k (inside the box) from the displacement arrays.
+void PackRow(nodeforce3d::PackedPlanes& planes, const Arrays& a, const int j, const int k) {
+    double* p = planes.Row(j, k);
+    const int n0 = (j + k * a.nny) * a.nnx;
+    for (int i = 0; i < a.nnx; ++i) {
+        p[4 * i] = a.u[0][n0 + i];
+        p[4 * i + 1] = a.u[1][n0 + i];
+        p[4 * i + 2] = a.u[2][n0 + i];
+    }
+}
+
+void SequentialSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm);
+
+// Below this many nodes the sweep stays on one thread.
+constexpr long kPipelineNodes = 1L << 15;
+
+void PipelinedSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm, const int threads) {
+    const int nnx = a.nnx, nny = a.nny, nnz = a.nnz;
+    const int nex = nnx - 1, ney = nny - 1, nez = nnz - 1;
+    const std::unique_ptr<PlaneProgress[]> progress(new PlaneProgress[nnz]);
+#pragma omp parallel num_threads(threads)
+    {
+        const int t = omp_get_thread_num();
+        const int count = omp_get_num_threads();
+        nodeforce3d::PackedPlanes planes(nnx, nny, nnz);
+        nodeforce3d::BrickRow rows[4];
+        nodeforce3d::RowView v;
+        std::vector<double> couplings(static_cast<std::size_t>(kCouplingDoubles) * nnx);
+        std::vector<double> forces(static_cast<std::size_t>(3) * nnx);
+        for (int k = t; k < nnz; k += count) {
+            planes.Pack(k, a.u[0], a.u[1], a.u[2]);
+            planes.Pack(k + 1, a.u[0], a.u[1], a.u[2]);
+            if (k == 0) planes.Pack(-1, a.u[0], a.u[1], a.u[2]);
+            for (int j = 0; j < nny; ++j) {
+                if (k > 0) {
+                    // Rows j-1..j+1 of the plane below are final; rows up to j are packed.
+                    const int need = std::min(nny, j + 2);
+                    WaitRows(progress[k - 1].rows, need);
+                    for (int r = j == 0 ? 0 : j + 1; r < need; ++r) PackRow(planes, a, r, k - 1);
+                }
+                nodeforce3d::ViewRow(v, rows, planes, j, k, nex, ney, nez, a.E, a.matOf, pm);
+                SweepRow(v, planes.Row(j, k), couplings.data(), forces.data(), pm, a, j, k);
+                progress[k].rows.store(j + 1, std::memory_order_release);
+                progress[k].rows.notify_all();
+            }
+        }
+    }
+}
+
+}  // namespace
+
 int GetLocalDisplacements_GS_3d(int nnx, int nny, int nnz, MaterialBlock* Materials, double* EModul, int* EModulInt,
                                 double* Ux, double* Uy, double* Uz, double omega, int* BCFlagX, int* BCFlagY,
                                 int* BCFlagZ, double* BCValuesX, double* BCValuesY, double* BCValuesZ) {
@@ -185,6 +270,37 @@ int GetLocalDisplacements_GS_3d(int nnx, int nny, int nnz, MaterialBlock* Materi
                    omega};
     const int nex = nnx - 1, ney = nny - 1, nez = nnz - 1;
     const nodeforce3d::PaddedMatrices pm(Materials, EModulInt, nex * ney * nez);
+    const int threads = std::min(par::Threads(), nnz / 2);
+    const long nodes = static_cast<long>(nnx) * nny * nnz;
+    if (threads > 1 && nodes >= kPipelineNodes) {
+        // The result is the same either way; the site keeps to the faster one.
+        static par::Site site;
+        const bool threaded = site.Threaded(nodes);
+        if (threaded) {
+            const double start = par::Seconds();
+            PipelinedSweep(a, pm, threads);
+            site.Record(nodes, true, par::Seconds() - start);
+            return 1;
+        }
+        const double start = par::Seconds();
+        SequentialSweep(a, pm);
+        site.Record(nodes, false, par::Seconds() - start);
+        return 1;
+    }
+    SequentialSweep(a, pm);
+    return 1;
+}
+
+namespace {
+
+void SequentialSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm) {
+    const int nnx = a.nnx, nny = a.nny, nnz = a.nnz;
+    const int nex = nnx - 1, ney = nny - 1, nez = nnz - 1;
+    double* Ux = a.u[0];
+    double* Uy = a.u[1];
+    double* Uz = a.u[2];
+    const double* EModul = a.E;
+    const int* EModulInt = a.matOf;
     nodeforce3d::PackedPlanes planes(nnx, nny, nnz);
     nodeforce3d::BrickRow rows[4];
     nodeforce3d::RowView v;
@@ -201,5 +317,6 @@ int GetLocalDisplacements_GS_3d(int nnx, int nny, int nnz, MaterialBlock* Materi
             SweepRow(v, planes.Row(j, k), couplings.data(), forces.data(), pm, a, j, k);
         }
     }
-    return 1;
 }
+
+}  // namespace

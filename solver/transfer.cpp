@@ -1,9 +1,13 @@
 // Restriction and bilinear interpolation between two nested 2D levels. Coarse node
 // (J, I) lies on fine node (a*J, a*I). Both operators touch each fine value a fixed
-// number of times and allocate nothing.
+// number of times and allocate nothing. Coarse rows (restriction) and coarse row
+// intervals (interpolation) go to the threads; each output value is written by one of
+// them from the same terms, so the split changes no bit.
 #include "solver/transfer.h"
 
 #include <cstdlib>
+
+#include "core/parallel.h"
 
 namespace {
 // Restriction of one component. Each coarse value is summed in the order k (fine row
@@ -13,55 +17,66 @@ void RestrictComponent(int fnnx, int fnny, const double* __restrict f, int cnnx,
                        int a) {
     (void)fnny;
     const double inva = 1.0 / a;
-    for (int n = 0; n < cnnx * cnny; ++n) c[n] = 0.0;
-    for (int I = 0; I < cnny; ++I) {
-        const int kmin = I >= 1 ? 1 - a : 0;
-        const int kmax = I < cnny - 1 ? a - 1 : 0;
-        double* __restrict crow = c + static_cast<long>(I) * cnnx;
-        for (int k = kmin; k <= kmax; ++k) {
-            const double wk = 1.0 - std::abs(k) * inva;
-            const double* __restrict frow = f + static_cast<long>(a * I + k) * fnnx;
-            for (int l = 1 - a; l <= a - 1; ++l) {
-                // w(k, l) = (1 - |k|/a)(1 - |l|/a): exact for a power of two.
-                const double w = wk * (1.0 - std::abs(l) * inva);
-                // Coarse columns that have a fine column at offset l.
-                const int J0 = l < 0 ? 1 : 0;
-                const int J1 = l > 0 ? cnnx - 2 : cnnx - 1;
-                if (a == 1) {
-                    for (int J = J0; J <= J1; ++J) crow[J] += w * frow[J + l];
-                } else if (a == 2) {
-                    for (int J = J0; J <= J1; ++J) crow[J] += w * frow[2 * J + l];
-                } else {
-                    for (int J = J0; J <= J1; ++J) crow[J] += w * frow[a * J + l];
+    // A coarse row reads a fine rows per coarse row of its own and their neighbours.
+    const long grain = 1 + (1L << 14) / (static_cast<long>(a) * a * cnnx);
+    par::For(cnny, grain, [=](long I0, long I1) {
+        for (int I = static_cast<int>(I0); I < I1; ++I) {
+            const int kmin = I >= 1 ? 1 - a : 0;
+            const int kmax = I < cnny - 1 ? a - 1 : 0;
+            double* __restrict crow = c + static_cast<long>(I) * cnnx;
+            for (int J = 0; J < cnnx; ++J) crow[J] = 0.0;
+            for (int k = kmin; k <= kmax; ++k) {
+                const double wk = 1.0 - std::abs(k) * inva;
+                const double* __restrict frow = f + static_cast<long>(a * I + k) * fnnx;
+                for (int l = 1 - a; l <= a - 1; ++l) {
+                    // w(k, l) = (1 - |k|/a)(1 - |l|/a): exact for a power of two.
+                    const double w = wk * (1.0 - std::abs(l) * inva);
+                    // Coarse columns that have a fine column at offset l.
+                    const int J0 = l < 0 ? 1 : 0;
+                    const int J1 = l > 0 ? cnnx - 2 : cnnx - 1;
+                    if (a == 1) {
+                        for (int J = J0; J <= J1; ++J) crow[J] += w * frow[J + l];
+                    } else if (a == 2) {
+                        for (int J = J0; J <= J1; ++J) crow[J] += w * frow[2 * J + l];
+                    } else {
+                        for (int J = J0; J <= J1; ++J) crow[J] += w * frow[a * J + l];
+                    }
                 }
             }
         }
-    }
+    });
 }
 
 // Bilinear interpolation of one component, fine row by fine row: first the values on
-// the coarse columns (between coarse rows I and I+1), then the values between them.
+// the coarse columns (between coarse rows I and I+1), then the values between them. The
+// fine row on coarse row I+1 belongs to both intervals; the later one (I+1) writes it,
+// as it would last in one pass over the intervals, so its bits (even the sign of a
+// zero) are those of that pass.
 void InterpolComponent(int cnnx, int cnny, const double* __restrict c, int fnnx, double* __restrict f, int a,
                        const double* __restrict w) {
-    for (int I = 0; I + 1 < cnny; ++I) {
-        const double* __restrict c0 = c + static_cast<long>(I) * cnnx;
-        const double* __restrict c1 = c0 + cnnx;
-        for (int k = 0; k <= a; ++k) {
-            const double wk = w[k];
-            const double vk = 1.0 - wk;
-            double* __restrict frow = f + static_cast<long>(a * I + k) * fnnx;
-            for (int J = 0; J < cnnx; ++J) frow[a * J] = vk * c0[J] + wk * c1[J];
-            if (a == 2) {
-                for (int J = 0; J + 1 < cnnx; ++J) frow[2 * J + 1] = 0.5 * frow[2 * J] + 0.5 * frow[2 * J + 2];
-            } else {
-                for (int J = 0; J + 1 < cnnx; ++J) {
-                    const double left = frow[a * J];
-                    const double right = frow[a * J + a];
-                    for (int m = 1; m < a; ++m) frow[a * J + m] = (1.0 - w[m]) * left + w[m] * right;
+    const long grain = 1 + (1L << 14) / (static_cast<long>(a) * a * cnnx);
+    par::For(cnny - 1, grain, [=](long I0, long I1) {
+        for (int I = static_cast<int>(I0); I < I1; ++I) {
+            const double* __restrict c0 = c + static_cast<long>(I) * cnnx;
+            const double* __restrict c1 = c0 + cnnx;
+            const int kmax = I + 2 == cnny ? a : a - 1;
+            for (int k = 0; k <= kmax; ++k) {
+                const double wk = w[k];
+                const double vk = 1.0 - wk;
+                double* __restrict frow = f + static_cast<long>(a * I + k) * fnnx;
+                for (int J = 0; J < cnnx; ++J) frow[a * J] = vk * c0[J] + wk * c1[J];
+                if (a == 2) {
+                    for (int J = 0; J + 1 < cnnx; ++J) frow[2 * J + 1] = 0.5 * frow[2 * J] + 0.5 * frow[2 * J + 2];
+                } else {
+                    for (int J = 0; J + 1 < cnnx; ++J) {
+                        const double left = frow[a * J];
+                        const double right = frow[a * J + a];
+                        for (int m = 1; m < a; ++m) frow[a * J + m] = (1.0 - w[m]) * left + w[m] * right;
+                    }
                 }
             }
         }
-    }
+    });
 }
 }  // namespace
 

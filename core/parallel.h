@@ -1,0 +1,137 @@
+// The threading layer of the hot loops: a parallel loop over fixed chunks and a sum over
+// fixed blocks. The blocks of a sum depend on its length only, each block is summed in
+// one order, and the block sums are added in block order, so a sum is the same to the
+// last bit on 1, 2 or N threads. Loops that write disjoint entries need no such care.
+// The thread count follows the machine; OMP_NUM_THREADS sets it.
+//
+// Whether a loop runs on several threads or on this one changes no bit of its result,
+// so each loop picks the faster way as it goes: on a machine whose cores are busy with
+// other work, waking a second thread can cost more than the loop itself (see Site).
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+namespace par {
+
+// Threads a parallel loop may use now (1 inside a parallel region).
+int Threads();
+
+// Sets the number of threads; 0 goes back to the count the process started with (the
+// machine's cores, or OMP_NUM_THREADS).
+void SetThreads(int count);
+
+// On (the default, or OMP_DYNAMIC=true): every loop times itself and runs on several
+// threads only where that has been the faster way lately. Off (OMP_DYNAMIC=false, or
+// tests and benchmarks that compare thread counts): always on several threads where the
+// loop is long enough.
+void SetAdaptive(bool on);
+bool Adaptive();
+
+inline double Seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The recent cost per entry of one loop on one thread and on several, by the length's
+// power of two. The faster way is taken; every kExplore-th call of a length class takes
+// the other, so a machine that becomes free (or busy) is noticed. Called only from the
+// thread that runs the solver, never inside a parallel region.
+class Site {
+public:
+    bool Threaded(long n) {
+        if (!Adaptive()) return true;
+        Bucket& b = buckets_[Class(n)];
+        ++b.calls;
+        if (b.cost[1] == 0.0) return true;
+        if (b.cost[0] == 0.0) return false;
+        const bool faster = b.cost[1] <= b.cost[0];
+        return b.calls % kExplore == 0 ? !faster : faster;
+    }
+    void Record(long n, bool threaded, double seconds) {
+        double& c = buckets_[Class(n)].cost[threaded ? 1 : 0];
+        const double perEntry = seconds / static_cast<double>(n) + 1e-15;
+        c = c == 0.0 ? perEntry : 0.5 * (c + perEntry);
+    }
+
+private:
+    static constexpr long kExplore = 16;
+    static int Class(long n) {
+        int k = 0;
+        while (n > 1 && k < 63) n >>= 1, ++k;
+        return k;
+    }
+    struct Bucket {
+        double cost[2] = {0.0, 0.0};
+        long calls = 0;
+    };
+    Bucket buckets_[64];
+};
+
+// body(begin, end) over [0, n) in chunks of at least `grain` entries. Below two chunks,
+// on one thread, or where one thread has been faster (see Site), the whole range runs
+// here in one call. Each call site (each body type) keeps its own record.
+template <class Body>
+void For(long n, long grain, Body&& body) {
+    if (n <= 0) return;
+    const int threads = Threads();
+    if (grain < 1) grain = 1;
+    if (threads <= 1 || n < 2 * grain) {
+        body(0L, n);
+        return;
+    }
+    static Site site;
+    const bool threaded = site.Threaded(n);
+    const double start = Seconds();
+    if (threaded) {
+        long chunks = n / grain;
+        if (chunks > 8L * threads) chunks = 8L * threads;
+#ifdef _OPENMP
+#pragma omp parallel for schedule(static) num_threads(threads)
+#endif
+        for (long c = 0; c < chunks; ++c) body(n * c / chunks, n * (c + 1) / chunks);
+    } else {
+        body(0L, n);
+    }
+    site.Record(n, threaded, Seconds() - start);
+}
+
+// Entries per block of a sum: at least kMinBlock, and at most kMaxBlocks blocks.
+constexpr long kMinBlock = 4096;
+constexpr long kMaxBlocks = 512;
+inline long BlockSize(long n) {
+    const long b = (n + kMaxBlocks - 1) / kMaxBlocks;
+    return b > kMinBlock ? b : kMinBlock;
+}
+
+// Several sums over [0, n) at once: block(begin, end) returns the sums of one block as a
+// std::array (of double, or long double where the caller wants the wider sum). The
+// blocks and the order in which their sums are added depend on n only.
+template <class Block>
+auto Sums(long n, Block&& block) -> decltype(block(0L, 0L)) {
+    using Result = decltype(block(0L, 0L));
+    Result total{};
+    if (n <= 0) return total;
+    const long size = BlockSize(n);
+    const long blocks = (n + size - 1) / size;
+    if (blocks == 1) return block(0L, n);
+    Result part[kMaxBlocks];
+    For(blocks, 2, [&](long b0, long b1) {
+        for (long b = b0; b < b1; ++b) part[b] = block(b * size, (b + 1) * size < n ? (b + 1) * size : n);
+    });
+    for (long b = 0; b < blocks; ++b)
+        for (std::size_t k = 0; k < total.size(); ++k) total[k] += part[b][k];
+    return total;
+}
+
+template <class Block>
+auto Sum(long n, Block&& block) -> decltype(block(0L, 0L)) {
+    using T = decltype(block(0L, 0L));
+    return Sums(n, [&](long b, long e) { return std::array<T, 1>{block(b, e)}; })[0];
+}
+
+}  // namespace par

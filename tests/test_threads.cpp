@@ -1,0 +1,366 @@
+// The hot loops on several threads give the same bits as on one: the pipelined
+// Gauss-Seidel sweep, the operators, transfers, vector operations, measures and corner
+// fields, run on a plane hierarchy of awkward sizes (517 x 261, 259 x 131 and 130 x 66
+// nodes: rows that end inside a block, odd row counts, both the pipelined and the
+// single-thread sweep) with two materials, random moduli and random prescribed dofs.
+// The fixed-block sums are checked apart, at lengths around their block boundaries.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/parallel.h"
+#include "core/solve_block.h"
+#include "meso/materials.h"
+#include "post/corner_fields.h"
+#include "post/internal_forces.h"
+#include "solver/level_ops.h"
+#include "solver/measures.h"
+#include "solver/residual.h"
+#include "solver/transfer.h"
+#include "support/assembled.h"
+#include "support/assembled3d.h"
+
+namespace {
+
+constexpr int kThreadCounts[] = {2, 3, 4, 7};
+
+// Every loop long enough runs on the threads it is given (no choosing the faster way
+// by timing), and the thread count is reset when a test ends, however it ends.
+struct ThreadCountGuard {
+    ThreadCountGuard() { par::SetAdaptive(false); }
+    ~ThreadCountGuard() {
+        par::SetThreads(0);
+        par::SetAdaptive(true);
+    }
+};
+
+std::vector<double> Bits(const double* v, int n) { return std::vector<double>(v, v + n); }
+
+// Index of the first entry whose bits differ, -1 when none does.
+long FirstDifference(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp(&a[i], &b[i], sizeof(double)) != 0) return static_cast<long>(i);
+    return -1;
+}
+
+class Threads : public testing::Test {
+protected:
+    void SetUp() override {
+        // Coarsest 129 x 65 elements, three levels: finest 516 x 260 elements.
+        assembled::SetUpPlaneModel(129, 65, 3, 2.0, 1.0);
+        assembled::InstallPlaneMaterials({{10.0, 0.15}, {30.0, 0.35}});
+        sb = GetSolveBlock();
+        f = &sb->Levels[2];
+    }
+
+    // The same random state on every level before each run: materials, moduli,
+    // displacements, flags, forces and the Krylov vectors.
+    void Randomize() {
+        std::mt19937 rng(20261215);
+        std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        std::bernoulli_distribution fixed(0.05), second(0.4);
+        for (int k = 0; k < sb->NumLevels; ++k) {
+            MGBlock& lv = sb->Levels[k];
+            for (int e = 0; e < lv.nex * lv.ney; ++e) {
+                lv.EModulInt[e] = second(rng) ? 1 : 0;
+                lv.EModul[e] = sb->Materials[lv.EModulInt[e]].EModulMat * (1.5 + unit(rng));
+            }
+            for (int d = 0; d < lv.NumDof; ++d) {
+                lv.U[d] = unit(rng);
+                lv.dU[d] = unit(rng);
+                lv.R[d] = unit(rng);
+                lv.BCFlag[d] = fixed(rng) ? 1 : 0;
+                lv.BCValues[d] = 5.0 * unit(rng);
+            }
+        }
+        for (int d = 0; d < f->NumDof; ++d) {
+            f->P[d] = unit(rng);
+            f->Q[d] = unit(rng);
+            f->Z[d] = unit(rng);
+        }
+    }
+
+    // Runs `run` from the same state on one thread and on several; what it returns must
+    // be the same to the last bit.
+    void ExpectSameBits(const std::string& name, const std::function<std::vector<double>()>& run) {
+        SCOPED_TRACE(name);
+        ThreadCountGuard guard;
+        par::SetThreads(1);
+        Randomize();
+        const std::vector<double> one = run();
+        ASSERT_FALSE(one.empty());
+        for (int t : kThreadCounts) {
+            SCOPED_TRACE(testing::Message() << t << " threads");
+            par::SetThreads(t);
+            Randomize();
+            EXPECT_EQ(FirstDifference(one, run()), -1);
+        }
+    }
+
+    SolveBlock* sb = nullptr;
+    MGBlock* f = nullptr;
+};
+
+TEST_F(Threads, SweepsAreBitwiseThoseOfOneThread) {
+    MGBlock* mid = &sb->Levels[1];
+    MGBlock* coarse = &sb->Levels[0];
+    const struct {
+        const char* name;
+        MGBlock* lv;
+        int sweeps;
+        double omega;
+    } cases[] = {{"finest, pipelined", f, 3, 1.3},
+                 {"middle, pipelined", mid, 2, 1.0},
+                 {"coarsest, one thread", coarse, 2, 0.8}};
+    for (const auto& c : cases) {
+        ExpectSameBits(c.name, [&] {
+            LevelRelax(*c.lv, sb->Materials, c.sweeps, c.omega);
+            return Bits(c.lv->U, c.lv->NumDof);
+        });
+    }
+    // The sweep really moved: a run that did nothing would pass the comparison above.
+    Randomize();
+    const std::vector<double> before = Bits(f->U, f->NumDof);
+    LevelRelax(*f, sb->Materials, 1, 1.0);
+    EXPECT_NE(FirstDifference(before, Bits(f->U, f->NumDof)), -1);
+}
+
+TEST_F(Threads, OperatorsTransfersAndVectorsAreBitwiseThoseOfOneThread) {
+    MGBlock* mid = &sb->Levels[1];
+    MGBlock* coarse = &sb->Levels[0];
+    const auto both = [](const MGBlock& lv, const double* x, const double* y) {
+        std::vector<double> v(x, x + lv.NumNodes);
+        v.insert(v.end(), y, y + lv.NumNodes);
+        return v;
+    };
+    const struct {
+        const char* name;
+        std::function<std::vector<double>()> run;
+    } cases[] = {
+        {"residual", [&] {
+             LevelResidual(*f, sb->Materials, f->R);
+             return Bits(f->R, f->NumDof);
+         }},
+        {"product", [&] {
+             LevelProduct(*f, sb->Materials, f->P, f->Q);
+             return Bits(f->Q, f->NumDof);
+         }},
+        {"one-matrix residual and product", [&] {
+             GetRestoringForce(f->nnx, f->nny, sb->Materials[0].StiffMat, f->EModul, f->Ux, f->Uy, f->Rx, f->Ry,
+                               f->BCFlagX, f->BCFlagY, f->BCValuesX, f->BCValuesY);
+             GetRestoringForceIncrement(f->nnx, f->nny, sb->Materials[0].StiffMat, f->EModul, f->Px, f->Py, f->Qx,
+                                        f->Qy, f->BCFlagX, f->BCFlagY, nullptr, nullptr);
+             std::vector<double> v = Bits(f->R, f->NumDof);
+             v.insert(v.end(), f->Q, f->Q + f->NumDof);
+             return v;
+         }},
+        {"internal forces", [&] {
+             PostRestoringForce2(f->nnx, f->nny, f->EModul, f->EModulInt, sb->Materials, f->Ux, f->Uy, f->Qx, f->Qy);
+             return Bits(f->Q, f->NumDof);
+         }},
+        {"restriction by 2", [&] {
+             LevelRestrict(*f, *mid);
+             return Bits(mid->BCValues, mid->NumDof);
+         }},
+        {"restriction by 4", [&] {
+             TransForceOnCoarseMesh(f->nnx, f->nny, f->Rx, f->Ry, coarse->nnx, coarse->nny, coarse->BCValuesX,
+                                    coarse->BCValuesY);
+             return both(*coarse, coarse->BCValuesX, coarse->BCValuesY);
+         }},
+        {"interpolation by 2", [&] {
+             LevelInterpolate(*mid, *f);
+             return Bits(f->dU, f->NumDof);
+         }},
+        {"interpolation by 4", [&] {
+             InterpolDispsOnFineMesh(coarse->nnx, coarse->nny, coarse->Ux, coarse->Uy, f->nnx, f->nny, f->dUx,
+                                     f->dUy, f->LineBuf);
+             return Bits(f->dU, f->NumDof);
+         }},
+        {"corrections and updates", [&] {
+             LevelAddCorrection(*f);
+             AddIncrement(f->nnx, f->nny, f->Ux, f->Uy, f->Px, f->Py, f->BCFlagX, f->BCFlagY, -0.7);
+             LevelUpdate(*f, 0.3, f->U, f->R, f->P, f->Q);
+             LevelNewDirection(*f, 1.7, f->P, f->Z);
+             std::vector<double> v = Bits(f->U, f->NumDof);
+             v.insert(v.end(), f->R, f->R + f->NumDof);
+             v.insert(v.end(), f->P, f->P + f->NumDof);
+             return v;
+         }},
+        {"dot products and measures", [&] {
+             std::vector<double> v = {LevelDot(*f, f->R, f->P), LevelDot(*mid, mid->U, mid->R)};
+             sb->ErrorTol[0] = sb->ErrorTol[1] = sb->ErrorTol[2] = 1e-6;
+             ComputeEuclideanNorm();
+             ComputeRelEuclideanError();
+             ComputeRelEnergyError();
+             v.insert(v.end(), sb->ErrorValue, sb->ErrorValue + 3);
+             return v;
+         }},
+        {"stress corners, smoothed", [&] {
+             PostStressMises(f->nnx, f->nny, f->la, f->lb, f->Ux, f->Uy, f->EModul, f->EModulInt, sb->Materials,
+                             f->PostValue0, f->PostValue1, f->PostValue2, f->PostValue3);
+             PostSmooth(f->nnx, f->nny, f->PostValue0, f->PostValue1, f->PostValue2, f->PostValue3);
+             const int ne = f->nex * f->ney;
+             std::vector<double> v = Bits(f->PostValue0, ne);
+             for (const double* p : {f->PostValue1, f->PostValue2, f->PostValue3}) v.insert(v.end(), p, p + ne);
+             return v;
+         }},
+        {"node and element corners", [&] {
+             NodeMatrix2ElemNodes(f->nnx, f->nny, f->Uy, f->PostValue0, f->PostValue1, f->PostValue2,
+                                  f->PostValue3);
+             std::vector<double> v = Bits(f->PostValue2, f->nex * f->ney);
+             ElemMatrixInt2ElemNodes(f->nnx, f->nny, f->EModulInt, f->PostValue0, f->PostValue1, f->PostValue2,
+                                     f->PostValue3);
+             v.insert(v.end(), f->PostValue3, f->PostValue3 + f->nex * f->ney);
+             return v;
+         }},
+    };
+    for (const auto& c : cases) ExpectSameBits(c.name, c.run);
+}
+
+// The solid sweep runs its node planes as a pipeline; with the operators it gives the
+// bits of one thread on a box of 41 x 34 x 30 nodes (odd and even plane counts per thread,
+// two materials, random prescribed dofs).
+TEST(SolidThreads, SweepAndOperatorsAreBitwiseThoseOfOneThread) {
+    ThreadCountGuard guard;
+    MGBlock* lv = assembled3d::SetUpSolidLevel(40, 33, 29, 4.0, 3.3, 2.9);
+    assembled3d::InstallSolidMaterials({{10.0, 0.15}, {30.0, 0.3}});
+    SolveBlock* sb = GetSolveBlock();
+    const auto randomize = [&] {
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        std::bernoulli_distribution fixed(0.05), second(0.4);
+        for (int e = 0; e < lv->nex * lv->ney * lv->nez; ++e) {
+            lv->EModulInt[e] = second(rng) ? 1 : 0;
+            lv->EModul[e] = 1.5 + unit(rng);
+        }
+        for (int d = 0; d < lv->NumDof; ++d) {
+            lv->U[d] = unit(rng);
+            lv->BCFlag[d] = fixed(rng) ? 1 : 0;
+            lv->BCValues[d] = unit(rng);
+        }
+    };
+    const auto run = [&] {
+        randomize();
+        LevelRelax(*lv, sb->Materials, 2, 1.2);
+        std::vector<double> v = Bits(lv->U, lv->NumDof);
+        LevelResidual(*lv, sb->Materials, lv->R);
+        v.insert(v.end(), lv->R, lv->R + lv->NumDof);
+        return v;
+    };
+    par::SetThreads(1);
+    const std::vector<double> one = run();
+    randomize();
+    const std::vector<double> swept(one.begin(), one.begin() + lv->NumDof);
+    EXPECT_NE(FirstDifference(swept, Bits(lv->U, lv->NumDof)), -1);  // the sweeps moved
+    for (int t : kThreadCounts) {
+        par::SetThreads(t);
+        EXPECT_EQ(FirstDifference(one, run()), -1) << t << " threads";
+    }
+}
+
+// Sums whose value depends on the order of the additions (large terms that cancel,
+// small ones that get lost or not), at lengths on both sides of the block boundaries:
+// the same bits on every thread count, and the value of the exact sum to round-off.
+TEST(FixedBlockSums, SameBitsOnEveryThreadCountAndExactToRoundOff) {
+    ThreadCountGuard guard;
+    const long lengths[] = {1,
+                            par::kMinBlock - 1,
+                            par::kMinBlock,
+                            par::kMinBlock + 1,
+                            7 * par::kMinBlock + 13,
+                            par::kMinBlock * par::kMaxBlocks,
+                            par::kMinBlock * par::kMaxBlocks + 1,
+                            3 * par::kMinBlock * par::kMaxBlocks + 5};
+    for (long n : lengths) {
+        SCOPED_TRACE(testing::Message() << "length " << n);
+        std::mt19937 rng(static_cast<unsigned>(n));
+        std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        std::vector<double> x(static_cast<std::size_t>(n));
+        long double exact = 0.0L, magnitude = 0.0L;
+        for (long i = 0; i < n; ++i) {
+            x[i] = (i % 97 == 0 ? 1e12 : 1.0) * unit(rng);
+            exact += x[i];
+            magnitude += std::fabs(x[i]);
+        }
+        const double* data = x.data();
+        const auto run = [&] {
+            return par::Sums(n, [=](long b, long e) {
+                std::array<double, 2> s{};
+                for (long i = b; i < e; ++i) {
+                    s[0] += data[i];
+                    s[1] += data[i] * data[i];
+                }
+                return s;
+            });
+        };
+        par::SetThreads(1);
+        const std::array<double, 2> one = run();
+        EXPECT_NEAR(one[0], static_cast<double>(exact), 1e-15 * static_cast<double>(magnitude) * 64);
+        for (int t : kThreadCounts) {
+            par::SetThreads(t);
+            const std::array<double, 2> many = run();
+            EXPECT_EQ(std::memcmp(one.data(), many.data(), sizeof one), 0) << t << " threads";
+        }
+    }
+}
+
+// Every entry of a parallel loop is visited once, whatever the grain and the count.
+TEST(ParallelFor, VisitsEveryEntryOnce) {
+    ThreadCountGuard guard;
+    for (int t : {1, 2, 5}) {
+        par::SetThreads(t);
+        for (long n : {0L, 1L, 99L, 100000L}) {
+            for (long grain : {1L, 7L, 1000L}) {
+                std::vector<int> hits(static_cast<std::size_t>(n), 0);
+                int* h = hits.data();
+                par::For(n, grain, [=](long b, long e) {
+                    for (long i = b; i < e; ++i) ++h[i];
+                });
+                long wrong = 0;
+                for (int v : hits) wrong += v != 1;
+                EXPECT_EQ(wrong, 0) << t << " threads, n " << n << ", grain " << grain;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A loop that chooses by timing takes the way that has been faster for lengths of its
+// class, tries the other one every 16th call, and follows a change of the machine.
+TEST(LoopSite, TakesTheFasterWayAndKeepsTryingTheOther) {
+    ThreadCountGuard guard;
+    par::SetAdaptive(true);
+    par::Site site;
+    const long n = 1000;
+    EXPECT_TRUE(site.Threaded(n));  // nothing known: several threads first
+    site.Record(n, true, 3e-3);
+    EXPECT_FALSE(site.Threaded(n));  // then one thread, once
+    site.Record(n, false, 1e-3);
+    int threaded = 0;
+    for (int k = 0; k < 64; ++k) threaded += site.Threaded(n);
+    EXPECT_EQ(threaded, 4);  // one thread was faster: several only every 16th call
+    // Another length class knows nothing yet.
+    EXPECT_TRUE(site.Threaded(100 * n));
+    // The machine got free: several threads now measure faster and win.
+    for (int k = 0; k < 4; ++k) site.Record(n, true, 1e-4);
+    threaded = 0;
+    for (int k = 0; k < 64; ++k) threaded += site.Threaded(n);
+    EXPECT_EQ(threaded, 60);
+    // Off: several threads whatever was measured.
+    par::SetAdaptive(false);
+    site.Record(n, true, 1.0);
+    threaded = 0;
+    for (int k = 0; k < 16; ++k) threaded += site.Threaded(n);
+    EXPECT_EQ(threaded, 16);
+}
+
+}  // namespace
