@@ -2,10 +2,16 @@
 // written as gathers: every output value (a fine node for the interpolation, a coarse
 // node for the restriction) is summed from its inputs in a fixed order and written once,
 // so the rows of the output are independent of each other and the result does not depend
-// on the order in which rows are computed. Nothing is allocated.
+// on the order in which rows are computed: the planes of the output are shared out among
+// the threads. Nothing is allocated.
 #include "solver/transfer3d.h"
 
+#include "core/parallel.h"
+
 namespace {
+
+// Planes per chunk: enough nodes that waking a thread pays.
+long PlaneGrain(long plane) { return plane >= 4096 ? 1 : 4096 / (plane > 0 ? plane : 1); }
 
 // Position of fine index f on the coarse axis: the coarse node at or below it, and the
 // weight t = (f mod a)/a of the next coarse node (0 when f lies on a coarse node).
@@ -26,45 +32,47 @@ void InterpolComponent(int cnnx, int cnny, const double* __restrict c, int fnnx,
     const double inva = 1.0 / a;
     const long cplane = static_cast<long>(cnnx) * cnny;
     const long fplane = static_cast<long>(fnnx) * fnny;
-    for (int k = 0; k < fnnz; ++k) {
-        const AxisPos pz = Locate(k, a, inva);
-        for (int j = 0; j < fnny; ++j) {
-            const AxisPos py = Locate(j, a, inva);
-            // The coarse rows of the blend and their weights; a weight-0 row is left out
-            // (it may lie outside the grid on the last fine row or plane).
-            const double* rows[4];
-            double w[4];
-            int nr = 0;
-            for (int dz = 0; dz < 2; ++dz) {
-                const double wz = dz == 0 ? 1.0 - pz.t : pz.t;
-                if (wz == 0.0) continue;
-                for (int dy = 0; dy < 2; ++dy) {
-                    const double wy = dy == 0 ? 1.0 - py.t : py.t;
-                    if (wy == 0.0) continue;
-                    rows[nr] = c + (pz.lo + dz) * cplane + static_cast<long>(py.lo + dy) * cnnx;
-                    w[nr] = wz * wy;
-                    ++nr;
+    par::For(fnnz, PlaneGrain(fplane), [=](long k0, long k1) {
+        for (int k = static_cast<int>(k0); k < k1; ++k) {
+            const AxisPos pz = Locate(k, a, inva);
+            for (int j = 0; j < fnny; ++j) {
+                const AxisPos py = Locate(j, a, inva);
+                // The coarse rows of the blend and their weights; a weight-0 row is left out
+                // (it may lie outside the grid on the last fine row or plane).
+                const double* rows[4];
+                double w[4];
+                int nr = 0;
+                for (int dz = 0; dz < 2; ++dz) {
+                    const double wz = dz == 0 ? 1.0 - pz.t : pz.t;
+                    if (wz == 0.0) continue;
+                    for (int dy = 0; dy < 2; ++dy) {
+                        const double wy = dy == 0 ? 1.0 - py.t : py.t;
+                        if (wy == 0.0) continue;
+                        rows[nr] = c + (pz.lo + dz) * cplane + static_cast<long>(py.lo + dy) * cnnx;
+                        w[nr] = wz * wy;
+                        ++nr;
+                    }
                 }
-            }
-            double* __restrict frow = f + k * fplane + static_cast<long>(j) * fnnx;
-            auto blend = [&](int I) {
-                double v = w[0] * rows[0][I];
-                for (int r = 1; r < nr; ++r) v += w[r] * rows[r][I];
-                return v;
-            };
-            double left = blend(0);
-            frow[0] = left;
-            for (int I = 0; I + 1 < cnnx; ++I) {
-                const double right = blend(I + 1);
-                for (int m = 1; m < a; ++m) {
-                    const double t = m * inva;
-                    frow[a * I + m] = (1.0 - t) * left + t * right;
+                double* __restrict frow = f + k * fplane + static_cast<long>(j) * fnnx;
+                auto blend = [&](int I) {
+                    double v = w[0] * rows[0][I];
+                    for (int r = 1; r < nr; ++r) v += w[r] * rows[r][I];
+                    return v;
+                };
+                double left = blend(0);
+                frow[0] = left;
+                for (int I = 0; I + 1 < cnnx; ++I) {
+                    const double right = blend(I + 1);
+                    for (int m = 1; m < a; ++m) {
+                        const double t = m * inva;
+                        frow[a * I + m] = (1.0 - t) * left + t * right;
+                    }
+                    frow[a * I + a] = right;
+                    left = right;
                 }
-                frow[a * I + a] = right;
-                left = right;
             }
         }
-    }
+    });
 }
 
 // One component. Coarse node (I, J, K) = sum over fine offsets (l, m, n), |l|, |m|, |n| < a
@@ -75,32 +83,34 @@ void RestrictComponent(int fnnx, int fnny, const double* __restrict f, int cnnx,
     const double inva = 1.0 / a;
     const long cplane = static_cast<long>(cnnx) * cnny;
     const long fplane = static_cast<long>(fnnx) * fnny;
-    for (int K = 0; K < cnnz; ++K) {
-        const int nmin = K >= 1 ? 1 - a : 0;
-        const int nmax = K < cnnz - 1 ? a - 1 : 0;
-        for (int J = 0; J < cnny; ++J) {
-            const int mmin = J >= 1 ? 1 - a : 0;
-            const int mmax = J < cnny - 1 ? a - 1 : 0;
-            double* __restrict crow = c + K * cplane + static_cast<long>(J) * cnnx;
-            for (int I = 0; I < cnnx; ++I) crow[I] = 0.0;
-            for (int n = nmin; n <= nmax; ++n) {
-                const double wn = 1.0 - (n < 0 ? -n : n) * inva;
-                for (int m = mmin; m <= mmax; ++m) {
-                    const double wnm = wn * (1.0 - (m < 0 ? -m : m) * inva);
-                    const double* __restrict frow =
-                        f + (static_cast<long>(a) * K + n) * fplane + static_cast<long>(a * J + m) * fnnx;
-                    for (int I = 0; I < cnnx; ++I) {
-                        const int lmin = I >= 1 ? 1 - a : 0;
-                        const int lmax = I < cnnx - 1 ? a - 1 : 0;
-                        const double* __restrict p = frow + a * I;
-                        double s = 0.0;
-                        for (int l = lmin; l <= lmax; ++l) s += (1.0 - (l < 0 ? -l : l) * inva) * p[l];
-                        crow[I] += wnm * s;
+    par::For(cnnz, PlaneGrain(fplane * a), [=](long K0, long K1) {
+        for (int K = static_cast<int>(K0); K < K1; ++K) {
+            const int nmin = K >= 1 ? 1 - a : 0;
+            const int nmax = K < cnnz - 1 ? a - 1 : 0;
+            for (int J = 0; J < cnny; ++J) {
+                const int mmin = J >= 1 ? 1 - a : 0;
+                const int mmax = J < cnny - 1 ? a - 1 : 0;
+                double* __restrict crow = c + K * cplane + static_cast<long>(J) * cnnx;
+                for (int I = 0; I < cnnx; ++I) crow[I] = 0.0;
+                for (int n = nmin; n <= nmax; ++n) {
+                    const double wn = 1.0 - (n < 0 ? -n : n) * inva;
+                    for (int m = mmin; m <= mmax; ++m) {
+                        const double wnm = wn * (1.0 - (m < 0 ? -m : m) * inva);
+                        const double* __restrict frow =
+                            f + (static_cast<long>(a) * K + n) * fplane + static_cast<long>(a * J + m) * fnnx;
+                        for (int I = 0; I < cnnx; ++I) {
+                            const int lmin = I >= 1 ? 1 - a : 0;
+                            const int lmax = I < cnnx - 1 ? a - 1 : 0;
+                            const double* __restrict p = frow + a * I;
+                            double s = 0.0;
+                            for (int l = lmin; l <= lmax; ++l) s += (1.0 - (l < 0 ? -l : l) * inva) * p[l];
+                            crow[I] += wnm * s;
+                        }
                     }
                 }
             }
         }
-    }
+    });
 }
 
 }  // namespace

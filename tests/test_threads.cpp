@@ -22,6 +22,7 @@
 #include "solver/measures.h"
 #include "solver/residual.h"
 #include "solver/transfer.h"
+#include "solver/transfer3d.h"
 #include "support/assembled.h"
 #include "support/assembled3d.h"
 
@@ -223,8 +224,8 @@ TEST_F(Threads, OperatorsTransfersAndVectorsAreBitwiseThoseOfOneThread) {
     for (const auto& c : cases) ExpectSameBits(c.name, c.run);
 }
 
-// The solid sweep runs its node planes as a pipeline; with the operators it gives the
-// bits of one thread on a box of 41 x 34 x 30 nodes (odd and even plane counts per thread,
+// The solid sweep runs its node planes as a pipeline; with the operators and the transfers
+// it gives the bits of one thread on a box of 41 x 34 x 30 nodes (odd and even plane counts per thread,
 // two materials, random prescribed dofs).
 TEST(SolidThreads, SweepAndOperatorsAreBitwiseThoseOfOneThread) {
     ThreadCountGuard guard;
@@ -251,6 +252,17 @@ TEST(SolidThreads, SweepAndOperatorsAreBitwiseThoseOfOneThread) {
         std::vector<double> v = Bits(lv->U, lv->NumDof);
         LevelResidual(*lv, sb->Materials, lv->R);
         v.insert(v.end(), lv->R, lv->R + lv->NumDof);
+        // The transfers between 41 x 33 x 29 nodes and the level two steps coarser
+        // (11 x 9 x 8 nodes), on values taken from the residual.
+        const int cx = 11, cy = 9, cz = 8, cn = cx * cy * cz, fn = 41 * 33 * 29;
+        std::vector<double> coarse(3 * cn), fine(3 * fn);
+        for (int d = 0; d < 3 * fn; ++d) fine[d] = lv->R[d % lv->NumDof] + 1e-3 * d;
+        TransForceOnCoarseMesh3d(41, 33, 29, fine.data(), fine.data() + fn, fine.data() + 2 * fn, cx, cy, cz,
+                                 coarse.data(), coarse.data() + cn, coarse.data() + 2 * cn);
+        v.insert(v.end(), coarse.begin(), coarse.end());
+        InterpolDispsOnFineMesh3d(cx, cy, cz, coarse.data(), coarse.data() + cn, coarse.data() + 2 * cn, 41, 33,
+                                  29, fine.data(), fine.data() + fn, fine.data() + 2 * fn);
+        v.insert(v.end(), fine.begin(), fine.end());
         return v;
     };
     par::SetThreads(1);
