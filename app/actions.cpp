@@ -1,6 +1,7 @@
 // The actions behind the windows' buttons and the runner's commands.
 #include "app/actions.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "core/run_control.h"
 #include "core/solve_block.h"
 #include "core/ui_hooks.h"
+#include "core/value_limits.h"
 #include "core/win_records.h"
 #include "elements/element_matrices.h"
 #include "graphics/graphic_block.h"
@@ -74,6 +76,14 @@ int MeshWinAction() {
     MGBlock* levels = nullptr;
     int numLevels = 0;
     const bool solid = GetModelDim() == 3;
+    // Non-positive lengths the meshers refuse themselves; here the ones too small or too
+    // large for finite element matrices.
+    auto outOfRange = [](double v) { return std::isfinite(v) && v > 0 && !LengthFits(v); };
+    if (outOfRange(g.Length) || outOfRange(g.Height) || (solid && outOfRange(g.Depth))) {
+        SayF("Mesh refused: the specimen's lengths must lie from %g to %g; the old mesh is kept.\n", kMinLength,
+             kMaxLength);
+        return 0;
+    }
     const int ok = solid ? MesherMainLoop3d(g.Length, g.Height, g.Depth, all->Mesh->MinDof, &levels, &numLevels)
                          : MesherMainLoop(g.Length, g.Height, all->Mesh->MinDof, &levels, &numLevels);
     if (!ok) return 0;
@@ -186,12 +196,13 @@ int FileWinAction(int save, int geometry, int loads, int results, const char* ba
             return (geometry ? 2 : 0) + !!loads + !!results;
         }
         if (geometry) {
-            const int grid = BaseWin_Open_EModul_Int(b);
-            count(grid);
-            const int moduli = BaseWin_Open_Geometry(b);
-            count(moduli);
+            // The pair is one step: a refused file leaves the model as it was, and
+            // counts for both files, neither of which was read.
+            const int pair = BaseWin_Open_GeometryPair(b);
+            count(pair);
+            if (!pair) ++failed;
             SolveBlock* sb = GetSolveBlock();
-            if ((grid || moduli) && HasGrid(sb)) TransMatFieldToCoarse(sb->Levels, sb->NumLevels);
+            if (pair && HasGrid(sb)) TransMatFieldToCoarse(sb->Levels, sb->NumLevels);
         }
         if (loads) count(BaseWin_Open_Loads(b));
         if (results) count(BaseWin_Open_Results(b));
@@ -209,6 +220,18 @@ int CreateCycleAction(int cycleType, double smooth) {
 
 int LoadWinAdd(int dim, OneLoad entry) {
     if (RefuseWhileSolving("Adding a load")) return 0;
+    // A value the boundary conditions cannot carry would make every displacement NaN
+    // (a negative or NaN exponent AddLoad refuses itself).
+    if (!MagnitudeFits(entry.BCVal)) {
+        SayF("Add refused: the value must be a finite number of at most %g in size. Nothing was changed.\n",
+             kMaxMagnitude);
+        return 0;
+    }
+    if (dim != 3 && entry.BCPot > kMaxMagnitude) {
+        SayF("Add refused: the exponent must be a finite number of at most %g. Nothing was changed.\n",
+             kMaxMagnitude);
+        return 0;
+    }
     return AddLoad(HeldLoads(), dim, entry);
 }
 

@@ -4,6 +4,7 @@
 #include "solver/level_ops.h"
 
 #include "core/solve_block.h"
+#include "solver/relax_watch.h"
 #include "solver/residual.h"
 #include "solver/residual3d.h"
 #include "solver/smoother.h"
@@ -18,7 +19,8 @@ namespace {
 // cycles stay plane-only: restriction and interpolation report 0 and change nothing.
 
 int SolidRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
-    for (int s = 0; s < sweeps; ++s)
+    RelaxWatch watch;
+    for (int s = 0; s < sweeps && !watch.StopRequested(); ++s)
         GetLocalDisplacements_GS_3d(lv.nnx, lv.nny, lv.nnz, mats, lv.EModul, lv.EModulInt, lv.Ux, lv.Uy, lv.Uz,
                                     omega, lv.BCFlagX, lv.BCFlagY, lv.BCFlagZ, lv.BCValuesX, lv.BCValuesY,
                                     lv.BCValuesZ);
@@ -50,7 +52,8 @@ bool Solid(const MGBlock& lv) { return LevelDim(lv) == 3; }
 
 int LevelRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
     if (Solid(lv)) return SolidRelax(lv, mats, sweeps, omega);
-    for (int s = 0; s < sweeps; ++s)
+    RelaxWatch watch;  // a Stop pressed during very many sweeps ends them
+    for (int s = 0; s < sweeps && !watch.StopRequested(); ++s)
         GetLocalDisplacements_GS_real3(lv.nnx, lv.nny, mats, lv.EModul, lv.EModulInt, lv.Ux, lv.Uy, omega,
                                        lv.BCFlagX, lv.BCFlagY, lv.BCValuesX, lv.BCValuesY);
     return 1;
