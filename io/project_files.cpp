@@ -159,6 +159,22 @@ const MGBlock* FinestForSaving(const std::string& name) {
     return lv;
 }
 
+// A writer never produces a file its reader refuses: a model value outside its
+// meaning (a solve that diverged, say) is reported and the file is not written.
+bool RefuseUnreadable(const std::string& name, const std::string& what) {
+    Say("Error: " + name + " was not written: " + what + "; an existing file of that name is unchanged.");
+    return Failed(name, "not written: " + what);
+}
+
+bool GridFitsFile(const MGBlock& lv, std::string* what) {
+    const bool solid = IsSolid(lv);
+    if (!LengthFits(lv.la) || !LengthFits(lv.lb) || (solid && !LengthFits(lv.lc))) {
+        *what = "the element sizes lie outside " + FormatDouble(kMinLength) + " to " + FormatDouble(kMaxLength);
+        return false;
+    }
+    return true;
+}
+
 void PrintSaving() {
     std::printf("..............Saving....................\n");
     std::fflush(stdout);
@@ -169,6 +185,11 @@ bool SaveGeometry(const char* base) {
     PrintSaving();
     const MGBlock* lv = FinestForSaving(name);
     if (!lv) return false;
+    std::string what;
+    if (!GridFitsFile(*lv, &what)) return RefuseUnreadable(name, what);
+    for (int e = 0, n = ElementCount(*lv); e < n; ++e)
+        if (!ModulusFits(lv->EModul[e]))
+            return RefuseUnreadable(name, "modulus " + std::to_string(e + 1) + " is " + FormatDouble(lv->EModul[e]));
     return SaveFile(name, [lv](std::FILE* f) {
         ChunkWriter w(f);
         w.Buffer() = GridHeaderText(*lv, "E-modul Matrix:\n");
@@ -187,6 +208,8 @@ bool SaveEModulInt(const char* base) {
     PrintSaving();
     const MGBlock* lv = FinestForSaving(name);
     if (!lv) return false;
+    std::string what;
+    if (!GridFitsFile(*lv, &what)) return RefuseUnreadable(name, what);
     return SaveFile(name, [lv](std::FILE* f) {
         ChunkWriter w(f);
         w.Buffer() = GridHeaderText(*lv, "E-modul Int Matrix:\n");
@@ -211,6 +234,9 @@ bool SaveLoads(const char* base) {
     const bool solid = ModelIsSolid();
     const OneLoad* list = solid ? lw.Loads3d : lw.Loads;
     const int count = std::clamp(solid ? lw.num_loads3d : lw.num_loads, 0, kMaxLoads);
+    for (int i = 0; i < count; ++i)
+        if (!MagnitudeFits(list[i].BCVal) || !ExponentFits(list[i].BCPot))
+            return RefuseUnreadable(name, "load " + std::to_string(i + 1) + " holds a value outside its meaning");
     return SaveFile(name, [list, count](std::FILE* f) {
         std::string s = "\n num_Loads ";
         AppendInt(s, count);
@@ -238,6 +264,9 @@ bool SaveResults(const char* base) {
     PrintSaving();
     const MGBlock* lv = FinestForSaving(name);
     if (!lv) return false;
+    for (int i = 0; i < lv->NumDof; ++i)
+        if (!MagnitudeFits(lv->U[i]))
+            return RefuseUnreadable(name, "displacement " + std::to_string(i + 1) + " is " + FormatDouble(lv->U[i]));
     return SaveFile(name, [lv](std::FILE* f) {
         ChunkWriter w(f);
         for (int i = 0; i < lv->NumDof; ++i) {

@@ -784,3 +784,23 @@ TEST_F(ProjectFiles, PlaneFieldMakesASolidModelPlaneAgain) {
 }
 
 }  // namespace
+
+// A file its own reader would refuse is never written: a diverged displacement or a
+// modulus outside its meaning is reported and the old file stays.
+TEST_F(ProjectFiles, WritersRefuseWhatTheReadersWouldRefuse) {
+    Mesh2d();
+    FillModel(3);
+    CaptureStdout([] { EXPECT_EQ(FileWinAction(kFileWinSave, 1, 0, 1, "keep"), 0); });
+    const std::string mg1 = ReadText("keep.mg1"), mg4 = ReadText("keep.mg4");
+    MGBlock& f = Finest();
+    f.U[5] = std::nan("");
+    f.EModul[2] = 1e300;
+    const std::string out = CaptureStdout([] { EXPECT_EQ(FileWinAction(kFileWinSave, 1, 0, 1, "keep"), 2); });
+    EXPECT_NE(out.find("Error: keep.mg1 was not written: modulus 3 is 1e+300; an existing file of that name is "
+                       "unchanged.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Error: keep.mg4 was not written: displacement 6 is nan;"), std::string::npos) << out;
+    EXPECT_EQ(ReadText("keep.mg1"), mg1);
+    EXPECT_EQ(ReadText("keep.mg4"), mg4);
+}
