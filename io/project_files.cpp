@@ -727,7 +727,7 @@ bool OpenLoads(const char* base) {
     for (int i = 0; i < count; ++i) {
         const OneLoad& l = loads[i];
         const std::string at = "load " + std::to_string(i + 1) + ": ";
-        const bool part = solid ? l.PrimFlag == 0 : l.PrimFlag == 0 || l.PrimFlag == 1;
+        const bool part = l.PrimFlag >= 0 && l.PrimFlag <= (solid ? 2 : 1);  // solid: face, edge, corner
         const int numbers = solid ? 6 : 4, quantities = solid ? 6 : 4;
         if (!part || l.NumFlag < 0 || l.NumFlag >= numbers || l.PhyFlag < 0 || l.PhyFlag >= quantities) {
             return ReadRefused(name, at + "PrimFlag " + std::to_string(l.PrimFlag) + ", NumFlag " +
