@@ -33,9 +33,11 @@ seed=1000
 total=0
 while [ "$(date +%s)" -lt "$end" ]; do
   seed=$((seed + 1))
-  KESTRAVO_STRESS_SEED=$seed KESTRAVO_STRESS_ACTIONS=$per_round \
-    timeout 1800 build/asan/gui_test_stress --gtest_brief=1 2>&1 | grep -E "stress:|FAILED|ERROR|runtime error" || true
-  [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "round with seed $seed FAILED"; exit 1; }
+  rc=0
+  out=$(KESTRAVO_STRESS_SEED=$seed KESTRAVO_STRESS_ACTIONS=$per_round \
+        timeout 1800 build/asan/gui_test_stress --gtest_brief=1 2>&1) || rc=$?
+  echo "$out" | grep -E "stress:|FAILED|ERROR|runtime error" || true
+  [ "$rc" -eq 0 ] || { echo "$out" | tail -40; echo "round with seed $seed FAILED (exit $rc)"; exit 1; }
   total=$((total + per_round))
 done
 echo "stress: $total actions in $minutes minutes without a crash, hang or unreadable file"
