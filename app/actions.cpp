@@ -84,6 +84,12 @@ int MeshWinAction() {
              kMaxLength);
         return 0;
     }
+    // A solid mesh is filled with the matrix material: its modulus and ratio must be ones.
+    if (solid && (!ModulusFits(all->Meso->E_Matrix) || !PoissonFits(all->Meso->Mu_Matrix))) {
+        Say("Mesh refused: the matrix material of the solid block needs a modulus from 0 to 1e+30 and a Poisson's "
+            "ratio above -1 and below 0.5; the old mesh is kept.");
+        return 0;
+    }
     const int ok = solid ? MesherMainLoop3d(g.Length, g.Height, g.Depth, all->Mesh->MinDof, &levels, &numLevels)
                          : MesherMainLoop(g.Length, g.Height, all->Mesh->MinDof, &levels, &numLevels);
     if (!ok) return 0;
@@ -108,8 +114,16 @@ int MesoWinGenerate() {
         Say("Generate refused: the generator for the solid model is not available yet; nothing was changed.");
         return 0;
     }
+    // The window's moduli and ratios become table entries: they must be ones.
+    const MesoWinStruct& meso = *GetAllWinStruct()->Meso;
+    if (!ModulusFits(meso.E_Matrix) || !ModulusFits(meso.E_Inclusion) || !PoissonFits(meso.Mu_Matrix) ||
+        !PoissonFits(meso.Mu_Inclusion)) {
+        Say("Generate refused: the moduli must lie from 0 to 1e+30 and Poisson's ratios above -1 and below 0.5; "
+            "nothing was changed.");
+        return 0;
+    }
     int done = 0;
-    MesoPixMainLoop(sb, *GetAllWinStruct()->Meso, &done);
+    MesoPixMainLoop(sb, meso, &done);
     CreateColorIndexC();
     ModelChanged();
     return done;

@@ -29,10 +29,11 @@
 
 namespace {
 
-// Material numbers index the material table, which gets one entry per number up to
-// the largest. A table never needs more entries than the grid has elements (a bitmap
-// gives one per colour, a generation two), so numbers are bounded by the element count,
-// or this many for small grids: the table's cost follows the file's size, and a stray
+// Material numbers index the material table, which gets one entry (and, at the next
+// solve, one element matrix) per number up to the largest. A table never needs more
+// entries than the grid has elements (a bitmap gives one per colour, a generation two),
+// so numbers are bounded by the element count (an eighth of it in a solid grid), or
+// this many for small grids: the table's cost follows the file's size, and a stray
 // number cannot ask for a table of millions of entries.
 constexpr long long kMaterialsAlwaysAllowed = 4096;
 constexpr double kPlaceholderModulus = 12345;  // table entries until real moduli are assigned
@@ -567,7 +568,9 @@ bool OpenEModulInt(const char* base, const BeforeInstall& beforeInstall) {
     const long long cells = static_cast<long long>(h.nex()) * h.ney() * (dim == 3 ? h.nez() : 1);
     std::vector<int> numbers;
     if (!ScanValues(s, cells, &numbers, "material numbers", &why)) return ReadRefused(name, why);
-    const long long maxNumber = std::max(cells, kMaterialsAlwaysAllowed) - 1;
+    // A solid material's matrix is 24 x 24 doubles: there one entry per eight elements
+    // keeps the table below the grid's own size.
+    const long long maxNumber = std::max(dim == 3 ? cells / 8 : cells, kMaterialsAlwaysAllowed) - 1;
     int largest = 0;
     for (const int m : numbers) {
         if (m < 0 || m > maxNumber) {
