@@ -47,7 +47,9 @@ TEST(Regress, EveryKeptInputIsHandledSoundly) {
             const bool solid = name.find("solid") != std::string::npos;
             const bool accepted =
                 fuzz::RunOne(k.input, solid, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-            if (name.rfind("refused_", 0) == 0) EXPECT_FALSE(accepted);
+            if (name.rfind("refused_", 0) == 0) {
+                EXPECT_FALSE(accepted);
+            }
             ++replayed;
         }
     }
