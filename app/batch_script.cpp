@@ -89,6 +89,13 @@ long ParseWhole(const std::string& s, long lo, long hi, const std::string& what)
 
 long ParseCount(const std::string& s, const std::string& what) { return ParseWhole(s, 0, 2000000000, what); }
 
+// A count of passes that nothing can interrupt: more than cap cannot be meant.
+long ParseCappedCount(const std::string& s, const std::string& what, long cap) {
+    const long v = ParseCount(s, what);
+    if (v > cap) throw ScriptError(what + " must be at most " + std::to_string(cap) + ": '" + s + "'");
+    return v;
+}
+
 // One field of the input records: how a script value is checked and stored.
 struct Field {
     std::function<void(const std::string& text, const std::string& name)> set;
@@ -199,7 +206,7 @@ std::map<std::string, Field> FieldTable() {
              GetGraphicBlock()->Frames = static_cast<int>(ParseCount(t, n));
          }}},
         {"Graphic.SmoothNum", Field{[](const std::string& t, const std::string& n) {
-             GetGraphicBlock()->SmoothNum = static_cast<int>(ParseCount(t, n));
+             GetGraphicBlock()->SmoothNum = static_cast<int>(ParseCappedCount(t, n, kMaxSweeps));
          }}},
         {"Smooth", Field{[](const std::string& t, const std::string& n) {
              GetCycleSettings().Smooth = static_cast<double>(ParseWhole(t, 1, kMaxSweeps, n));
@@ -355,7 +362,8 @@ void Execute(const std::string& line, std::map<std::string, Field>& fields) {
         Require(MainWinReadImage(), "bmpname.bmp: cannot open the file");
     } else if (c == "smooth") {
         expect(2);
-        GetGraphicBlock()->SmoothNum = static_cast<int>(ParseCount(w[1], "the number of passes"));
+        // Passes are not interrupted by Stop: a count that cannot be meant is refused.
+        GetGraphicBlock()->SmoothNum = static_cast<int>(ParseCappedCount(w[1], "the number of passes", kMaxSweeps));
         Require(MainWinSmooth(), "the structure was not smoothed");
     } else if (c == "material") {
         MaterialCommand(w);
