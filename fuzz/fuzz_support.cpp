@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 #include "app/actions.h"
@@ -33,6 +34,13 @@ void Init(bool quiet) {
     done = true;
     std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/kestravo_fuzz_XXXXXX";
     if (!::mkdtemp(dir.data()) || ::chdir(dir.c_str()) != 0) Fail("no working folder");
+    // The folder and the files the inputs became go when the process ends normally.
+    static std::string folder;
+    folder = dir;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    });
     if (quiet && !std::freopen("/dev/null", "w", stdout)) Fail("cannot silence standard output");
     BatchSetup();
 }
