@@ -139,7 +139,14 @@ struct Stress {
 
     static void Tick(void* self) {
         Stress* s = static_cast<Stress*>(self);
-        if (s->actions >= s->target) return;
+        if (s->actions >= s->target) {
+            // Done: a solve still running is stopped, as a user ends the session.
+            if (SolverIsRunning()) {
+                s->stop->do_callback();
+                Fl::repeat_timeout(0.01, Tick, self);
+            }
+            return;
+        }
         // The next action is due before this one runs: a solve started now keeps
         // serving the timer from its redraws, so actions land inside it.
         Fl::repeat_timeout(0.0005, Tick, self);
@@ -153,6 +160,18 @@ Fl_Widget* FindLabel(Fl_Widget* root, const char* label) {
     for (Fl_Widget* w : all)
         if (w->label() && std::strcmp(w->label(), label) == 0) return w;
     return nullptr;
+}
+
+// The header lines of a project file, for the report of one that does not read back.
+std::string ReadHead(const std::string& name) {
+    std::string text;
+    if (std::FILE* f = std::fopen(name.c_str(), "rb")) {
+        char buf[200];
+        const size_t n = std::fread(buf, 1, sizeof buf, f);
+        text.assign(buf, n);
+        std::fclose(f);
+    }
+    return name + ":\n" + text;
 }
 
 long EnvLong(const char* name, long fallback) {
@@ -220,7 +239,8 @@ TEST(WindowStress, RandomActionsNeverCrashHangOrWriteUnreadableFiles) {
         const std::string base = e.path().stem().string();
         if (!std::filesystem::exists(base + ".mg1")) continue;
         SCOPED_TRACE(base);
-        EXPECT_EQ(BaseWin_Open_GeometryPair(base.c_str()), 1) << ProjectFileError();
+        EXPECT_EQ(BaseWin_Open_GeometryPair(base.c_str()), 1)
+            << ProjectFileError() << "\n" << ReadHead(base + ".mg2") << "\n" << ReadHead(base + ".mg1");
         ++pairs;
     }
     std::fflush(stdout);
