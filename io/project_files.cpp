@@ -334,17 +334,14 @@ bool ScanGridHeader(TextScanner& s, GridHeader* h, std::string* why) {
     return true;
 }
 
-// The header must describe a grid: at least one element per direction, "dof" not
-// negative, lengths and element sizes in the range where the element matrices stay
-// finite (the plane file's lz is stored as the depth, so it is checked as well).
+// The header must describe a grid: at least one element per direction, lengths and
+// element sizes in the range where the element matrices stay finite (the plane file's
+// lz is stored as the depth, so it is checked as well). "dof" is taken as it is: the
+// mesh window stores any value there, and the writer writes what it holds.
 bool CheckGridHeader(const GridHeader& h, std::string* why) {
     if (h.nx < 2 || h.ny < 2 || (h.nz != 0 && h.nz < 2)) {
         *why = "nx " + std::to_string(h.nx) + ", ny " + std::to_string(h.ny) + ", nz " + std::to_string(h.nz) +
                " do not describe a grid";
-        return false;
-    }
-    if (h.dof < 0) {
-        *why = "dof " + std::to_string(h.dof) + " is negative";
         return false;
     }
     const std::string range = " (from " + FormatDouble(kMinLength) + " to " + FormatDouble(kMaxLength) + ")";

@@ -232,15 +232,16 @@ TEST(WindowStress, RandomActionsNeverCrashHangOrWriteUnreadableFiles) {
     while (s.actions < s.target) Fl::wait(0.01);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
-    // Every geometry pair the program saved reads back.
+    // Every geometry pair the program saved reads back (reported once standard output
+    // is the test's again).
     int pairs = 0;
+    std::string unreadable;
     for (const auto& e : std::filesystem::directory_iterator(".")) {
         if (e.path().extension() != ".mg2") continue;
         const std::string base = e.path().stem().string();
         if (!std::filesystem::exists(base + ".mg1")) continue;
-        SCOPED_TRACE(base);
-        EXPECT_EQ(BaseWin_Open_GeometryPair(base.c_str()), 1)
-            << ProjectFileError() << "\n" << ReadHead(base + ".mg2") << "\n" << ReadHead(base + ".mg1");
+        if (BaseWin_Open_GeometryPair(base.c_str()) != 1)
+            unreadable += ProjectFileError() + "\n" + ReadHead(base + ".mg2") + "\n" + ReadHead(base + ".mg1") + "\n";
         ++pairs;
     }
     std::fflush(stdout);
@@ -248,6 +249,7 @@ TEST(WindowStress, RandomActionsNeverCrashHangOrWriteUnreadableFiles) {
     ::close(savedStdout);
     if (const char* keep = std::getenv("KESTRAVO_STRESS_LOG"))  // the program's lines, for a long run
         std::filesystem::copy_file("stress_stdout.txt", keep, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(unreadable, "");
     std::fprintf(stderr, "stress: %ld actions in %.1f s, %ld during solves, %ld Stop presses, %d saved pairs read back\n",
                  s.actions, seconds, s.solvesSeen, s.stopsPressed, pairs);
 }
