@@ -1,6 +1,7 @@
 // The actions behind the windows' buttons and the runner's commands.
 #include "app/actions.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "core/run_control.h"
 #include "core/solve_block.h"
 #include "core/ui_hooks.h"
+#include "core/value_limits.h"
 #include "core/win_records.h"
 #include "elements/element_matrices.h"
 #include "graphics/graphic_block.h"
@@ -75,6 +77,20 @@ int MeshWinAction() {
     MGBlock* levels = nullptr;
     int numLevels = 0;
     const bool solid = GetModelDim() == 3;
+    // Non-positive lengths the meshers refuse themselves; here the ones too small or too
+    // large for finite element matrices.
+    auto outOfRange = [](double v) { return std::isfinite(v) && v > 0 && !LengthFits(v); };
+    if (outOfRange(g.Length) || outOfRange(g.Height) || (solid && outOfRange(g.Depth))) {
+        SayF("Mesh refused: the specimen's lengths must lie from %g to %g; the old mesh is kept.\n", kMinLength,
+             kMaxLength);
+        return 0;
+    }
+    // A solid mesh is filled with the matrix material: its modulus and ratio must be ones.
+    if (solid && (!ModulusFits(all->Meso->E_Matrix) || !PoissonFits(all->Meso->Mu_Matrix))) {
+        Say("Mesh refused: the matrix material of the solid block needs a modulus from 0 to 1e+30 and a Poisson's "
+            "ratio above -1 and below 0.5; the old mesh is kept.");
+        return 0;
+    }
     const int ok = solid ? MesherMainLoop3d(g.Length, g.Height, g.Depth, all->Mesh->MinDof, &levels, &numLevels)
                          : MesherMainLoop(g.Length, g.Height, all->Mesh->MinDof, &levels, &numLevels);
     if (!ok) return 0;
@@ -95,12 +111,20 @@ int MesoWinGenerate() {
         return 0;
     }
     // The grid decides, not the dimension the windows show for the next mesh.
+    // The window's moduli and ratios become table entries: they must be ones.
+    const MesoWinStruct& meso = *GetAllWinStruct()->Meso;
+    if (!ModulusFits(meso.E_Matrix) || !ModulusFits(meso.E_Inclusion) || !PoissonFits(meso.Mu_Matrix) ||
+        !PoissonFits(meso.Mu_Inclusion)) {
+        Say("Generate refused: the moduli must lie from 0 to 1e+30 and Poisson's ratios above -1 and below 0.5; "
+            "nothing was changed.");
+        return 0;
+    }
     int done = 0;
     if (LevelDim(sb->Levels[sb->NumLevels - 1]) == 3) {
-        MesoPixMainLoop3d(sb, *GetAllWinStruct()->Meso, &done);
+        MesoPixMainLoop3d(sb, meso, &done);
         CreateColorIndex2and3d();
     } else {
-        MesoPixMainLoop(sb, *GetAllWinStruct()->Meso, &done);
+        MesoPixMainLoop(sb, meso, &done);
         CreateColorIndexC();
     }
     ModelChanged();
@@ -188,12 +212,13 @@ int FileWinAction(int save, int geometry, int loads, int results, const char* ba
             return (geometry ? 2 : 0) + !!loads + !!results;
         }
         if (geometry) {
-            const int grid = BaseWin_Open_EModul_Int(b);
-            count(grid);
-            const int moduli = BaseWin_Open_Geometry(b);
-            count(moduli);
+            // The pair is one step: a refused file leaves the model as it was, and
+            // counts for both files, neither of which was read.
+            const int pair = BaseWin_Open_GeometryPair(b);
+            count(pair);
+            if (!pair) ++failed;
             SolveBlock* sb = GetSolveBlock();
-            if ((grid || moduli) && HasGrid(sb)) TransMatFieldToCoarse(sb->Levels, sb->NumLevels);
+            if (pair && HasGrid(sb)) TransMatFieldToCoarse(sb->Levels, sb->NumLevels);
         }
         if (loads) count(BaseWin_Open_Loads(b));
         if (results) count(BaseWin_Open_Results(b));
@@ -211,6 +236,18 @@ int CreateCycleAction(int cycleType, double smooth) {
 
 int LoadWinAdd(int dim, OneLoad entry) {
     if (RefuseWhileSolving("Adding a load")) return 0;
+    // A value the boundary conditions cannot carry would make every displacement NaN
+    // (a negative or NaN exponent AddLoad refuses itself).
+    if (!MagnitudeFits(entry.BCVal)) {
+        SayF("Add refused: the value must be a finite number of at most %g in size. Nothing was changed.\n",
+             kMaxMagnitude);
+        return 0;
+    }
+    if (dim != 3 && entry.BCPot > kMaxMagnitude) {
+        SayF("Add refused: the exponent must be a finite number of at most %g. Nothing was changed.\n",
+             kMaxMagnitude);
+        return 0;
+    }
     return AddLoad(HeldLoads(), dim, entry);
 }
 

@@ -42,10 +42,12 @@ int FileWinMode(int saveOn, int openOn);
 
 // The file window's OK; save is a FileWinModeValue (see FileWinMode). Prints the name
 // (an empty or null base means "inclusion"); then in save mode writes .mg1 and .mg2
-// (geometry), .mg3 (loads), .mg4 (results); in open mode reads .mg2 then .mg1 and
-// carries the moduli to the coarser levels (geometry), .mg3 (loads), .mg4 (results);
-// with neither it does nothing more. Each file is handled on its own: one that fails
-// is reported and the sequence goes on. Saving is allowed while a solution runs (it
+// (geometry), .mg3 (loads), .mg4 (results); in open mode reads .mg2 then .mg1 as one
+// step (BaseWin_Open_GeometryPair: when either is refused, neither changes the model,
+// and both count as failed) and carries the moduli to the coarser levels (geometry),
+// .mg3 (loads), .mg4 (results); with neither it does nothing more. Apart from the
+// geometry pair each file is handled on its own: one that fails is reported and the
+// sequence goes on. Saving is allowed while a solution runs (it
 // writes the present state between two iterations); opening is refused then. Returns
 // the number of files that failed or were refused (0 when all went well); the first
 // of them is described, naming the file, by ProjectFileError() (io/project_files.h).

@@ -4,13 +4,13 @@
 // is refused or fails, ends the run like a bad line.
 #include "app/batch_script.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -21,6 +21,7 @@
 #include "core/run_control.h"
 #include "core/solve_block.h"
 #include "core/ui_hooks.h"
+#include "core/value_limits.h"
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"
 #include "grid/grid.h"
@@ -39,6 +40,29 @@ struct ScriptError : std::runtime_error {
 };
 
 long g_stopAfter = 0;  // "stop after N": 0 = no bound
+
+// Every character isspace knows (space, tab, line feed, vertical tab, form feed,
+// carriage return) separates words and makes up blank lines.
+bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+void TrimSpace(std::string& x) {
+    size_t b = 0, e = x.size();
+    while (b < e && IsBlank(x[b])) ++b;
+    while (e > b && IsBlank(x[e - 1])) --e;
+    x = x.substr(b, e - b);
+}
+
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> w;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && IsBlank(line[i])) ++i;
+        const size_t b = i;
+        while (i < line.size() && !IsBlank(line[i])) ++i;
+        if (i > b) w.push_back(line.substr(b, i - b));
+    }
+    return w;
+}
 
 double ParseNumber(const std::string& s) {
     if (s.empty()) throw ScriptError("missing value");
@@ -65,6 +89,13 @@ long ParseWhole(const std::string& s, long lo, long hi, const std::string& what)
 
 long ParseCount(const std::string& s, const std::string& what) { return ParseWhole(s, 0, 2000000000, what); }
 
+// A count of passes that nothing can interrupt: more than cap cannot be meant.
+long ParseCappedCount(const std::string& s, const std::string& what, long cap) {
+    const long v = ParseCount(s, what);
+    if (v > cap) throw ScriptError(what + " must be at most " + std::to_string(cap) + ": '" + s + "'");
+    return v;
+}
+
 // One field of the input records: how a script value is checked and stored.
 struct Field {
     std::function<void(const std::string& text, const std::string& name)> set;
@@ -86,6 +117,9 @@ double CheckedReal(const std::string& text, const std::string& name, const Range
 }
 
 const Range kPositive{0, HUGE_VAL, false, false, "positive"};
+// Moduli also stay where the element matrices and forces are finite (lengths are
+// checked by the mesh they make, as in the windows).
+const Range kModulus{0, kMaxModulus, false, true, "a positive modulus of at most 1e+30"};
 const Range kPoisson{-1, 0.5, false, false, "above -1 and below 0.5"};
 const Range kUnit{0, 1, true, true, "from 0 to 1"};
 const Range kOmega{0, 2, false, false, "above 0 and below 2"};
@@ -126,8 +160,8 @@ std::map<std::string, Field> FieldTable() {
         {"Geom.Depth", real(&g->Depth, kPositive)},
         {"Geom.Dim", Field{SetModelDim}},
         {"Mesh.MinDof", whole(&m->MinDof, 1, kNoLimit)},
-        {"Meso.E_Matrix", real(&me->E_Matrix, kPositive)},
-        {"Meso.E_Inclusion", real(&me->E_Inclusion, kPositive)},
+        {"Meso.E_Matrix", real(&me->E_Matrix, kModulus)},
+        {"Meso.E_Inclusion", real(&me->E_Inclusion, kModulus)},
         {"Meso.Mu_Matrix", real(&me->Mu_Matrix, kPoisson)},
         {"Meso.Mu_Inclusion", real(&me->Mu_Inclusion, kPoisson)},
         {"Meso.MinSize", real(&me->MinSize, kPositive)},
@@ -153,7 +187,7 @@ std::map<std::string, Field> FieldTable() {
         {"Solve.Omega", real(&s->Omega, kOmega)},
         {"Solve.OptFactorFlag", flag(&s->OptFactorFlag)},
         {"Solve.Repititions", Field{[s](const std::string& t, const std::string& n) {
-             s->Repititions = static_cast<double>(ParseWhole(t, 1, kNoLimit, n));
+             s->Repititions = static_cast<double>(ParseWhole(t, 1, kMaxSweeps, n));
          }}},
         {"Solve.EuclidNormFlag", flag(&s->EuclidNormFlag)},
         {"Solve.RelEnergyFlag", flag(&s->RelEnergyFlag)},
@@ -172,10 +206,10 @@ std::map<std::string, Field> FieldTable() {
              GetGraphicBlock()->Frames = static_cast<int>(ParseCount(t, n));
          }}},
         {"Graphic.SmoothNum", Field{[](const std::string& t, const std::string& n) {
-             GetGraphicBlock()->SmoothNum = static_cast<int>(ParseCount(t, n));
+             GetGraphicBlock()->SmoothNum = static_cast<int>(ParseCappedCount(t, n, kMaxSweeps));
          }}},
         {"Smooth", Field{[](const std::string& t, const std::string& n) {
-             GetCycleSettings().Smooth = static_cast<double>(ParseWhole(t, 1, kNoLimit, n));
+             GetCycleSettings().Smooth = static_cast<double>(ParseWhole(t, 1, kMaxSweeps, n));
          }}},
     };
     // The view settings, checked by the view's own table.
@@ -227,12 +261,19 @@ void MaterialCommand(const std::vector<std::string>& w) {
     const int lo = static_cast<int>(first), hi = static_cast<int>(last);
     const std::string& what = w[3];
     int ok = 0;
-    if (what.rfind("E=", 0) == 0) ok = MesoWin_TransferEMaterial(lo, hi, CheckedReal(what.substr(2), "E", kPositive));
+    if (what.rfind("E=", 0) == 0) ok = MesoWin_TransferEMaterial(lo, hi, CheckedReal(what.substr(2), "E", kModulus));
     else if (what.rfind("nu=", 0) == 0) ok = MesoWin_TransferMuMaterial(lo, hi, CheckedReal(what.substr(3), "nu", kPoisson));
     else if (what == "visible") ok = MesoWin_TransferVisibleMaterial(lo, hi, 1);
     else if (what == "invisible") ok = MesoWin_TransferVisibleMaterial(lo, hi, 0);
     else throw ScriptError("unknown material edit '" + what + "' (E=value|nu=value|visible|invisible)");
     Require(ok, "the material edit was not applied");
+}
+
+const Range kExponent{0, kMaxMagnitude, true, true, "a number from 0 to 1e+30"};
+
+double LoadValue(const std::string& text) {
+    return CheckedReal(text, "the load value", Range{-kMaxMagnitude, kMaxMagnitude, true, true,
+                                                     "a number from -1e+30 to 1e+30"});
 }
 
 // "load Edge|Corner N Ux|Uy|Fx|Fy VALUE [EXPONENT]" on a plane model, "load Face N
@@ -249,7 +290,7 @@ void LoadCommand(const std::vector<std::string>& w) {
         const long n = ParseWhole(w[2], 1, 6, "the face number");
         l.NumFlag = static_cast<int>(n - 1);
         l.PhyFlag = IndexOf({"Ux", "Uy", "Uz", "Fx", "Fy", "Fz"}, w[3], "quantity");
-        l.BCVal = ParseNumber(w[4]);
+        l.BCVal = LoadValue(w[4]);
         Require(LoadWinAdd(3, l), "the load was not added");
         return;
     }
@@ -261,8 +302,8 @@ void LoadCommand(const std::vector<std::string>& w) {
     if (n < 1 || n > 4) throw ScriptError("edge or corner number is 1 to 4");
     l.NumFlag = static_cast<int>(n - 1);
     l.PhyFlag = IndexOf({"Ux", "Uy", "Fx", "Fy"}, w[3], "quantity");
-    l.BCVal = ParseNumber(w[4]);
-    l.BCPot = w.size() == 6 ? ParseNumber(w[5]) : 0.0;
+    l.BCVal = LoadValue(w[4]);
+    l.BCPot = w.size() == 6 ? CheckedReal(w[5], "the exponent", kExponent) : 0.0;
     Require(LoadWinAdd(2, l), "the load was not added");
 }
 
@@ -279,12 +320,8 @@ void Execute(const std::string& line, std::map<std::string, Field>& fields) {
     const size_t eq = line.find('=');
     if (eq != std::string::npos && line.rfind("material", 0) != 0) {
         std::string name = line.substr(0, eq), value = line.substr(eq + 1);
-        auto trim = [](std::string& x) {
-            x.erase(0, x.find_first_not_of(" \t"));
-            x.erase(x.find_last_not_of(" \t") + 1);
-        };
-        trim(name);
-        trim(value);
+        TrimSpace(name);
+        TrimSpace(value);
         if (name == "Cycle") {
             GetCycleSettings().CycleType = IndexOf({"V", "F", "W", "MyCycle"}, value, "cycle type");
             return;
@@ -294,9 +331,8 @@ void Execute(const std::string& line, std::map<std::string, Field>& fields) {
         it->second.set(value, name);
         return;
     }
-    std::istringstream ss(line);
-    std::vector<std::string> w;
-    for (std::string x; ss >> x;) w.push_back(x);
+    const std::vector<std::string> w = Words(line);
+    if (w.empty()) return;  // the caller drops blank lines; nothing to do for one anyway
     const std::string& c = w[0];
     auto expect = [&](size_t n) {
         if (w.size() != n) throw ScriptError("'" + c + "' takes " + std::to_string(n - 1) + " argument(s)");
@@ -326,13 +362,16 @@ void Execute(const std::string& line, std::map<std::string, Field>& fields) {
         Require(MainWinReadImage(), "bmpname.bmp: cannot open the file");
     } else if (c == "smooth") {
         expect(2);
-        GetGraphicBlock()->SmoothNum = static_cast<int>(ParseCount(w[1], "the number of passes"));
+        // Passes are not interrupted by Stop: a count that cannot be meant is refused.
+        GetGraphicBlock()->SmoothNum = static_cast<int>(ParseCappedCount(w[1], "the number of passes", kMaxSweeps));
         Require(MainWinSmooth(), "the structure was not smoothed");
     } else if (c == "material") {
         MaterialCommand(w);
     } else if (c == "view") {
         // The name is the rest of the line, inner spaces included ("Stress Syy").
-        const size_t at = line.find_first_not_of(" \t", c.size());
+        size_t at = c.size();
+        while (at < line.size() && IsBlank(line[at])) ++at;
+        if (at == line.size()) at = std::string::npos;
         if (w.size() < 2 || at == std::string::npos) throw ScriptError("'view' takes the name of a View menu entry");
         Require(ViewSelect(line.substr(at)), "the view was not changed");
     } else if (c == "data" && w.size() == 2 && w[1] == "image") {
@@ -371,8 +410,7 @@ int RunBatchScript(std::istream& in, const std::string& name) {
     for (int lineNo = 1; std::getline(in, line); ++lineNo) {
         const size_t hash = line.find('#');
         if (hash != std::string::npos) line.erase(hash);
-        line.erase(0, line.find_first_not_of(" \t\r"));
-        line.erase(line.find_last_not_of(" \t\r") + 1);
+        TrimSpace(line);
         if (line.empty()) continue;
         try {
             ClearSaid();

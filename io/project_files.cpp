@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "core/run_control.h"
 #include "core/solve_block.h"
 #include "core/ui_hooks.h"
+#include "core/value_limits.h"
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"
 #include "grid/grid.h"
@@ -27,9 +29,13 @@
 
 namespace {
 
-// Material numbers index the material table, which gets one entry per number up to
-// the largest: bound them so a stray number cannot ask for an absurd table.
-constexpr int kMaxMaterialNumber = (1 << 20) - 1;
+// Material numbers index the material table, which gets one entry (and, at the next
+// solve, one element matrix) per number up to the largest. A table never needs more
+// entries than the grid has elements (a bitmap gives one per colour, a generation two),
+// so numbers are bounded by the element count (an eighth of it in a solid grid), or
+// this many for small grids: the table's cost follows the file's size, and a stray
+// number cannot ask for a table of millions of entries.
+constexpr long long kMaterialsAlwaysAllowed = 4096;
 constexpr double kPlaceholderModulus = 12345;  // table entries until real moduli are assigned
 constexpr double kPlaceholderNu = 0.2;
 
@@ -154,6 +160,22 @@ const MGBlock* FinestForSaving(const std::string& name) {
     return lv;
 }
 
+// A writer never produces a file its reader refuses: a model value outside its
+// meaning (a solve that diverged, say) is reported and the file is not written.
+bool RefuseUnreadable(const std::string& name, const std::string& what) {
+    Say("Error: " + name + " was not written: " + what + "; an existing file of that name is unchanged.");
+    return Failed(name, "not written: " + what);
+}
+
+bool GridFitsFile(const MGBlock& lv, std::string* what) {
+    const bool solid = IsSolid(lv);
+    if (!LengthFits(lv.la) || !LengthFits(lv.lb) || (solid && !LengthFits(lv.lc))) {
+        *what = "the element sizes lie outside " + FormatDouble(kMinLength) + " to " + FormatDouble(kMaxLength);
+        return false;
+    }
+    return true;
+}
+
 void PrintSaving() {
     std::printf("..............Saving....................\n");
     std::fflush(stdout);
@@ -164,6 +186,11 @@ bool SaveGeometry(const char* base) {
     PrintSaving();
     const MGBlock* lv = FinestForSaving(name);
     if (!lv) return false;
+    std::string what;
+    if (!GridFitsFile(*lv, &what)) return RefuseUnreadable(name, what);
+    for (int e = 0, n = ElementCount(*lv); e < n; ++e)
+        if (!ModulusFits(lv->EModul[e]))
+            return RefuseUnreadable(name, "modulus " + std::to_string(e + 1) + " is " + FormatDouble(lv->EModul[e]));
     return SaveFile(name, [lv](std::FILE* f) {
         ChunkWriter w(f);
         w.Buffer() = GridHeaderText(*lv, "E-modul Matrix:\n");
@@ -182,6 +209,8 @@ bool SaveEModulInt(const char* base) {
     PrintSaving();
     const MGBlock* lv = FinestForSaving(name);
     if (!lv) return false;
+    std::string what;
+    if (!GridFitsFile(*lv, &what)) return RefuseUnreadable(name, what);
     return SaveFile(name, [lv](std::FILE* f) {
         ChunkWriter w(f);
         w.Buffer() = GridHeaderText(*lv, "E-modul Int Matrix:\n");
@@ -206,6 +235,9 @@ bool SaveLoads(const char* base) {
     const bool solid = ModelIsSolid();
     const OneLoad* list = solid ? lw.Loads3d : lw.Loads;
     const int count = std::clamp(solid ? lw.num_loads3d : lw.num_loads, 0, kMaxLoads);
+    for (int i = 0; i < count; ++i)
+        if (!MagnitudeFits(list[i].BCVal) || !ExponentFits(list[i].BCPot))
+            return RefuseUnreadable(name, "load " + std::to_string(i + 1) + " holds a value outside its meaning");
     return SaveFile(name, [list, count](std::FILE* f) {
         std::string s = "\n num_Loads ";
         AppendInt(s, count);
@@ -233,6 +265,9 @@ bool SaveResults(const char* base) {
     PrintSaving();
     const MGBlock* lv = FinestForSaving(name);
     if (!lv) return false;
+    for (int i = 0; i < lv->NumDof; ++i)
+        if (!MagnitudeFits(lv->U[i]))
+            return RefuseUnreadable(name, "displacement " + std::to_string(i + 1) + " is " + FormatDouble(lv->U[i]));
     return SaveFile(name, [lv](std::FILE* f) {
         ChunkWriter w(f);
         for (int i = 0; i < lv->NumDof; ++i) {
@@ -299,18 +334,37 @@ bool ScanGridHeader(TextScanner& s, GridHeader* h, std::string* why) {
     return true;
 }
 
-// The header must describe a grid: at least one element per direction, positive lengths.
+// The header must describe a grid: at least one element per direction, lengths and
+// element sizes in the range where the element matrices stay finite (the plane file's
+// lz is stored as the depth, so it is checked as well). "dof" is taken as it is: the
+// mesh window stores any value there, and the writer writes what it holds.
 bool CheckGridHeader(const GridHeader& h, std::string* why) {
     if (h.nx < 2 || h.ny < 2 || (h.nz != 0 && h.nz < 2)) {
         *why = "nx " + std::to_string(h.nx) + ", ny " + std::to_string(h.ny) + ", nz " + std::to_string(h.nz) +
                " do not describe a grid";
         return false;
     }
+    const std::string range = " (from " + FormatDouble(kMinLength) + " to " + FormatDouble(kMaxLength) + ")";
+    struct Length { const char* key; double v; };
+    for (const Length& l : {Length{"lx", h.lx}, Length{"ly", h.ly}, Length{"lz", h.lz}}) {
+        if (!(std::isfinite(l.v) && l.v > 0)) {
+            *why = "the specimen lengths must be positive numbers (" + std::string(l.key) + " " + FormatDouble(l.v) +
+                   ")";
+            return false;
+        }
+        if (!LengthFits(l.v)) {
+            *why = std::string(l.key) + " " + FormatDouble(l.v) + " is not a specimen length" + range;
+            return false;
+        }
+    }
     const bool solid = h.nz != 0;
-    auto positive = [](double v) { return std::isfinite(v) && v > 0; };
-    if (!positive(h.lx) || !positive(h.ly) || (solid && !positive(h.lz))) {
-        *why = "the specimen lengths must be positive numbers";
-        return false;
+    const double sizes[3] = {h.lx / h.nex(), h.ly / h.ney(), solid ? h.lz / h.nez() : 1.0};
+    for (int d = 0; d < 3; ++d) {
+        if (!LengthFits(sizes[d])) {
+            *why = std::string("the element size ") + "xyz"[d] + " " + FormatDouble(sizes[d]) +
+                   " is outside the range where the element matrices stay finite" + range;
+            return false;
+        }
     }
     return true;
 }
@@ -431,7 +485,54 @@ void SetElementSizes(const GridHeader& h) {
     }
 }
 
-bool OpenEModulInt(const char* base) {
+// A ".mg1" file parsed and checked against the grid it must describe (nx, ny, nz as
+// its header writes them); nothing in the model is touched.
+struct ParsedMg1 {
+    GridHeader h;
+    std::vector<double> moduli;
+};
+
+bool ParseMg1(const std::string& text, int nx, int ny, int nz, long long cells, const char* gridOf, ParsedMg1* out,
+              std::string* why) {
+    TextScanner s(text);
+    GridHeader& h = out->h;
+    if (!ScanGridHeader(s, &h, why)) return false;
+    if (!CheckGridHeader(h, why)) return false;
+    if (h.nx != nx || h.ny != ny || h.nz != nz) {
+        *why = "its grid (nx " + std::to_string(h.nx) + ", ny " + std::to_string(h.ny) + ", nz " +
+               std::to_string(h.nz) + ") is not the grid " + gridOf +
+               " (nx " + std::to_string(nx) + ", ny " + std::to_string(ny) + ", nz " + std::to_string(nz) + ")";
+        return false;
+    }
+    if (!ScanTitle(s, {"E-modul", "Matrix:"}, "\"E-modul Matrix:\"", why)) return false;
+    if (!ScanValues(s, cells, &out->moduli, "moduli", why)) return false;
+    for (size_t e = 0; e < out->moduli.size(); ++e) {
+        if (!ModulusFits(out->moduli[e])) {
+            *why = "modulus " + std::to_string(e + 1) + " (" + FormatDouble(out->moduli[e]) +
+                   ") is not a Young's modulus (from 0 to " + FormatDouble(kMaxModulus) + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Puts a parsed ".mg1" into the model: records from its header, moduli of the finest level.
+void InstallMg1(const std::string& name, const ParsedMg1& p, MGBlock* lv) {
+    AllWinStruct* all = GetAllWinStruct();
+    all->Mesh->MinDof = p.h.dof;
+    all->Geom->Length = p.h.lx;
+    all->Geom->Height = p.h.ly;
+    all->Geom->Depth = p.h.lz;
+    std::copy(p.moduli.begin(), p.moduli.end(), lv->EModul);
+    MarkDisplayStale();
+    PrintLoaded(name);
+}
+
+// Called once the ".mg2" file is parsed and checked, before anything changes: returns
+// false (having said why) to leave the model as it is.
+using BeforeInstall = std::function<bool(const GridHeader& h, long long cells)>;
+
+bool OpenEModulInt(const char* base, const BeforeInstall& beforeInstall) {
     const std::string name = FileName(base, ".mg2");
     std::printf("...loading...\n");
     std::string text;
@@ -464,14 +565,19 @@ bool OpenEModulInt(const char* base) {
     const long long cells = static_cast<long long>(h.nex()) * h.ney() * (dim == 3 ? h.nez() : 1);
     std::vector<int> numbers;
     if (!ScanValues(s, cells, &numbers, "material numbers", &why)) return ReadRefused(name, why);
+    // A solid material's matrix is 24 x 24 doubles: there one entry per eight elements
+    // keeps the table below the grid's own size.
+    const long long maxNumber = std::max(dim == 3 ? cells / 8 : cells, kMaterialsAlwaysAllowed) - 1;
     int largest = 0;
     for (const int m : numbers) {
-        if (m < 0 || m > kMaxMaterialNumber) {
+        if (m < 0 || m > maxNumber) {
             return ReadRefused(name, "material number " + std::to_string(m) + " is outside 0.." +
-                                         std::to_string(kMaxMaterialNumber));
+                                         std::to_string(maxNumber) + " (a grid of " + std::to_string(cells) +
+                                         " elements has no use for more materials)");
         }
         largest = std::max(largest, m);
     }
+    if (beforeInstall && !beforeInstall(h, cells)) return false;
     MaterialBlock* table = nullptr;
     if (!InitMaterialBlock(largest + 1, &table)) return ReadRefused(name, "no memory for the material table");
 
@@ -535,32 +641,48 @@ bool OpenGeometry(const char* base) {
     std::string text;
     if (!ReadLoaded(name, &text)) return false;
 
-    TextScanner s(text);
-    GridHeader h;
-    std::string why;
-    if (!ScanGridHeader(s, &h, &why)) return ReadRefused(name, why);
-    if (!CheckGridHeader(h, &why)) return ReadRefused(name, why);
     MGBlock* lv = FinestLevel();
-    if (!lv) return ReadRefused(name, "no grid exists (open the material-number file first)");
-    const int fileNz = IsSolid(*lv) ? lv->nnz : 0;
-    if (h.nx != lv->nnx || h.ny != lv->nny || h.nz != fileNz) {
-        return ReadRefused(name, "its grid (nx " + std::to_string(h.nx) + ", ny " + std::to_string(h.ny) + ", nz " +
-                                     std::to_string(h.nz) + ") is not the grid in memory (nx " +
-                                     std::to_string(lv->nnx) + ", ny " + std::to_string(lv->nny) + ", nz " +
-                                     std::to_string(fileNz) + ")");
+    if (!lv) {
+        // Only the header is checked before saying that there is no grid for it.
+        TextScanner s(text);
+        GridHeader h;
+        std::string why;
+        if (!ScanGridHeader(s, &h, &why) || !CheckGridHeader(h, &why)) return ReadRefused(name, why);
+        return ReadRefused(name, "no grid exists (open the material-number file first)");
     }
-    if (!ScanTitle(s, {"E-modul", "Matrix:"}, "\"E-modul Matrix:\"", &why)) return ReadRefused(name, why);
-    std::vector<double> moduli;
-    if (!ScanValues(s, ElementCount(*lv), &moduli, "moduli", &why)) return ReadRefused(name, why);
+    ParsedMg1 p;
+    std::string why;
+    if (!ParseMg1(text, lv->nnx, lv->nny, IsSolid(*lv) ? lv->nnz : 0, ElementCount(*lv), "in memory", &p, &why))
+        return ReadRefused(name, why);
+    InstallMg1(name, p, lv);
+    return true;
+}
 
-    AllWinStruct* all = GetAllWinStruct();
-    all->Mesh->MinDof = h.dof;
-    all->Geom->Length = h.lx;
-    all->Geom->Height = h.ly;
-    all->Geom->Depth = h.lz;
-    std::copy(moduli.begin(), moduli.end(), lv->EModul);
-    MarkDisplayStale();
-    PrintLoaded(name);
+// ".mg2" and ".mg1" as one step: both files are read and checked before either changes
+// the model, so a refused modulus file cannot leave a new grid with no moduli behind.
+bool OpenGeometryPair(const char* base) {
+    const std::string mg1 = FileName(base, ".mg1");
+    const std::string pair = " (the geometry pair " + FileName(base, ".mg2") + " + " + mg1 + " is opened as one)";
+    ParsedMg1 p;
+    const bool grid = OpenEModulInt(base, [&](const GridHeader& h, long long cells) {
+        std::string text;
+        if (!ReadWholeFile(mg1, &text)) {
+            std::printf("...loading...\nError: cannot open the file ");
+            std::fflush(stdout);
+            Say(mg1 + pair + "; nothing was changed.");
+            return Failed(mg1, "cannot open the file" + pair);
+        }
+        std::string why;
+        if (!ParseMg1(text, h.nx, h.ny, h.nz, cells, "of its material-number file", &p, &why)) {
+            std::printf("...loading...\n");
+            return ReadRefused(mg1, why + pair);
+        }
+        return true;
+    });
+    if (!grid) return false;
+    std::printf("...loading...\n");
+    std::fflush(stdout);
+    InstallMg1(mg1, p, FinestLevel());
     return true;
 }
 
@@ -599,9 +721,28 @@ bool OpenLoads(const char* base) {
         return ReadRefused(name, "the file holds more than its " + std::to_string(count) + " loads (found '" +
                                      s.Found() + "')");
     }
+    // Every entry must be a load of the list it goes into: a part, number and quantity
+    // the model has, a finite value and an exponent that is not negative.
+    const bool solid = ModelIsSolid();
+    for (int i = 0; i < count; ++i) {
+        const OneLoad& l = loads[i];
+        const std::string at = "load " + std::to_string(i + 1) + ": ";
+        const bool part = l.PrimFlag >= 0 && l.PrimFlag <= (solid ? 2 : 1);  // solid: face, edge, corner
+        const int numbers = solid ? 6 : 4, quantities = solid ? 6 : 4;
+        if (!part || l.NumFlag < 0 || l.NumFlag >= numbers || l.PhyFlag < 0 || l.PhyFlag >= quantities) {
+            return ReadRefused(name, at + "PrimFlag " + std::to_string(l.PrimFlag) + ", NumFlag " +
+                                         std::to_string(l.NumFlag) + ", PhyFlag " + std::to_string(l.PhyFlag) +
+                                         " name no load of a " + (solid ? "solid" : "plane") + " model");
+        }
+        if (!MagnitudeFits(l.BCVal))
+            return ReadRefused(name, at + "BCVal " + FormatDouble(l.BCVal) + " is not a finite value of at most " +
+                                         FormatDouble(kMaxMagnitude) + " in size");
+        if (!ExponentFits(l.BCPot))
+            return ReadRefused(name, at + "the exponent BCPot " + FormatDouble(l.BCPot) +
+                                         " must be a finite number, at least 0");
+    }
 
     LoadWinStruct& lw = *GetAllWinStruct()->Load;
-    const bool solid = ModelIsSolid();
     OneLoad* list = solid ? lw.Loads3d : lw.Loads;
     std::copy(loads.begin(), loads.end(), list);
     (solid ? lw.num_loads3d : lw.num_loads) = count;
@@ -622,6 +763,13 @@ bool OpenResults(const char* base) {
     std::vector<double> u;
     if (!ScanValues(s, lv->NumDof, &u, "displacements of the grid in memory", &why))
         return ReadRefused(name, why);
+    for (size_t i = 0; i < u.size(); ++i) {
+        if (!MagnitudeFits(u[i])) {
+            return ReadRefused(name, "displacement " + std::to_string(i + 1) + " (" + FormatDouble(u[i]) +
+                                         ") is not a finite value of at most " + FormatDouble(kMaxMagnitude) +
+                                         " in size");
+        }
+    }
     std::copy(u.begin(), u.end(), lv->U);
     MarkDisplayStale();
     PrintLoaded(name);
@@ -646,7 +794,11 @@ int BaseWin_Open_Geometry(const char* base) {
 }
 int BaseWin_Open_EModul_Int(const char* base) {
     if (RefuseOpening(base, ".mg2")) return Failed(FileName(base, ".mg2"), "refused while a solution runs");
-    return OpenEModulInt(base);
+    return OpenEModulInt(base, nullptr);
+}
+int BaseWin_Open_GeometryPair(const char* base) {
+    if (RefuseOpening(base, ".mg2")) return Failed(FileName(base, ".mg2"), "refused while a solution runs");
+    return OpenGeometryPair(base);
 }
 int BaseWin_Open_Loads(const char* base) {
     if (RefuseOpening(base, ".mg3")) return Failed(FileName(base, ".mg3"), "refused while a solution runs");

@@ -6,7 +6,10 @@
 //   <base>.mg3  the load list of the grid's dimension
 //   <base>.mg4  the finest level's displacements (all x, then all y, then all z)
 // Readers parse the whole file first and change nothing when it is incomplete, holds
-// a non-number or does not fit the model in memory; writers replace a file only
+// a non-number, a value that cannot be one of the model (a modulus outside 0..1e30,
+// a length or element size outside 1e-30..1e30, a displacement or load value that is
+// not finite or above 1e30 in size, a negative exponent, a load the model does not
+// have, a material number above the grid's use) or does not fit the model in memory; writers replace a file only
 // after the new one is completely written. Messages go to standard output.
 #pragma once
 
@@ -26,6 +29,10 @@ int BaseWin_Open_Geometry(const char* base);
 int BaseWin_Open_EModul_Int(const char* base);
 int BaseWin_Open_Loads(const char* base);
 int BaseWin_Open_Results(const char* base);
+// The file window's "geometry": ".mg2" and ".mg1" as one step. Both files are read and
+// checked first; when either is missing or refused, one line says which and why and
+// the model is unchanged. Returns 1 when both were read.
+int BaseWin_Open_GeometryPair(const char* base);
 // "NAME: what went wrong" for the last file that could not be written or read.
 const std::string& ProjectFileError();
 void SetProjectFileError(const std::string& text);

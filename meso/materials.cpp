@@ -11,6 +11,7 @@
 #include "core/report.h"
 #include "core/numeric.h"
 #include "core/solve_block.h"
+#include "core/value_limits.h"
 
 int CopyMaterialBlock(int count, MaterialBlock* dst, MaterialBlock* src) {
     for (int m = 0; m < count; ++m) {
@@ -58,6 +59,11 @@ SolveBlock* TableForEdit(SolveBlock* sb, const char* action) {
 int TransferEMaterial(SolveBlock* target, int first, int last, double e) {
     SolveBlock* sb = TableForEdit(target, "Young's modulus edit");
     if (!sb) return 0;
+    if (!ModulusFits(e)) {
+        SayF("Young's modulus edit refused: E %g is not a modulus from 0 to %g; nothing was changed.\n", e,
+             kMaxModulus);
+        return 0;
+    }
     if (sb->MeshFlag != 1 || !sb->Levels || sb->NumLevels < 1) {
         SayF("Young's modulus edit refused: no grid exists yet; nothing was changed.\n");
         std::fflush(stdout);
@@ -79,6 +85,10 @@ int TransferEMaterial(SolveBlock* target, int first, int last, double e) {
 int TransferMuMaterial(SolveBlock* target, int first, int last, double nu) {
     SolveBlock* sb = TableForEdit(target, "Poisson's ratio edit");
     if (!sb) return 0;
+    if (!PoissonFits(nu)) {
+        SayF("Poisson's ratio edit refused: nu %g is not above -1 and below 0.5; nothing was changed.\n", nu);
+        return 0;
+    }
     const int lo = std::max(first, 0);
     const int hi = std::min(last, sb->NumMaterials - 1);
     for (int m = lo; m <= hi; ++m) sb->Materials[m].Nu = nu;

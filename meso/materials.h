@@ -25,7 +25,8 @@ void MaterialInfo();
 // material numbers (the mesostructure window's buttons are the actions
 // MesoWin_TransferEMaterial and its siblings in app/). Table entries outside
 // 0..NumMaterials-1 are ignored. Refused (one line, nothing changed) without a table,
-// and (modulus only) without a grid. Return 1 when applied.
+// (modulus only) without a grid, and for a value that is no modulus (finite, 0 to
+// 1e30) or Poisson's ratio (above -1, below 0.5). Return 1 when applied.
 //  - modulus: EModulMat of the entries and EModul of every finest-level cell whose
 //    material number lies in first..last; coarser levels follow at the next solve.
 //  - Poisson's ratio: Nu of the entries (the element matrices follow at the next solve).

@@ -30,3 +30,5 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd build/release && ctest --output-on-failure -j"$jobs" --timeout 600)
 (cd build/asan && ctest --output-on-failure -j"$jobs" --timeout 900)
+# Every fuzz target for a short fixed number of executions (scripts/fuzz.sh).
+scripts/fuzz.sh

@@ -7,6 +7,7 @@
 #include "core/parallel.h"
 #include "core/solve_block.h"
 #include "solver/coarse_solve.h"
+#include "solver/relax_watch.h"
 #include "solver/residual.h"
 #include "solver/residual3d.h"
 #include "solver/smoother.h"
@@ -24,7 +25,8 @@ constexpr long kGrain = 1L << 14;
 // material's 24x24 matrix; trilinear transfers; the exact solve of the coarsest level.
 
 int SolidRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
-    for (int s = 0; s < sweeps; ++s)
+    RelaxWatch watch;
+    for (int s = 0; s < sweeps && !watch.StopRequested(); ++s)
         GetLocalDisplacements_GS_3d(lv.nnx, lv.nny, lv.nnz, mats, lv.EModul, lv.EModulInt, lv.Ux, lv.Uy, lv.Uz,
                                     omega, lv.BCFlagX, lv.BCFlagY, lv.BCFlagZ, lv.BCValuesX, lv.BCValuesY,
                                     lv.BCValuesZ);
@@ -63,7 +65,8 @@ bool Solid(const MGBlock& lv) { return LevelDim(lv) == 3; }
 
 int LevelRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
     if (Solid(lv)) return SolidRelax(lv, mats, sweeps, omega);
-    for (int s = 0; s < sweeps; ++s)
+    RelaxWatch watch;  // a Stop pressed during very many sweeps ends them
+    for (int s = 0; s < sweeps && !watch.StopRequested(); ++s)
         GetLocalDisplacements_GS_real3(lv.nnx, lv.nny, mats, lv.EModul, lv.EModulInt, lv.Ux, lv.Uy, omega,
                                        lv.BCFlagX, lv.BCFlagY, lv.BCValuesX, lv.BCValuesY);
     return 1;

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/actions.h"
 #include "app/batch_script.h"
+#include "core/report.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
 #include "core/ui_hooks.h"
@@ -105,3 +108,36 @@ TEST_F(Actions, OpenedResultsAreWhatTheViewShowsNext) {
 }
 
 }  // namespace
+
+// Values the windows hand over that cannot be part of a model are refused by the
+// action with one line, and the model stays as it was.
+TEST_F(Actions, WindowValuesOutsideTheirMeaningAreRefused) {
+    Run("Geom.Length = 100\nGeom.Height = 100\nMesh.MinDof = 2000\nmesh\n");
+    AllWinStruct* all = GetAllWinStruct();
+    const MGBlock* levels = GetSolveBlock()->Levels;
+    struct Case { const char* name; std::function<int()> act; const char* line; };
+    const Case cases[] = {
+        {"load value nan", [] { return LoadWinAdd(2, OneLoad{0, 0, 1, std::nan(""), 0}); }, "Add refused: the value"},
+        {"load value 1e31", [] { return LoadWinAdd(3, OneLoad{0, 0, 1, 1e31, 0}); }, "Add refused: the value"},
+        {"exponent inf", [] { return LoadWinAdd(2, OneLoad{0, 0, 1, 1, INFINITY}); }, "Add refused: the exponent"},
+        {"inclusion modulus 1e308", [all] {
+             all->Meso->E_Inclusion = 1e308;
+             return MesoWinGenerate();
+         }, "Generate refused: the moduli must lie from 0 to 1e+30"},
+        {"length 1e31", [all] {
+             all->Meso->E_Inclusion = 1e4;
+             all->Geom->Length = 1e31;
+             return MeshWinAction();
+         }, "Mesh refused: the specimen's lengths must lie from 1e-30 to 1e+30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearSaid();
+        EXPECT_EQ(c.act(), 0);
+        EXPECT_EQ(LastSaid().rfind(c.line, 0), 0u) << LastSaid();
+    }
+    EXPECT_EQ(all->Load->num_loads, 0);
+    EXPECT_EQ(all->Load->num_loads3d, 0);
+    EXPECT_EQ(GetSolveBlock()->Levels, levels);  // no new mesh
+    EXPECT_EQ(GetSolveBlock()->NumMaterials, 0);  // no generation
+}

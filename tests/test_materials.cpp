@@ -360,3 +360,35 @@ TEST_F(MaterialModel, InstallReplacesTheTable) {
 }
 
 }  // namespace
+
+// A value that is no modulus or Poisson's ratio never reaches the table or the field:
+// one line, nothing changed, no redraw.
+TEST_F(MaterialModel, EditsOfValuesOutsideTheirMeaningAreRefused) {
+    MakeTable(3);
+    MakeGrid();
+    SolveBlock* sb = GetSolveBlock();
+    const std::vector<double> field(sb->Levels[1].EModul, sb->Levels[1].EModul + 24);
+    struct Case { const char* name; int (*edit)(); const char* line; };
+    const Case cases[] = {
+        {"E nan", [] { return MesoWin_TransferEMaterial(0, 2, std::nan("")); }, "is not a modulus from 0 to 1e+30"},
+        {"E 1e308", [] { return MesoWin_TransferEMaterial(0, 2, 1e308); }, "E 1e+308 is not a modulus"},
+        {"E -1", [] { return MesoWin_TransferEMaterial(0, 2, -1); }, "E -1 is not a modulus"},
+        {"nu 0.5", [] { return MesoWin_TransferMuMaterial(0, 2, 0.5); }, "nu 0.5 is not above -1 and below 0.5"},
+        {"nu -1", [] { return MesoWin_TransferMuMaterial(0, 2, -1); }, "nu -1 is not above -1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = CaptureStdout([&] { EXPECT_EQ(c.edit(), 0); });
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        EXPECT_NE(out.find("nothing was changed.\n"), std::string::npos) << out;
+    }
+    for (int m = 0; m < 3; ++m) {
+        EXPECT_EQ(sb->Materials[m].EModulMat, 100.0 + m);
+        EXPECT_EQ(sb->Materials[m].Nu, 0.01 * m);
+    }
+    EXPECT_EQ(std::vector<double>(sb->Levels[1].EModul, sb->Levels[1].EModul + 24), field);
+    EXPECT_EQ(redraws, 0);
+    // The bounds themselves are values a model may hold.
+    EXPECT_EQ(MesoWin_TransferEMaterial(0, 0, 1e30), 1);
+    EXPECT_EQ(MesoWin_TransferEMaterial(1, 1, 0.0), 1);
+}

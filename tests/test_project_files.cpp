@@ -94,6 +94,15 @@ std::vector<double> HardDoubles(size_t n, unsigned seed) {
     return v;
 }
 
+// The same mantissa with the binary exponent folded into -1074..89: every bit of the
+// mantissa still has to be printed, and the value stays below 1e30 in size.
+double IntoModelRange(double d) {
+    int e = 0;
+    const double m = std::frexp(d, &e);
+    if (std::fabs(d) <= 1e30) return d;
+    return std::ldexp(m, e % 90);
+}
+
 // Everything a reader could change, to show that a refused file changed nothing.
 struct ModelState {
     int dim = 0;
@@ -195,18 +204,20 @@ protected:
     void FillModel(unsigned seed) {
         MGBlock& f = Finest();
         const int n = Cells(f);
+        // Hard to print, but values a model can hold: moduli from 0 to 1e30,
+        // displacements and load values of at most 1e30 in size, loads the model has.
         const std::vector<double> e = HardDoubles(n, seed);
         for (int i = 0; i < n; ++i) {
             f.EModulInt[i] = (i * 7 + static_cast<int>(seed)) % 3;
-            f.EModul[i] = e[i];
+            f.EModul[i] = std::fabs(IntoModelRange(e[i]));
         }
         const std::vector<double> u = HardDoubles(f.NumDof, seed + 1);
-        std::copy(u.begin(), u.end(), f.U);
+        for (int i = 0; i < f.NumDof; ++i) f.U[i] = IntoModelRange(u[i]);
         LoadWinStruct& l = *GetAllWinStruct()->Load;
         OneLoad* list = GetModelDim() == 3 ? l.Loads3d : l.Loads;
         list[0] = OneLoad{0, 2, 1, 0.1 + 0.2, 1.0 / 3};
-        list[1] = OneLoad{1, 3, 5, -1e-7, 0.5};
-        list[2] = OneLoad{2, 11, 0, DBL_MAX, 1e-300};
+        list[1] = OneLoad{0, 3, 3, -1e-7, 0.5};
+        list[2] = OneLoad{0, 1, 0, 1e30, 1e-300};
         (GetModelDim() == 3 ? l.num_loads3d : l.num_loads) = 3;
     }
 
@@ -773,3 +784,23 @@ TEST_F(ProjectFiles, PlaneFieldMakesASolidModelPlaneAgain) {
 }
 
 }  // namespace
+
+// A file its own reader would refuse is never written: a diverged displacement or a
+// modulus outside its meaning is reported and the old file stays.
+TEST_F(ProjectFiles, WritersRefuseWhatTheReadersWouldRefuse) {
+    Mesh2d();
+    FillModel(3);
+    CaptureStdout([] { EXPECT_EQ(FileWinAction(kFileWinSave, 1, 0, 1, "keep"), 0); });
+    const std::string mg1 = ReadText("keep.mg1"), mg4 = ReadText("keep.mg4");
+    MGBlock& f = Finest();
+    f.U[5] = std::nan("");
+    f.EModul[2] = 1e300;
+    const std::string out = CaptureStdout([] { EXPECT_EQ(FileWinAction(kFileWinSave, 1, 0, 1, "keep"), 2); });
+    EXPECT_NE(out.find("Error: keep.mg1 was not written: modulus 3 is 1e+300; an existing file of that name is "
+                       "unchanged.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Error: keep.mg4 was not written: displacement 6 is nan;"), std::string::npos) << out;
+    EXPECT_EQ(ReadText("keep.mg1"), mg1);
+    EXPECT_EQ(ReadText("keep.mg4"), mg4);
+}

@@ -1,0 +1,25 @@
+// Stop checks between the sweeps of a long relaxation (see relax_watch.h).
+#include "solver/relax_watch.h"
+
+#include "core/run_control.h"
+#include "core/ui_hooks.h"
+#include "graphics/graphic_block.h"
+
+namespace {
+constexpr std::chrono::milliseconds kQuiet{1000};     // a relaxation shorter than this never polls
+constexpr std::chrono::milliseconds kInterval{500};   // then one event pass per interval
+}  // namespace
+
+RelaxWatch::RelaxWatch() : start_(std::chrono::steady_clock::now()), next_(start_ + kQuiet) {}
+
+bool RelaxWatch::StopRequested() {
+    if (!SolverIsRunning()) return false;
+    GraphicBlock* gb = GetGraphicBlock();
+    if (!gb) return false;
+    if (gb->RunFlag == kRunStop) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_) return false;
+    next_ = now + kInterval;
+    HookRedraw();  // button presses since the last pass land in RunFlag
+    return gb->RunFlag == kRunStop;
+}
