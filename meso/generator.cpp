@@ -68,6 +68,25 @@ void OutOfMemory() {
 
 }  // namespace
 
+int BuildSortedGrainTable(MesoPixTmp* tmp, int n, long long npix) {
+    if (4LL * n > npix) {
+        int* grown = nullptr;
+        InitVector_int(4 * n, &grown);
+        if (!grown) return 0;
+        FreeVector(tmp->GrainTable);
+        tmp->GrainTable = grown;
+    }
+    int* table = tmp->GrainTable;
+    for (int g = 0; g < n; ++g) {
+        table[g] = tmp->ContourStart[g];
+        table[n + g] = tmp->ContourCount[g];
+        table[2 * n + g] = tmp->FillFlag[g];
+        table[3 * n + g] = tmp->GrainArea[g];
+    }
+    if (n > 1) shellsort3(table, n, 4, 4, 5);
+    return 1;
+}
+
 int MesoPixMainLoop(int* done) { return MesoPixMainLoop(GetSolveBlock(), *GetAllWinStruct()->Meso, done); }
 
 int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
@@ -158,23 +177,12 @@ int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     std::printf("SORTING!\n");
     std::printf("AREA %g\n", static_cast<double>(areaSum) / npix);
     std::fflush(stdout);
-    if (4LL * n > npix) {
-        FreeVector(tmp.GrainTable);
-        InitVector_int(4 * n, &tmp.GrainTable);
-        if (!tmp.GrainTable) {
-            FreeMesoPixTmp(tmp);
-            OutOfMemory();
-            return 1;
-        }
+    if (!BuildSortedGrainTable(&tmp, n, npix)) {
+        FreeMesoPixTmp(tmp);
+        OutOfMemory();
+        return 1;
     }
     int* table = tmp.GrainTable;
-    for (int g = 0; g < n; ++g) {
-        table[g] = tmp.ContourStart[g];
-        table[n + g] = tmp.ContourCount[g];
-        table[2 * n + g] = tmp.FillFlag[g];
-        table[3 * n + g] = tmp.GrainArea[g];
-    }
-    if (n > 1) shellsort3(table, n, 4, 4, 5);
 
     // 7. Frame of -1 around the working field.
     SetFrame(work, nex, ney, -1);

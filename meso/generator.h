@@ -64,6 +64,9 @@ void FreeMesoPixTmp(MesoPixTmp tmp);
 int GrowMesoPixContour(MesoPixTmp* tmp, long long entries);
 int GrowMesoPixGrains(MesoPixTmp* tmp, long long grains);
 int GrowMesoPixBitmap(MesoPixTmp* tmp, long long cells);
+// The grain table of n grains (start, count, fill flag, area; column-major) sorted by
+// decreasing area. Returns 1, or 0 when the memory is not there.
+int BuildSortedGrainTable(MesoPixTmp* tmp, int n, long long npix);
 
 // Next random number in [0, 1): the unseeded rand() sequence * 2^-31, drawn from a
 // state of its own (see MesoRandom).

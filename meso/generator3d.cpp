@@ -292,23 +292,12 @@ int MesoPixMainLoop3d(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     std::fflush(stdout);
 
     // Grain table: start, count, fill flag, volume; largest volume first.
-    if (4LL * n > npix) {
-        FreeVector(tmp.GrainTable);
-        InitVector_int(4 * n, &tmp.GrainTable);
-        if (!tmp.GrainTable) {
-            FreeMesoPixTmp(tmp);
-            OutOfMemory();
-            return 1;
-        }
+    if (!BuildSortedGrainTable(&tmp, n, npix)) {
+        FreeMesoPixTmp(tmp);
+        OutOfMemory();
+        return 1;
     }
     int* table = tmp.GrainTable;
-    for (int g = 0; g < n; ++g) {
-        table[g] = tmp.ContourStart[g];
-        table[n + g] = tmp.ContourCount[g];
-        table[2 * n + g] = tmp.FillFlag[g];
-        table[3 * n + g] = tmp.GrainArea[g];
-    }
-    if (n > 1) shellsort3(table, n, 4, 4, 5);
 
     // 5.-6. Frame of -1 on the faces, then the fibres (which overwrite their ends).
     SetFaces(work, nex, ney, nez, -1);
