@@ -27,10 +27,6 @@ namespace {
 
 bool HasGrid(const SolveBlock* sb) { return sb && sb->MeshFlag == 1 && sb->Levels && sb->NumLevels >= 1; }
 
-void NoGrid(const char* action) {
-    SayF("%s refused: no grid exists yet (create a mesh first); nothing was changed.\n", action);
-    std::fflush(stdout);
-}
 
 // True when some centre in 0..n-2 puts offset c strictly inside the frame (1..n-2).
 bool FirstEntryCanFit(int c, int n) { return c <= n - 2 && c >= 3 - n; }
@@ -61,12 +57,18 @@ void SetFrame(int* field, int nex, int ney, int value) {
     }
 }
 
-void OutOfMemory() {
-    SayF("Generation stopped: not enough memory for the grains; nothing was changed.\n");
+
+}  // namespace
+
+void SayNoGrid(const char* action) {
+    SayF("%s refused: no grid exists yet (create a mesh first); nothing was changed.\n", action);
     std::fflush(stdout);
 }
 
-}  // namespace
+void SayGrainsOutOfMemory() {
+    SayF("Generation stopped: not enough memory for the grains; nothing was changed.\n");
+    std::fflush(stdout);
+}
 
 int BuildSortedGrainTable(MesoPixTmp* tmp, int n, long long npix) {
     if (4LL * n > npix) {
@@ -92,7 +94,7 @@ int MesoPixMainLoop(int* done) { return MesoPixMainLoop(GetSolveBlock(), *GetAll
 int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     if (done) *done = 0;
     if (!HasGrid(sb)) {
-        NoGrid("Generate");
+        SayNoGrid("Generate");
         return 1;
     }
     MGBlock& f = sb->Levels[sb->NumLevels - 1];
@@ -131,7 +133,7 @@ int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     const int P = add ? (sb->NumMaterials > 0 ? sb->NumMaterials : 3) : 1;
     MesoPixTmp tmp;
     if (!InitMesoPixTmp(npix, 0, &tmp)) {
-        OutOfMemory();
+        SayGrainsOutOfMemory();
         return 1;
     }
     int* work = tmp.WorkField;
@@ -158,13 +160,13 @@ int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     while (areaSum < target) {
         if (!GrowMesoPixGrains(&tmp, n + 2)) {
             FreeMesoPixTmp(tmp);
-            OutOfMemory();
+            SayGrainsOutOfMemory();
             return 1;
         }
         GenerateOneInclusion(Rmax, Rmin, &agg);
         if (!BitmapInclEdge(la, lb, &agg, nex, ney, &tmp, n)) {
             FreeMesoPixTmp(tmp);
-            OutOfMemory();
+            SayGrainsOutOfMemory();
             return 1;
         }
         tmp.ContourStart[n + 1] = tmp.ContourStart[n] + tmp.ContourCount[n] + 1;
@@ -179,7 +181,7 @@ int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     std::fflush(stdout);
     if (!BuildSortedGrainTable(&tmp, n, npix)) {
         FreeMesoPixTmp(tmp);
-        OutOfMemory();
+        SayGrainsOutOfMemory();
         return 1;
     }
     int* table = tmp.GrainTable;
@@ -227,7 +229,7 @@ int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     MaterialBlock* mats = nullptr;
     if (!InitMaterialBlock(P + 2, &mats)) {
         FreeMesoPixTmp(tmp);
-        OutOfMemory();
+        SayGrainsOutOfMemory();
         return 1;
     }
     std::printf("Sum of trials %g \n", trialSum);
@@ -271,7 +273,7 @@ int MesoSmooth() {
 
 int MesoSmooth(SolveBlock* sb, int passes) {
     if (!HasGrid(sb)) {
-        NoGrid("Smooth");
+        SayNoGrid("Smooth");
         return 0;
     }
     std::printf("\nnum %i\n", passes);

@@ -64,6 +64,11 @@ void FreeMesoPixTmp(MesoPixTmp tmp);
 int GrowMesoPixContour(MesoPixTmp* tmp, long long entries);
 int GrowMesoPixGrains(MesoPixTmp* tmp, long long grains);
 int GrowMesoPixBitmap(MesoPixTmp* tmp, long long cells);
+// The generators' refusal lines: no grid to generate on (for `action`), and no memory
+// for the grains.
+void SayNoGrid(const char* action);
+void SayGrainsOutOfMemory();
+
 // The grain table of n grains (start, count, fill flag, area; column-major) sorted by
 // decreasing area. Returns 1, or 0 when the memory is not there.
 int BuildSortedGrainTable(MesoPixTmp* tmp, int n, long long npix);

@@ -25,8 +25,6 @@ constexpr double kPi = 3.14159265359;
 
 bool HasGrid(const SolveBlock* sb) { return sb && sb->MeshFlag == 1 && sb->Levels && sb->NumLevels >= 1; }
 
-void OutOfMemory() { Say("Generation stopped: not enough memory for the grains; nothing was changed."); }
-
 // True when some centre in 0..n-2 puts offset c strictly inside the box (1..n-2).
 bool FirstEntryCanFit(int c, int n) { return c <= n - 2 && c >= 3 - n; }
 
@@ -212,7 +210,7 @@ int MesoPixMainLoop3d(int* done) { return MesoPixMainLoop3d(GetSolveBlock(), *Ge
 int MesoPixMainLoop3d(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     if (done) *done = 0;
     if (!HasGrid(sb)) {
-        Say("Generate refused: no grid exists yet (create a mesh first); nothing was changed.");
+        SayNoGrid("Generate");
         return 1;
     }
     MGBlock& f = sb->Levels[sb->NumLevels - 1];
@@ -249,7 +247,7 @@ int MesoPixMainLoop3d(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     const int add = in.AddFlag == 1;
     MesoPixTmp tmp;
     if (!InitMesoPixTmp(static_cast<int>(npix), 1, &tmp)) {
-        OutOfMemory();
+        SayGrainsOutOfMemory();
         return 1;
     }
     int* work = tmp.WorkField;
@@ -272,13 +270,13 @@ int MesoPixMainLoop3d(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     while (volSum < target) {
         if (!GrowMesoPixGrains(&tmp, static_cast<long long>(n) + 2)) {
             FreeMesoPixTmp(tmp);
-            OutOfMemory();
+            SayGrainsOutOfMemory();
             return 1;
         }
         GenerateOneInclusion3d(Rmax, Rmin, &agg);
         if (!BitmapInclEdge3d(la, lb, lc, &agg, nex, ney, nez, &tmp, n)) {
             FreeMesoPixTmp(tmp);
-            OutOfMemory();
+            SayGrainsOutOfMemory();
             return 1;
         }
         // Each grain's slice reserves one entry beyond its voxels.
@@ -294,7 +292,7 @@ int MesoPixMainLoop3d(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     // Grain table: start, count, fill flag, volume; largest volume first.
     if (!BuildSortedGrainTable(&tmp, n, npix)) {
         FreeMesoPixTmp(tmp);
-        OutOfMemory();
+        SayGrainsOutOfMemory();
         return 1;
     }
     int* table = tmp.GrainTable;
@@ -357,7 +355,7 @@ int MesoPixMainLoop3d(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     MaterialBlock* mats = nullptr;
     if (maxNum == INT_MAX || !InitMaterialBlock(count, &mats)) {
         FreeMesoPixTmp(tmp);
-        OutOfMemory();
+        SayGrainsOutOfMemory();
         return 1;
     }
     const int oldCount = sb->Materials ? sb->NumMaterials : 0;

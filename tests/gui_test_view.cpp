@@ -22,44 +22,12 @@
 #include "graphics/graphic_block.h"
 #include "graphics/view_math.h"
 #include "support/capture.h"
+#include "support/probe_view.h"
 #include "support/temp_dir.h"
 #include "support/view_model.h"
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
-class ProbeView : public MyGraphicsWindow {
-public:
-    ProbeView(int x, int y, int w, int h) : MyGraphicsWindow(x, y, w, h) {}
-    void draw() override {
-        MyGraphicsWindow::draw();
-        glFinish();
-        pixels.assign(static_cast<size_t>(w()) * h() * 3, 0);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, w(), h(), GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-        ++draws;
-    }
-    // Pixel (x, y), y = 0 at the bottom.
-    Rgb At(int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * w() + x) * 3;
-        return {pixels[i], pixels[i + 1], pixels[i + 2]};
-    }
-    int draws = 0;
-    std::vector<unsigned char> pixels;
-};
-
-bool Near(Rgb a, Rgb b, int tol = 2) {
-    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
-}
-Rgb Bytes(double r, double g, double b) {
-    auto q = [](double c) { return static_cast<int>(std::lround(c * 255.0)); };
-    return {q(r), q(g), q(b)};
-}
-std::string Show(Rgb c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); }
 bool White(Rgb c) { return c.r == 255 && c.g == 255 && c.b == 255; }
 bool Black(Rgb c) { return c.r < 60 && c.g < 60 && c.b < 60; }
 

@@ -31,6 +31,7 @@
 #include "graphics/view_math.h"
 #include "meso/materials.h"
 #include "support/capture.h"
+#include "support/probe_view.h"
 #include "support/temp_dir.h"
 #ifdef KESTRAVO_OFFSCREEN
 #include "graphics/gl/offscreen.h"
@@ -38,39 +39,6 @@
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
-class ProbeView : public MyGraphicsWindow {
-public:
-    ProbeView(int x, int y, int w, int h) : MyGraphicsWindow(x, y, w, h) {}
-    void draw() override {
-        MyGraphicsWindow::draw();
-        glFinish();
-        pixels.assign(static_cast<size_t>(w()) * h() * 3, 0);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, w(), h(), GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-        ++draws;
-    }
-    // Pixel (x, y), y = 0 at the bottom.
-    Rgb At(int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * w() + x) * 3;
-        return {pixels[i], pixels[i + 1], pixels[i + 2]};
-    }
-    int draws = 0;
-    std::vector<unsigned char> pixels;
-};
-
-bool Near(Rgb a, Rgb b, int tol = 2) {
-    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
-}
-Rgb Bytes(double r, double g, double b) {
-    auto q = [](double c) { return static_cast<int>(std::lround(c * 255.0)); };
-    return {q(r), q(g), q(b)};
-}
-std::string Show(Rgb c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); }
 
 // Palette 0 written out from its definition: lowest, middle (half the range), highest.
 const Rgb kLow = Bytes(0.647, 0, 1), kMid = Bytes(0, 1, 0.549), kHigh = Bytes(1, 0, 0), kWhite{255, 255, 255};
