@@ -53,18 +53,9 @@ void RefuseGrid(int nx, int ny) {
 
 // Releases the old hierarchy and installs the new one with its shown level.
 void InstallPixelGrid(MGBlock* levels, int numLevels) {
-    SolveBlock* sb = GetSolveBlock();
-    if (sb->MeshFlag == 1) FreeSolveBlock(sb);
-    sb->MeshFlag = 1;
-    sb->Levels = levels;
-    sb->NumLevels = numLevels;
+    InstallLevels(GetSolveBlock(), levels, numLevels);
     // The preconditioned solver works on these; they share the new levels' fields.
     InitPreMeshes();
-    if (GraphicBlock* gb = GetGraphicBlock()) {
-        gb->ShowLevel = numLevels - 1;
-        gb->DetailLevel = numLevels - 1;
-    }
-    HookSetLevelCounters(numLevels - 1);
 }
 
 int ReadLE32(const std::vector<unsigned char>& d, int at) {
