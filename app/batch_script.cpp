@@ -178,6 +178,7 @@ std::map<std::string, Field> FieldTable() {
         {"Meso.AddFlag", flag(&me->AddFlag)},
         {"Meso.MatNumBegin", whole(&me->MatNumBegin, 0, kNoLimit)},
         {"Meso.MaterialNumEnd", whole(&me->MaterialNumEnd, 0, kNoLimit)},
+        {"Meso.Seed", whole(&me->Seed, kNoSeed, 2147483647L)},
         {"Solve.SolverMethod", Field{[s](const std::string& t, const std::string& n) {
              const long code = ParseWhole(t, 0, 10, n);
              if (code != kSolverCG && code != kSolverGS && code != kSolverMGCycle && code != kSolverMGCG)

@@ -89,17 +89,10 @@ bool DrawPlaneGrains(const MesoWinStruct& in, const MGBlock& f, long long target
     agg.Deformed = in.Deformed;
     agg.RoughFlag = in.RoughFlag;
     agg.DeformedFlag = in.DeformedFlag;
-    tmp->ContourStart[0] = 0;
-    while (*areaSum < target) {
-        const int g = *n;
-        if (!GrowMesoPixGrains(tmp, g + 2)) return false;
+    return DrawGrainsUpTo(target, tmp, n, areaSum, [&](int g) {
         GenerateOneInclusion(Rmax, Rmin, &agg);
-        if (!BitmapInclEdge(f.la, f.lb, &agg, f.nex, f.ney, tmp, g)) return false;
-        tmp->ContourStart[g + 1] = tmp->ContourStart[g] + tmp->ContourCount[g] + 1;
-        *areaSum += tmp->GrainArea[g];
-        ++*n;
-    }
-    return true;
+        return BitmapInclEdge(f.la, f.lb, &agg, f.nex, f.ney, tmp, g) != 0;
+    });
 }
 
 // Places the n grains of the sorted table into the framed work field at random centres,

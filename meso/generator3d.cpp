@@ -130,18 +130,10 @@ bool DrawSolidGrains(const MesoWinStruct& in, const MGBlock& f, long long target
     AggBlock agg{};
     agg.Compactness = in.Compactness;
     agg.Smoothness = in.Smoothness;
-    tmp->ContourStart[0] = 0;
-    while (*volSum < target) {
-        const int g = *n;
-        if (!GrowMesoPixGrains(tmp, static_cast<long long>(g) + 2)) return false;
+    return DrawGrainsUpTo(target, tmp, n, volSum, [&](int g) {
         GenerateOneInclusion3d(Rmax, Rmin, &agg);
-        if (!BitmapInclEdge3d(f.la, f.lb, f.lc, &agg, f.nex, f.ney, f.nez, tmp, g)) return false;
-        // Each grain's slice reserves one entry beyond its voxels.
-        tmp->ContourStart[g + 1] = tmp->ContourStart[g] + tmp->ContourCount[g] + 1;
-        *volSum += tmp->GrainArea[g];
-        ++*n;
-    }
-    return true;
+        return BitmapInclEdge3d(f.la, f.lb, f.lc, &agg, f.nex, f.ney, f.nez, tmp, g) != 0;
+    });
 }
 
 // Places the n grains of the sorted table into the framed work field at random centres

@@ -72,6 +72,29 @@ int BuildSortedGrainTable(MesoPixTmp* tmp, int n, long long npix);
 // state of its own (see meso/grains.cpp).
 double MesoRandom();
 
+// Restarts that sequence from a seed, so a generation repeats in any process. Seed 1 is
+// the sequence's unseeded start.
+void SeedMesoRandom(unsigned seed);
+
+// Draws grains into tmp until their area (volume) sum reaches target: for each grain g
+// room for one more, drawOne(g) draws it and lists its entries at ContourStart[g]
+// (false: no memory), and the next grain's list starts one entry beyond. Leaves *n
+// grains of *sum cells; false when the memory ran out.
+template <class DrawOne>
+bool DrawGrainsUpTo(long long target, MesoPixTmp* tmp, int* n, long long* sum, DrawOne drawOne) {
+    tmp->ContourStart[0] = 0;
+    while (*sum < target) {
+        const int g = *n;
+        if (!GrowMesoPixGrains(tmp, static_cast<long long>(g) + 2)) return false;
+        if (!drawOne(g)) return false;
+        // Each grain's list reserves one entry beyond its own.
+        tmp->ContourStart[g + 1] = tmp->ContourStart[g] + tmp->ContourCount[g] + 1;
+        *sum += tmp->GrainArea[g];
+        ++*n;
+    }
+    return true;
+}
+
 // Owns a MesoPixTmp for one generation: every exit of the generator, a refusal, a
 // failure or success, releases the arrays once.
 class MesoPixTmpScope {
