@@ -68,13 +68,7 @@ bool PlaneInputsRefused(const MGBlock& f, const MesoWinStruct& in) {
         std::fflush(stdout);
         return true;
     }
-    if (!(in.VolFraction <= 1.0)) {
-        SayF("Generate refused: a volume fraction of %g cannot be placed (at most 1); nothing was changed.\n",
-                    in.VolFraction);
-        std::fflush(stdout);
-        return true;
-    }
-    return false;
+    return FractionRefused(in.VolFraction);
 }
 
 // Draws and rasterises grains into tmp until their area sum reaches target: *n grains
@@ -82,13 +76,7 @@ bool PlaneInputsRefused(const MGBlock& f, const MesoWinStruct& in) {
 bool DrawPlaneGrains(const MesoWinStruct& in, const MGBlock& f, long long target, MesoPixTmp* tmp, int* n,
                      long long* areaSum) {
     const double Rmax = in.MaxSize / 2.0, Rmin = in.MinSize / 2.0;
-    AggBlock agg{};
-    agg.Compactness = in.Compactness;
-    agg.Smoothness = in.Smoothness;
-    agg.Roughness = in.Roughness;
-    agg.Deformed = in.Deformed;
-    agg.RoughFlag = in.RoughFlag;
-    agg.DeformedFlag = in.DeformedFlag;
+    AggBlock agg = GrainInputCopies(in);
     return DrawGrainsUpTo(target, tmp, n, areaSum, [&](int g) {
         GenerateOneInclusion(Rmax, Rmin, &agg);
         return BitmapInclEdge(f.la, f.lb, &agg, f.nex, f.ney, tmp, g) != 0;

@@ -114,12 +114,7 @@ bool SolidInputsRefused(const MGBlock& f, const MesoWinStruct& in) {
         Say("Generate refused: the aggregate sizes must be positive; nothing was changed.");
         return true;
     }
-    if (!(in.VolFraction <= 1.0)) {
-        SayF("Generate refused: a volume fraction of %g cannot be placed (at most 1); nothing was changed.\n",
-             in.VolFraction);
-        return true;
-    }
-    return false;
+    return FractionRefused(in.VolFraction);
 }
 
 // Draws and lists grains into tmp until their volume sum reaches target: *n grains of
@@ -127,9 +122,7 @@ bool SolidInputsRefused(const MGBlock& f, const MesoWinStruct& in) {
 bool DrawSolidGrains(const MesoWinStruct& in, const MGBlock& f, long long target, MesoPixTmp* tmp, int* n,
                      long long* volSum) {
     const double Rmax = in.MaxSize / 2.0, Rmin = in.MinSize / 2.0;
-    AggBlock agg{};
-    agg.Compactness = in.Compactness;
-    agg.Smoothness = in.Smoothness;
+    AggBlock agg = GrainInputCopies(in);
     return DrawGrainsUpTo(target, tmp, n, volSum, [&](int g) {
         GenerateOneInclusion3d(Rmax, Rmin, &agg);
         return BitmapInclEdge3d(f.la, f.lb, f.lc, &agg, f.nex, f.ney, f.nez, tmp, g) != 0;

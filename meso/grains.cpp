@@ -13,6 +13,7 @@
 
 #include "core/numeric.h"
 #include "core/report.h"
+#include "core/win_records.h"
 #include "meso/materials.h"
 
 namespace {
@@ -140,6 +141,24 @@ void SayNoGrid(const char* action) {
 void SayGrainsOutOfMemory() {
     SayF("Generation stopped: not enough memory for the grains; nothing was changed.\n");
     std::fflush(stdout);
+}
+
+AggBlock GrainInputCopies(const MesoWinStruct& in) {
+    AggBlock agg{};
+    agg.Compactness = in.Compactness;
+    agg.Smoothness = in.Smoothness;
+    agg.Roughness = in.Roughness;
+    agg.Deformed = in.Deformed;
+    agg.RoughFlag = in.RoughFlag;
+    agg.DeformedFlag = in.DeformedFlag;
+    return agg;
+}
+
+bool FractionRefused(double fraction) {
+    if (fraction <= 1.0) return false;
+    SayF("Generate refused: a volume fraction of %g cannot be placed (at most 1); nothing was changed.\n", fraction);
+    std::fflush(stdout);
+    return true;
 }
 
 int BuildSortedGrainTable(MesoPixTmp* tmp, int n, long long npix) {

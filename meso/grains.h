@@ -4,6 +4,8 @@
 // sequence and their refusal lines.
 #pragma once
 
+struct MesoWinStruct;
+
 // One grain's size, shape and orientation; the solid generator uses the last fields too.
 struct AggBlock {
     double AxisA;        // semi-axis along the grain's own x direction, specimen length units
@@ -63,6 +65,8 @@ int GrowMesoPixBitmap(MesoPixTmp* tmp, long long cells);
 // for the grains.
 void SayNoGrid(const char* action);
 void SayGrainsOutOfMemory();
+// True, with the refusal line, when a volume fraction cannot be placed (above 1, NaN).
+bool FractionRefused(double fraction);
 
 // The grain table of n grains (start, count, fill flag, area; column-major) sorted by
 // decreasing area. Returns 1, or 0 when the memory is not there.
@@ -94,6 +98,11 @@ bool DrawGrainsUpTo(long long target, MesoPixTmp* tmp, int* n, long long* sum, D
     }
     return true;
 }
+
+// A grain record with the mesostructure window's shape inputs copied in (Compactness,
+// Smoothness, Roughness, Deformed and the two wave flags); the solid generator reads
+// the first two only.
+AggBlock GrainInputCopies(const MesoWinStruct& in);
 
 // Owns a MesoPixTmp for one generation: every exit of the generator, a refusal, a
 // failure or success, releases the arrays once.
