@@ -24,13 +24,7 @@
 #include "core/value_limits.h"
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"
-#include "grid/grid.h"
 #include "io/project_files.h"
-#include "loads/load_list.h"
-#include "meso/generator.h"
-#include "meso/image.h"
-#include "meso/materials.h"
-#include "solver/driver.h"
 #include "solver/multigrid.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // every side, so only faces whose neighbour is outside the block or not drawn are
 // queued: the picture is the one of all six faces under the depth test, at a fraction
 // of the work.
-#include "graphics/gl/draw_meso3d.h"
+#include "glview/draw_meso3d.h"
 
 #include <GL/gl.h>
 
@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "core/solve_block.h"
-#include "graphics/bmp.h"
-#include "graphics/gl/draw_structure.h"
-#include "graphics/gl/screenshot.h"
+#include "glview/overlay.h"
+#include "glview/screenshot.h"
 #include "graphics/graphic_block.h"
 #include "graphics/view_math.h"
 
@@ -132,10 +131,7 @@ void DrawMesoStructure3d() {
     // 4. Palette; the data image of the first element layer when one was asked for.
     const int act = std::clamp(g->ActPalette, 0, 9);
     const ColorPalette pal = g->Palettes[act];
-    if (g->BmpDataFlag > 0) {
-        WriteBmp(nex, ney, lv->PostValue0, lv->PostValue1, lv->PostValue2, lv->PostValue3, min, max, pal);
-        if (g->BmpDataFlag == 1) g->BmpDataFlag = 0;
-    }
+    DataImageWhenAsked(*g, *lv, min, max, pal);
 
     // 5. Orthographic box and rotations about the centre of the x-y extent at height 0.
     // The depth range reaches at least the farthest corner of the block from that
@@ -188,13 +184,7 @@ void DrawMesoStructure3d() {
     }
     FlushCubes3d();
 
-    // 7. The colour scale.
+    // 7. The colour scale; a screenshot of the finished picture when one was asked for.
     DrawScale();
-
-    // 8. Screenshot of the finished picture, scale included.
-    if (g->BmpScreenFlag > 0) {
-        glFinish();
-        WriteBmp2(g->ViewWidth, g->ViewHeight);
-        if (g->BmpScreenFlag == 1) g->BmpScreenFlag = 0;
-    }
+    ScreenshotWhenAsked(*g);
 }

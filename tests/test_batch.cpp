@@ -25,7 +25,7 @@
 #include "support/capture.h"
 #include "support/temp_dir.h"
 #ifdef KESTRAVO_OFFSCREEN
-#include "graphics/gl/offscreen.h"
+#include "glview/offscreen.h"
 #endif
 
 namespace {
