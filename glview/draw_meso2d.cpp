@@ -15,6 +15,7 @@
 
 #include "core/solve_block.h"
 #include "glview/overlay.h"
+#include "glview/quad_batch.h"
 #include "glview/screenshot.h"
 #include "graphics/graphic_block.h"
 #include "graphics/view_math.h"
@@ -32,35 +33,6 @@ inline void PaletteColour(const ColorPalette& pal, double min, double max, doubl
         rgb[2] = pal.Blue[k];
     }
 }
-
-// Elements per vertex-array batch: bounded buffers whatever the grid size.
-constexpr int kBatch = 16384;
-
-struct FaceBatch {
-    std::vector<float> pos, nrm, col;
-    std::vector<GLuint> idx;
-    int count = 0;
-
-    FaceBatch() {
-        pos.resize(kBatch * 12);
-        nrm.resize(kBatch * 12);
-        col.resize(kBatch * 12);
-        idx.resize(kBatch * 6);
-        for (int e = 0; e < kBatch; ++e) {
-            const GLuint b = 4u * e;
-            const GLuint tri[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
-            std::copy(tri, tri + 6, idx.begin() + 6 * e);
-        }
-    }
-    void Flush() {
-        if (count == 0) return;
-        glVertexPointer(3, GL_FLOAT, 0, pos.data());
-        glNormalPointer(GL_FLOAT, 0, nrm.data());
-        glColorPointer(3, GL_FLOAT, 0, col.data());
-        glDrawElements(GL_TRIANGLES, 6 * count, GL_UNSIGNED_INT, idx.data());
-        count = 0;
-    }
-};
 
 // Value range over the four corner arrays, widened when degenerate (the data image of
 // the runner takes the same): printed, and kept in ScaleMin / ScaleMax for the scale.
@@ -121,7 +93,7 @@ std::vector<double> IsoLevels(int iso, double min, double max) {
 
 // The elements, i outer, j inner, as coloured faces; hidden materials leave holes.
 // Returns the iso line segments (pairs of points, lifted by Extrude) of the elements
-// drawn. Leaves the vertex array enabled for the lines.
+// drawn.
 std::vector<float> DrawElements(const GraphicBlock& g, const MGBlock& lv, const SolveBlock& sb,
                                 const ColorPalette& pal, const ValueRange& range,
                                 const std::vector<double>& levels) {
@@ -138,10 +110,7 @@ std::vector<float> DrawElements(const GraphicBlock& g, const MGBlock& lv, const 
     const float lift = static_cast<float>(g.Extrude);
     const double span = max - min;
     std::vector<float> isoVerts;
-    static FaceBatch batch;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
+    static QuadBatch batch(true);
     // Faces sit a little behind lines drawn on them (iso lines with Extrude 0).
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.0f, 1.0f);
@@ -167,15 +136,15 @@ std::vector<float> DrawElements(const GraphicBlock& g, const MGBlock& lv, const 
                     finite = false;
                 }
             }
-            float* pos = &batch.pos[12 * batch.count];
-            float* nrm = &batch.nrm[12 * batch.count];
-            float* col = &batch.col[12 * batch.count];
+            float* pos = batch.Positions();
+            float* nrm = batch.Normals();
+            float* col = batch.Colours();
             for (int k = 0; k < 4; ++k) {
                 std::copy(P[k], P[k] + 3, pos + 3 * k);
                 CompNormalVector(P[(k + 3) % 4], P[k], P[(k + 1) % 4], nrm + 3 * k);
                 PaletteColour(pal, min, max, V[k], col + 3 * k);
             }
-            if (++batch.count == kBatch) batch.Flush();
+            batch.Add();
 
             if (!levels.empty() && finite) {
                 for (auto& p : P) p[2] += lift;
@@ -198,8 +167,6 @@ std::vector<float> DrawElements(const GraphicBlock& g, const MGBlock& lv, const 
     }
     batch.Flush();
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
     return isoVerts;
 }
 
@@ -212,11 +179,12 @@ void DrawIsoLines(const std::vector<float>& isoVerts) {
     if (!isoVerts.empty()) {
         glColor3f(1.0f, 1.0f, 1.0f);
         glDepthFunc(GL_LEQUAL);
+        glEnableClientState(GL_VERTEX_ARRAY);
         glVertexPointer(3, GL_FLOAT, 0, isoVerts.data());
         glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(isoVerts.size() / 3));
+        glDisableClientState(GL_VERTEX_ARRAY);
         glDepthFunc(GL_LESS);
     }
-    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 // Supports (triangles) and loads (arrows scaled to the largest force) at the deformed

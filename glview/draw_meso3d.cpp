@@ -10,46 +10,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "core/solve_block.h"
 #include "glview/overlay.h"
+#include "glview/quad_batch.h"
 #include "glview/screenshot.h"
 #include "graphics/graphic_block.h"
 #include "graphics/view_math.h"
 
 namespace {
 
-// Quads per vertex-array batch: bounded buffers whatever the grid size.
-constexpr int kBatch = 16384;
-
-struct QuadBatch {
-    std::vector<float> pos, col;
-    std::vector<GLuint> idx;
-    int count = 0;
-
-    QuadBatch() : pos(kBatch * 12), col(kBatch * 12), idx(kBatch * 6) {
-        for (int q = 0; q < kBatch; ++q) {
-            const GLuint b = 4u * q;
-            const GLuint tri[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
-            std::copy(tri, tri + 6, idx.begin() + 6 * q);
-        }
-    }
-    void Flush() {
-        if (count == 0) return;
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, pos.data());
-        glColorPointer(3, GL_FLOAT, 0, col.data());
-        glDrawElements(GL_TRIANGLES, 6 * count, GL_UNSIGNED_INT, idx.data());
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glDisableClientState(GL_COLOR_ARRAY);
-        count = 0;
-    }
-};
-
 QuadBatch& Batch() {
-    static QuadBatch batch;
+    static QuadBatch batch(false);
     return batch;
 }
 
@@ -86,14 +58,14 @@ void DrawOneCube3d(int i, int j, int k, double la, double lb, double lc, const d
     QuadBatch& batch = Batch();
     for (int f = 0; f < 6; ++f) {
         if (!(faces & (1u << f))) continue;
-        float* pos = &batch.pos[12 * batch.count];
-        float* col = &batch.col[12 * batch.count];
+        float* pos = batch.Positions();
+        float* col = batch.Colours();
         for (int q = 0; q < 4; ++q) {
             const int c = kFaceCorners[f][q];
             std::copy(P[c], P[c] + 3, pos + 3 * q);
             std::copy(C[c], C[c] + 3, col + 3 * q);
         }
-        if (++batch.count == kBatch) batch.Flush();
+        batch.Add();
     }
 }
 
@@ -164,7 +136,7 @@ void DrawMesoStructure3d() {
         return !(m >= 0 && m < numMat && mats[m].Visible != 1);
     };
     const int n = pal.NumColors;
-    auto draw = [&](int i, int j, int k) {
+    auto queue = [&](int i, int j, int k) {
         if (!drawn(i, j, k)) return;
         unsigned faces = 0;
         for (int f = 0; f < 6; ++f)
@@ -176,11 +148,11 @@ void DrawMesoStructure3d() {
         DrawOneCube3d(i, j, k, la, lb, lc, v, min, max, *g, n, pal.Red, pal.Green, pal.Blue, faces);
     };
     if (allVisible) {
-        ForEachShellElement(nex, ney, nez, draw);
+        ForEachShellElement(nex, ney, nez, queue);
     } else {
         for (int k = 0; k < nez; ++k)
             for (int i = 0; i < nex; ++i)
-                for (int j = 0; j < ney; ++j) draw(i, j, k);
+                for (int j = 0; j < ney; ++j) queue(i, j, k);
     }
     FlushCubes3d();
 
