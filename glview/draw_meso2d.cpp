@@ -15,7 +15,7 @@
 
 #include "core/solve_block.h"
 #include "glview/overlay.h"
-#include "glview/quad_batch.h"
+#include "glview/scene.h"
 #include "glview/screenshot.h"
 #include "graphics/graphic_block.h"
 #include "graphics/view_math.h"
@@ -56,15 +56,7 @@ void SetUpScene(const GraphicBlock& g, const MGBlock& lv) {
 
     const ViewBox box = FitViewBox(g, lv.nnx, lv.nny, lv.la, lv.lb);
     const double D = std::sqrt(box.W * box.W + box.H * box.H);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glOrtho(box.left, box.right, box.bottom, box.top, -D, D);
-    glTranslated(box.cx, box.cy, 0.0);
-    glRotated(g.RotateAngleX, 1.0, 0.0, 0.0);
-    glRotated(g.RotateAngleZ, 0.0, 0.0, 1.0);
-    glTranslated(-box.cx, -box.cy, 0.0);
+    LoadViewTransform(g, box, D);
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLightfv(GL_LIGHT0, GL_POSITION, kLightPos);

@@ -13,7 +13,7 @@
 
 #include "core/solve_block.h"
 #include "glview/overlay.h"
-#include "glview/quad_batch.h"
+#include "glview/scene.h"
 #include "glview/screenshot.h"
 #include "graphics/graphic_block.h"
 #include "graphics/view_math.h"
@@ -111,15 +111,7 @@ void DrawMesoStructure3d() {
     const double Lx = nex * la, Ly = ney * lb, Lz = nez * lc;
     const double reach = std::sqrt(0.25 * Lx * Lx + 0.25 * Ly * Ly + Lz * Lz);
     const double D = std::max(std::sqrt(box.W * box.W + box.H * box.H), 1.01 * reach);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glOrtho(box.left, box.right, box.bottom, box.top, -D, D);
-    glTranslated(box.cx, box.cy, 0.0);
-    glRotated(g->RotateAngleX, 1.0, 0.0, 0.0);
-    glRotated(g->RotateAngleZ, 0.0, 0.0, 1.0);
-    glTranslated(-box.cx, -box.cy, 0.0);
+    LoadViewTransform(*g, box, D);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_LIGHTING);
     glDisable(GL_COLOR_MATERIAL);

@@ -1,14 +1,24 @@
-// Quads on their way to GL: corner positions, colours and (for a lit picture)
-// normals queued in vertex arrays of bounded size, drawn as two triangles each,
-// fanned from the quad's first corner as the four-vertex polygon would be. Both
-// renderers send their faces through one of these, so the buffers stay the same size
-// whatever the grid.
+// The model-space drawing both renderers share: the view transform, and the batch
+// through which they send their faces to GL.
 #pragma once
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <vector>
+
+struct GraphicBlock;
+struct ViewBox;
+
+// Orthographic projection of the view box with the depth range -depth .. depth,
+// rotated by RotateAngleX (about x) and then RotateAngleZ (about z) around the centre
+// of the x-y extent at height 0; model-view stays current.
+void LoadViewTransform(const GraphicBlock& g, const ViewBox& box, double depth);
+
+// Quads on their way to GL: corner positions, colours and (for a lit picture)
+// normals queued in vertex arrays of bounded size, drawn as two triangles each,
+// fanned from the quad's first corner as the four-vertex polygon would be, so the
+// buffers stay the same size whatever the grid.
 
 class QuadBatch {
 public:
