@@ -6,7 +6,7 @@
 #include "app/batch_script.h"
 #include "core/ui_hooks.h"
 #ifdef KESTRAVO_OFFSCREEN
-#include "graphics/gl/offscreen.h"
+#include "glview/offscreen.h"
 #endif
 
 int main(int argc, char** argv) {

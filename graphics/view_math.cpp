@@ -1,5 +1,5 @@
 // Value range, palette index, normals, iso segments, scale labels and status line of
-// the plane view (no GL here; the renderer in graphics/gl draws from these).
+// the plane view (no GL here; the renderer in glview/ draws from these).
 #include "graphics/view_math.h"
 
 #include <algorithm>

@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/gl/draw_structure.h"
-#include "graphics/gl/graphics_window.h"
+#include "glview/graphics_window.h"
 #include "graphics/graphic_block.h"
 #include "support/capture.h"
 

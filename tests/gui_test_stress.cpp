@@ -30,7 +30,7 @@
 #include "core/run_control.h"
 #include "core/solve_block.h"
 #include "core/win_records.h"
-#include "graphics/gl/graphics_window.h"
+#include "glview/graphics_window.h"
 #include "io/project_files.h"
 #include "support/temp_dir.h"
 #include "ui/input_windows.h"

@@ -6,10 +6,6 @@
 // as they are.
 #include <gtest/gtest.h>
 
-#include <FL/Fl.H>
-#include <FL/Fl_Window.H>
-#include <GL/gl.h>
-
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -18,12 +14,12 @@
 #include <vector>
 
 #include "core/report.h"
-#include "graphics/gl/graphics_window.h"
 #include "graphics/graphic_block.h"
 #include "graphics/view_math.h"
 #include "support/capture.h"
 #include "support/probe_view.h"
 #include "support/temp_dir.h"
+#include "support/view_fixture.h"
 #include "support/view_model.h"
 
 namespace {
@@ -33,35 +29,12 @@ bool Black(Rgb c) { return c.r < 60 && c.g < 60 && c.b < 60; }
 
 constexpr int kW = 240, kH = 160;
 
-class ViewTest : public ::testing::Test {
+class ViewTest : public ViewFixture {
 protected:
+    ViewTest() : ViewFixture("view", kW, kH) {}
     void SetUp() override {
-        InitGraphicBlock();
         ClearSaid();
-        win = new Fl_Window(kW, kH, "view");
-        view = new ProbeView(0, 0, kW, kH);
-        win->end();
-        MyGraphicsWindow* held = view;
-        PutGetGraphicWindow(0, &held);
-        CaptureStdout([&] {
-            win->show();
-            Frame();
-        });
-    }
-    void TearDown() override {
-        win->hide();
-        Fl::check();
-        delete win;
-        MyGraphicsWindow* none = nullptr;
-        PutGetGraphicWindow(0, &none);
-    }
-    // Draws one frame and returns what it printed.
-    std::string Frame() {
-        const int before = view->draws;
-        return CaptureStdout([&] {
-            view->redraw();
-            for (int i = 0; i < 500 && view->draws == before; ++i) Fl::wait(0.01);
-        });
+        ViewFixture::SetUp();
     }
     void Select(const char* name) {
         std::snprintf(GetGraphicBlock()->SelectObject, 36, "%s", name);
@@ -91,9 +64,6 @@ protected:
             for (int i = 0; i < m.lv->nex; ++i)
                 for (int k = 0; k < 4; ++k) c[k][i + j * m.lv->nex] = v[i];
     }
-
-    Fl_Window* win = nullptr;
-    ProbeView* view = nullptr;
 };
 
 // Expected entries written out from the palette definitions (not read from the

@@ -6,10 +6,6 @@
 // window tests are filled by hand; PostFlag stays 0 so they are drawn as they are.
 #include <gtest/gtest.h>
 
-#include <FL/Fl.H>
-#include <FL/Fl_Window.H>
-#include <GL/gl.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -26,15 +22,15 @@
 #include "core/solve_block.h"
 #include "core/ui_hooks.h"
 #include "graphics/bmp.h"
-#include "graphics/gl/graphics_window.h"
 #include "graphics/graphic_block.h"
 #include "graphics/view_math.h"
 #include "meso/materials.h"
 #include "support/capture.h"
 #include "support/probe_view.h"
 #include "support/temp_dir.h"
+#include "support/view_fixture.h"
 #ifdef KESTRAVO_OFFSCREEN
-#include "graphics/gl/offscreen.h"
+#include "glview/offscreen.h"
 #endif
 
 namespace {
@@ -87,35 +83,12 @@ public:
     MGBlock* lv = nullptr;
 };
 
-class View3dTest : public ::testing::Test {
+class View3dTest : public ViewFixture {
 protected:
+    View3dTest() : ViewFixture("view3d", kW, kH) {}
     void SetUp() override {
-        InitGraphicBlock();
-        win = new Fl_Window(kW, kH, "view3d");
-        view = new ProbeView(0, 0, kW, kH);
-        win->end();
-        MyGraphicsWindow* held = view;
-        PutGetGraphicWindow(0, &held);
-        CaptureStdout([&] {
-            win->show();
-            Frame();
-        });
+        ViewFixture::SetUp();
         std::snprintf(GetGraphicBlock()->SelectObject, 36, "%s", "Stress Szz");
-    }
-    void TearDown() override {
-        win->hide();
-        Fl::check();
-        delete win;
-        MyGraphicsWindow* none = nullptr;
-        PutGetGraphicWindow(0, &none);
-    }
-    // Draws one frame and returns what it printed.
-    std::string Frame() {
-        const int before = view->draws;
-        return CaptureStdout([&] {
-            view->redraw();
-            for (int i = 0; i < 500 && view->draws == before; ++i) Fl::wait(0.01);
-        });
     }
     // Window pixel of the screen point (X, Y) in model units of the unrotated view box:
     // the x-y extent Lx x Ly fitted with a tenth to spare, centred.
@@ -133,9 +106,6 @@ protected:
         const int py = static_cast<int>((Y - (0.5 * Ly - H / 2)) / H * kH);
         return v.At(px, py);
     }
-
-    Fl_Window* win = nullptr;
-    ProbeView* view = nullptr;
 };
 
 // A 3 x 2 x 2 box: the top layer has the values 0, 0.5, 1 along x, the bottom layer

@@ -15,8 +15,8 @@
 
 #include "app/startup.h"
 #include "core/ui_hooks.h"
+#include "glview/offscreen.h"
 #include "graphics/bmp.h"
-#include "graphics/gl/offscreen.h"
 #include "graphics/graphic_block.h"
 #include "app/view_actions.h"
 #include "support/capture.h"

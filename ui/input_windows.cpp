@@ -12,12 +12,8 @@
 #include "core/solve_block.h"
 #include "core/ui_hooks.h"
 #include "core/win_records.h"
-#include "grid/grid.h"
-#include "io/project_files.h"
 #include "loads/load_list.h"
-#include "meso/generator.h"
 #include "meso/materials.h"
-#include "solver/driver.h"
 #include "solver/multigrid.h"
 #include "ui/win_store.h"
 

@@ -9,7 +9,7 @@
 #include "core/solve_block.h"
 #include "core/ui_hooks.h"
 #include "core/win_records.h"
-#include "graphics/gl/graphics_window.h"
+#include "glview/graphics_window.h"
 #include "graphics/graphic_block.h"
 #include "ui/input_windows.h"
 #include "ui/main_window.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 // The holders of the main window and of its drawing widget (PutGetMainWindow,
-// PutGetGraphicWindow) live beside the drawing widget in graphics/gl/graphics_window.h.
+// PutGetGraphicWindow) live beside the drawing widget in glview/graphics_window.h.
 
 // Installs the toolkit versions of the hooks the computation calls: redraw the view and
 // process events, wait for an event, set the Level/Detail counters, show a View choice.

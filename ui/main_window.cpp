@@ -10,10 +10,8 @@
 
 #include "core/run_control.h"
 #include "core/win_records.h"
-#include "graphics/gl/graphics_window.h"
+#include "glview/graphics_window.h"
 #include "graphics/graphic_block.h"
-#include "meso/generator.h"
-#include "meso/image.h"
 #include "post/display_fields.h"
 #include "ui/input_windows.h"
 

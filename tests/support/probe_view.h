@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/gl/graphics_window.h"
+#include "glview/graphics_window.h"
 
 struct Rgb {
     int r, g, b;

@@ -1,12 +1,10 @@
 // The OpenGL drawing widget of the main window and the redraw entry points the UI
 // installs into the seam. The widget owns no data: on every draw it sets up viewport
-// and GL state when its context is new or resized and hands over to DrawStructure,
+// and GL state when its context is new or resized and hands over to DrawFrame,
 // which reads everything from the view settings and the solver state.
 #pragma once
 
 #include <FL/Fl_Gl_Window.H>
-
-#include "graphics/gl/draw_structure.h"
 
 class MyMainWindowUI;
 

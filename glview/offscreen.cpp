@@ -2,7 +2,7 @@
 // platform needs neither an X server nor a GPU (llvmpipe); where it is missing the
 // default EGL display is tried. The context is a compatibility one, so the
 // immediate-mode drawing code runs unchanged.
-#include "graphics/gl/offscreen.h"
+#include "glview/offscreen.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "glview/draw_structure.h"
+#include "glview/screenshot.h"
 #include "graphics/bmp.h"
-#include "graphics/gl/draw_structure.h"
-#include "graphics/gl/screenshot.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The frame is read in one request (RGB bytes, rows bottom first, no row alignment)
 // and laid out by the same BMP writer as the data image.
-#include "graphics/gl/screenshot.h"
+#include "glview/screenshot.h"
 
 #include <GL/gl.h>
 
@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/solve_block.h"
 #include "graphics/bmp.h"
+#include "graphics/graphic_block.h"
 
 int WriteBmp2(int w, int h) {
     std::printf("\nWrite BMP\n");
@@ -33,4 +35,17 @@ int WriteBmp2(int w, int h) {
         }
     }
     return StoreBmp("shot", bytes, whyEmpty).empty() ? 0 : 1;
+}
+
+void DataImageWhenAsked(GraphicBlock& g, const MGBlock& lv, double min, double max, const ColorPalette& pal) {
+    if (g.BmpDataFlag <= 0) return;
+    WriteBmp(lv.nnx - 1, lv.nny - 1, lv.PostValue0, lv.PostValue1, lv.PostValue2, lv.PostValue3, min, max, pal);
+    if (g.BmpDataFlag == 1) g.BmpDataFlag = 0;
+}
+
+void ScreenshotWhenAsked(GraphicBlock& g) {
+    if (g.BmpScreenFlag <= 0) return;
+    glFinish();
+    WriteBmp2(g.ViewWidth, g.ViewHeight);
+    if (g.BmpScreenFlag == 1) g.BmpScreenFlag = 0;
 }

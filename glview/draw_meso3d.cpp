@@ -4,53 +4,24 @@
 // every side, so only faces whose neighbour is outside the block or not drawn are
 // queued: the picture is the one of all six faces under the depth test, at a fraction
 // of the work.
-#include "graphics/gl/draw_meso3d.h"
+#include "glview/draw_meso3d.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "core/solve_block.h"
-#include "graphics/bmp.h"
-#include "graphics/gl/draw_structure.h"
-#include "graphics/gl/screenshot.h"
+#include "glview/overlay.h"
+#include "glview/scene.h"
+#include "glview/screenshot.h"
 #include "graphics/graphic_block.h"
 #include "graphics/view_math.h"
 
 namespace {
 
-// Quads per vertex-array batch: bounded buffers whatever the grid size.
-constexpr int kBatch = 16384;
-
-struct QuadBatch {
-    std::vector<float> pos, col;
-    std::vector<GLuint> idx;
-    int count = 0;
-
-    QuadBatch() : pos(kBatch * 12), col(kBatch * 12), idx(kBatch * 6) {
-        for (int q = 0; q < kBatch; ++q) {
-            const GLuint b = 4u * q;
-            const GLuint tri[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
-            std::copy(tri, tri + 6, idx.begin() + 6 * q);
-        }
-    }
-    void Flush() {
-        if (count == 0) return;
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, pos.data());
-        glColorPointer(3, GL_FLOAT, 0, col.data());
-        glDrawElements(GL_TRIANGLES, 6 * count, GL_UNSIGNED_INT, idx.data());
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glDisableClientState(GL_COLOR_ARRAY);
-        count = 0;
-    }
-};
-
 QuadBatch& Batch() {
-    static QuadBatch batch;
+    static QuadBatch batch(false);
     return batch;
 }
 
@@ -87,14 +58,14 @@ void DrawOneCube3d(int i, int j, int k, double la, double lb, double lc, const d
     QuadBatch& batch = Batch();
     for (int f = 0; f < 6; ++f) {
         if (!(faces & (1u << f))) continue;
-        float* pos = &batch.pos[12 * batch.count];
-        float* col = &batch.col[12 * batch.count];
+        float* pos = batch.Positions();
+        float* col = batch.Colours();
         for (int q = 0; q < 4; ++q) {
             const int c = kFaceCorners[f][q];
             std::copy(P[c], P[c] + 3, pos + 3 * q);
             std::copy(C[c], C[c] + 3, col + 3 * q);
         }
-        if (++batch.count == kBatch) batch.Flush();
+        batch.Add();
     }
 }
 
@@ -132,10 +103,7 @@ void DrawMesoStructure3d() {
     // 4. Palette; the data image of the first element layer when one was asked for.
     const int act = std::clamp(g->ActPalette, 0, 9);
     const ColorPalette pal = g->Palettes[act];
-    if (g->BmpDataFlag > 0) {
-        WriteBmp(nex, ney, lv->PostValue0, lv->PostValue1, lv->PostValue2, lv->PostValue3, min, max, pal);
-        if (g->BmpDataFlag == 1) g->BmpDataFlag = 0;
-    }
+    DataImageWhenAsked(*g, *lv, min, max, pal);
 
     // 5. Orthographic box and rotations about the centre of the x-y extent at height 0.
     // The depth range reaches at least the farthest corner of the block from that
@@ -143,15 +111,7 @@ void DrawMesoStructure3d() {
     const double Lx = nex * la, Ly = ney * lb, Lz = nez * lc;
     const double reach = std::sqrt(0.25 * Lx * Lx + 0.25 * Ly * Ly + Lz * Lz);
     const double D = std::max(std::sqrt(box.W * box.W + box.H * box.H), 1.01 * reach);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glOrtho(box.left, box.right, box.bottom, box.top, -D, D);
-    glTranslated(box.cx, box.cy, 0.0);
-    glRotated(g->RotateAngleX, 1.0, 0.0, 0.0);
-    glRotated(g->RotateAngleZ, 0.0, 0.0, 1.0);
-    glTranslated(-box.cx, -box.cy, 0.0);
+    LoadViewTransform(*g, box, D);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_LIGHTING);
     glDisable(GL_COLOR_MATERIAL);
@@ -168,7 +128,7 @@ void DrawMesoStructure3d() {
         return !(m >= 0 && m < numMat && mats[m].Visible != 1);
     };
     const int n = pal.NumColors;
-    auto draw = [&](int i, int j, int k) {
+    auto queue = [&](int i, int j, int k) {
         if (!drawn(i, j, k)) return;
         unsigned faces = 0;
         for (int f = 0; f < 6; ++f)
@@ -180,21 +140,15 @@ void DrawMesoStructure3d() {
         DrawOneCube3d(i, j, k, la, lb, lc, v, min, max, *g, n, pal.Red, pal.Green, pal.Blue, faces);
     };
     if (allVisible) {
-        ForEachShellElement(nex, ney, nez, draw);
+        ForEachShellElement(nex, ney, nez, queue);
     } else {
         for (int k = 0; k < nez; ++k)
             for (int i = 0; i < nex; ++i)
-                for (int j = 0; j < ney; ++j) draw(i, j, k);
+                for (int j = 0; j < ney; ++j) queue(i, j, k);
     }
     FlushCubes3d();
 
-    // 7. The colour scale.
+    // 7. The colour scale; a screenshot of the finished picture when one was asked for.
     DrawScale();
-
-    // 8. Screenshot of the finished picture, scale included.
-    if (g->BmpScreenFlag > 0) {
-        glFinish();
-        WriteBmp2(g->ViewWidth, g->ViewHeight);
-        if (g->BmpScreenFlag == 1) g->BmpScreenFlag = 0;
-    }
+    ScreenshotWhenAsked(*g);
 }

@@ -1,6 +1,6 @@
 // The OpenGL drawing widget, its holders and the redraw / event-wait functions that
 // the start-up installs into the UI seam.
-#include "graphics/gl/graphics_window.h"
+#include "glview/graphics_window.h"
 
 #include <FL/Fl.H>
 
@@ -9,7 +9,7 @@
 
 #include "core/run_control.h"
 #include "core/solve_block.h"
-#include "graphics/gl/draw_structure.h"
+#include "glview/draw_structure.h"
 #include "graphics/graphic_block.h"
 #include "graphics/view_math.h"
 

@@ -1,0 +1,16 @@
+#include "glview/scene.h"
+
+#include "graphics/graphic_block.h"
+#include "graphics/view_math.h"
+
+void LoadViewTransform(const GraphicBlock& g, const ViewBox& box, double depth) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glOrtho(box.left, box.right, box.bottom, box.top, -depth, depth);
+    glTranslated(box.cx, box.cy, 0.0);
+    glRotated(g.RotateAngleX, 1.0, 0.0, 0.0);
+    glRotated(g.RotateAngleZ, 0.0, 0.0, 1.0);
+    glTranslated(-box.cx, -box.cy, 0.0);
+}

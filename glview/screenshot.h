@@ -1,0 +1,18 @@
+// Screenshot of the frame just drawn: the w x h pixels of the current GL read buffer
+// into the next free "shot" file of the series. And the two one-shot image files a
+// renderer writes when the view settings ask for them.
+#pragma once
+
+struct ColorPalette;
+struct GraphicBlock;
+struct MGBlock;
+
+// Prints "\nWrite BMP\n" first. Returns 1 when the file was written.
+int WriteBmp2(int w, int h);
+
+// The data image of the level's first element layer (PostValue0..3) on the scale
+// min..max in palette pal, when BmpDataFlag asks for it (a flag of 1 is cleared).
+void DataImageWhenAsked(GraphicBlock& g, const MGBlock& lv, double min, double max, const ColorPalette& pal);
+// The screenshot of the finished picture, scale included, when BmpScreenFlag asks for
+// it (a flag of 1 is cleared).
+void ScreenshotWhenAsked(GraphicBlock& g);
