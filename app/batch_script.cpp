@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/actions.h"
+#include "app/export_actions.h"
 #include "app/startup.h"
 #include "app/view_actions.h"
 #include "core/report.h"
@@ -356,6 +357,13 @@ void Execute(const std::string& line, std::map<std::string, Field>& fields) {
         SolveCommand();
     } else if (c == "stop" && w.size() == 3 && w[1] == "after") {
         g_stopAfter = ParseCount(w[2], "the number of control calls");
+    } else if (c == "save" && w.size() == 3 && w[1] == "history" && w[2] != "geometry" && w[2] != "loads" &&
+               w[2] != "results") {
+        Require(SaveHistoryAction(w[2]), "no history was written");
+    } else if (c == "export" && w.size() == 3 && w[1] == "vti") {
+        Require(ExportVtiAction(w[2]), "no VTK file was written");
+    } else if (c == "export") {
+        throw ScriptError("'export' takes: export vti BASE");
     } else if (c == "save" || c == "open") {
         FileCommand(c == "save", w);
     } else if (c == "read" && w.size() == 2 && w[1] == "image") {
