@@ -2,8 +2,10 @@
 // own reader (tests/check_vti.py) against a dump of what the program holds, with
 // centre strains and stresses taken as the mean of post/'s corner values and the node
 // forces from an assembled stiffness matrix; the structure-only export before any
-// results; a file that cannot be written; the convergence history of CG solves.
+// results; a file that cannot be written; the convergence history of CG solves; PNG
+// pictures decoded by libpng against the BMP of the same picture.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -30,6 +32,10 @@
 #include "support/assembled3d.h"
 #include "support/capture.h"
 #include "support/temp_dir.h"
+#ifdef KESTRAVO_OFFSCREEN
+#include "core/ui_hooks.h"
+#include "graphics/gl/offscreen.h"
+#endif
 
 namespace {
 
@@ -52,7 +58,10 @@ public:
     }
     void Array(const char* kind, const char* name, int comps, const std::vector<double>& v) {
         text_ += std::string(kind) + " " + name + " " + std::to_string(comps);
-        for (double x : v) text_ += " " + FormatDouble(x);
+        for (double x : v) {
+            text_ += ' ';
+            AppendDouble(text_, x);
+        }
         text_ += "\n";
     }
     void Save(const std::string& path) const { std::ofstream(path) << text_; }
@@ -310,6 +319,91 @@ TEST_F(Export, HistoryHasOneLinePerControlCallAndEndsWithThePrintedResidual) {
         EXPECT_EQ(printed, mine);
         EXPECT_LT(std::strtod(lastMeasured.c_str(), nullptr), 1e-9);
     }
+}
+
+// Pixels of a picture file as red, green, blue bytes, top row first.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb;
+};
+
+Picture DecodePng(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    Picture p;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return p;
+    p.w = static_cast<int>(image.width);
+    p.h = static_cast<int>(image.height);
+    p.rgb = std::move(rgb);
+    return p;
+}
+
+// An uncompressed 24-bit BMP: rows bottom first, blue-green-red, padded to four bytes.
+Picture DecodeBmp(const std::string& path) {
+    const std::string f = ReadText(path);
+    Picture p;
+    if (f.size() < 54 || f[0] != 'B' || f[1] != 'M') return p;
+    auto u32 = [&](size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(f[at])) |
+               static_cast<unsigned>(static_cast<unsigned char>(f[at + 1])) << 8 |
+               static_cast<unsigned>(static_cast<unsigned char>(f[at + 2])) << 16 |
+               static_cast<unsigned>(static_cast<unsigned char>(f[at + 3])) << 24;
+    };
+    const int w = static_cast<int>(u32(18)), h = static_cast<int>(u32(22));
+    const size_t row = (3 * static_cast<size_t>(w) + 3) / 4 * 4, data = u32(10);
+    if (f.size() < data + row * h) return p;
+    p.w = w;
+    p.h = h;
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = 0; x < w; ++x) {
+            const size_t at = data + row * y + 3 * x;
+            p.rgb.push_back(static_cast<unsigned char>(f[at + 2]));
+            p.rgb.push_back(static_cast<unsigned char>(f[at + 1]));
+            p.rgb.push_back(static_cast<unsigned char>(f[at]));
+        }
+    return p;
+}
+
+TEST_F(Export, PngPicturesHoldThePixelsOfTheBmpOfTheSamePicture) {
+    BatchSetup();
+#ifdef KESTRAVO_OFFSCREEN
+    GetUiHooks().screenshot = OffscreenScreenshot;
+    const bool shots = true;
+#else
+    const bool shots = false;
+#endif
+    std::string script = "Geom.Length = 100\nGeom.Height = 60\nMesh.MinDof = 2000\nmesh\nMeso.VolFraction = 0.3\n"
+                         "generate\nview E-Modul\ndata image\ndata image png\n";
+    if (shots) script += "screenshot 160 100\nscreenshot 160 100 png\nscreenshot 160 100\n";
+    int rc = -1;
+    const std::string out = CaptureStdout([&] {
+        std::istringstream in(script);
+        rc = RunBatchScript(in, "png.kes");
+    });
+    ASSERT_EQ(0, rc) << out;
+    struct Pair {
+        const char *bmp, *png;
+    };
+    std::vector<Pair> pairs = {{"image00000.bmp", "image00000.png"}};
+    if (shots) pairs.push_back({"shot00000.bmp", "shot00000.png"});
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.png);
+        const Picture b = DecodeBmp(p.bmp), q = DecodePng(p.png);
+        ASSERT_GT(b.w * b.h, 0) << "no BMP";
+        EXPECT_EQ(b.w, q.w);
+        EXPECT_EQ(b.h, q.h);
+        EXPECT_TRUE(b.rgb == q.rgb) << "the pixels differ";
+        // A picture with more than one colour (not an empty frame).
+        EXPECT_NE(std::count(b.rgb.begin(), b.rgb.end(), b.rgb[0]), static_cast<long>(b.rgb.size()));
+    }
+    // The png word is for its own picture: the next screenshot is a BMP again.
+    if (shots) {
+        EXPECT_FALSE(ReadText("shot00001.bmp").empty());
+    }
+    EXPECT_EQ("", ReadText("shot00001.png"));
 }
 
 }  // namespace
