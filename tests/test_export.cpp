@@ -33,7 +33,10 @@
 #include "support/capture.h"
 #include "support/temp_dir.h"
 #ifdef KESTRAVO_OFFSCREEN
+#include <GL/gl.h>
+
 #include "core/ui_hooks.h"
+#include "graphics/gl/history_plot.h"
 #include "graphics/gl/offscreen.h"
 #endif
 
@@ -405,5 +408,53 @@ TEST_F(Export, PngPicturesHoldThePixelsOfTheBmpOfTheSamePicture) {
     }
     EXPECT_EQ("", ReadText("shot00001.png"));
 }
+
+#ifdef KESTRAVO_OFFSCREEN
+// The plot of a history whose measure falls by a decade every ten iterations: the
+// curve's colour is there, and it runs from the upper left to the lower right; a
+// measure that is off draws nothing.
+TEST(HistoryPlot, DrawsEachMeasureThatIsOnFallingAsItFalls) {
+    SolveHistory h;
+    h.MeasureOn[kHistoryRelEuclid] = true;
+    for (int it = 0; it <= 50; ++it) {
+        HistoryRow r{};
+        r.Call = it + 1;
+        r.Iteration = it;
+        r.Measured = true;
+        r.Value[kHistoryRelEuclid] = std::pow(10.0, -it / 10.0);
+        r.Value[kHistoryEuclidNorm] = 1.0;  // off: must not be drawn
+        h.Rows.push_back(r);
+    }
+    const int w = 320, hgt = 220;
+    OffscreenContext context(w, hgt);
+    ASSERT_TRUE(context.ok()) << context.error();
+    DrawHistoryPlot(w, hgt, h);
+    glFinish();
+    std::vector<unsigned char> px(3 * w * hgt);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, hgt, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+    // Columns where the curve is (its colour, allowing for rounding), and its height there.
+    auto isColour = [&](int k, const unsigned char* p) {
+        float c[3];
+        HistoryCurveColour(k, c);
+        for (int q = 0; q < 3; ++q)
+            if (std::abs(p[q] - c[q] * 255.0f) > 3.0f) return false;
+        return true;
+    };
+    int firstX = -1, firstY = -1, lastX = -1, lastY = -1, others = 0;
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < hgt; ++y) {
+            const unsigned char* p = &px[3 * (x + y * w)];
+            others += isColour(kHistoryEuclidNorm, p);
+            if (!isColour(kHistoryRelEuclid, p) || y > hgt - 20) continue;  // the legend sits on top
+            if (firstX < 0) firstX = x, firstY = y;
+            lastX = x, lastY = y;
+        }
+    ASSERT_GE(firstX, 0) << "no curve drawn";
+    EXPECT_GT(lastX - firstX, w / 2) << "the curve spans the iterations";
+    EXPECT_GT(firstY - lastY, hgt / 2) << "five decades fill the height, falling";
+    EXPECT_EQ(0, others) << "a measure that is off was drawn";
+}
+#endif
 
 }  // namespace

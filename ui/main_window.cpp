@@ -15,6 +15,7 @@
 #include "meso/generator.h"
 #include "meso/image.h"
 #include "post/display_fields.h"
+#include "ui/export_menu.h"
 #include "ui/input_windows.h"
 
 namespace {
@@ -387,6 +388,7 @@ MyMainWindowUI::MyMainWindowUI() {
         PlasticButton(o, 208, false);
         o->callback((Fl_Callback*)cb_ReadImage, (void*)this);
     }
+    { ExportMenu = MakeExportMenu(97, 621, 41, 19); }
     {
         Fl_Round_Button* o = new Fl_Round_Button(480, 670, 20, 20, "Rotate-3D");
         o->down_box(FL_ROUND_DOWN_BOX);
@@ -610,7 +612,7 @@ void MyMainWindowUI::cb_BC(Fl_Round_Button* o, void* v) { static_cast<MyMainWind
 void MyMainWindowUI::cb_Extrude_i(Fl_Value_Input* o) { ChangeGraphic_Extrude(static_cast<float>(o->value())); }
 void MyMainWindowUI::cb_Extrude(Fl_Value_Input* o, void* v) { static_cast<MyMainWindowUI*>(v)->cb_Extrude_i(o); }
 
-void MyMainWindowUI::cb_DataImage_i(Fl_Button*) { ChangeGraphic_BmpDataFlag(); }
+void MyMainWindowUI::cb_DataImage_i(Fl_Button*) { MainWinDataImage(); }
 void MyMainWindowUI::cb_DataImage(Fl_Button* o, void* v) { static_cast<MyMainWindowUI*>(v)->cb_DataImage_i(o); }
 
 void MyMainWindowUI::cb_Screenshot_i(Fl_Button*) { ChangeGraphic_BmpScreenFlag(); }
