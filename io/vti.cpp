@@ -198,6 +198,41 @@ void ForRows(long r0, long r1, long rowLen, PerRow&& perRow) {
 
 std::string Num(double v) { return FormatDouble(v); }
 
+// K u of a solid level: post/'s element-by-element sum on slabs of kSlabLayers element
+// layers, all slabs at once, each into its own arrays; then the slabs are added in
+// order (neighbours share one node layer). The slabs depend on the grid only, so the
+// sums are the same on any number of threads.
+constexpr int kSlabLayers = 8;
+void SolidForcesBySlabs(const MGBlock& lv, MaterialBlock* table, double* fx, double* fy, double* fz) {
+    const long plane = static_cast<long>(lv.nnx) * lv.nny, cellPlane = static_cast<long>(lv.nex) * lv.ney;
+    const int slabs = (lv.nez + kSlabLayers - 1) / kSlabLayers;
+    std::vector<std::vector<double>> part(slabs);
+    par::For(slabs, 1, [&](long s0, long s1) {
+        for (long s = s0; s < s1; ++s) {
+            const int k0 = static_cast<int>(s) * kSlabLayers, k1 = std::min(lv.nez, k0 + kSlabLayers);
+            const long nodes = plane * (k1 - k0 + 1);
+            part[s].assign(3 * nodes, 0.0);
+            double* p = part[s].data();
+            PostRestoringForce3d(lv.nnx, lv.nny, k1 - k0 + 1, table, lv.EModul + k0 * cellPlane,
+                                 lv.EModulInt + k0 * cellPlane, lv.Ux + k0 * plane, lv.Uy + k0 * plane,
+                                 lv.Uz + k0 * plane, p, p + nodes, p + 2 * nodes);
+        }
+    });
+    std::fill(fx, fx + plane * lv.nnz, 0.0);
+    std::fill(fy, fy + plane * lv.nnz, 0.0);
+    std::fill(fz, fz + plane * lv.nnz, 0.0);
+    for (int s = 0; s < slabs; ++s) {
+        const long at = plane * s * kSlabLayers, nodes = static_cast<long>(part[s].size() / 3);
+        const double* p = part[s].data();
+        for (long n = 0; n < nodes; ++n) {
+            fx[at + n] += p[n];
+            fy[at + n] += p[n + nodes];
+            fz[at + n] += p[n + 2 * nodes];
+        }
+        std::vector<double>().swap(part[s]);
+    }
+}
+
 // K u of the level with unit-modulus matrices of a private copy of the table (the
 // model's own matrices may be missing or belong to another grid).
 bool InternalForces(const MGBlock& lv, const MaterialBlock* materials, int count, std::vector<double>* F) {
@@ -212,13 +247,12 @@ bool InternalForces(const MGBlock& lv, const MaterialBlock* materials, int count
     const bool built = BuildStiffnessMatricesFor(table.data(), n, lv) == 1;
     if (built) {
         const long nodes = lv.NumNodes;
-        F->assign(static_cast<size_t>(nodes) * 3, 0.0);
+        F->resize(static_cast<size_t>(nodes) * 3);
         double* fx = F->data();
         double* fy = fx + nodes;
         double* fz = fy + nodes;
         if (solid)
-            PostRestoringForce3d(lv.nnx, lv.nny, lv.nnz, table.data(), lv.EModul, lv.EModulInt, lv.Ux, lv.Uy, lv.Uz,
-                                 fx, fy, fz);
+            SolidForcesBySlabs(lv, table.data(), fx, fy, fz);
         else
             PostRestoringForce2(lv.nnx, lv.nny, lv.EModul, lv.EModulInt, table.data(), lv.Ux, lv.Uy, fx, fy);
     }

@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -206,11 +207,15 @@ TEST_F(Export, PlaneModelReadsBackInVtkAsTheProgramHoldsIt) {
     ExpectVtkReadsBack("plane.vti", d);
 }
 
-TEST_F(Export, SolidModelReadsBackInVtkAsTheProgramHoldsIt) {
-    MGBlock& f = *assembled3d::SetUpSolidLevel(2, 2, 2, 2.2, 1.4, 1.0);
+// 2x2x2, and a block of 17 element layers whose node forces are summed in three slabs.
+class SolidExport : public Export, public ::testing::WithParamInterface<std::array<int, 3>> {};
+
+TEST_P(SolidExport, SolidModelReadsBackInVtkAsTheProgramHoldsIt) {
+    const auto [nex, ney, nez] = GetParam();
+    MGBlock& f = *assembled3d::SetUpSolidLevel(nex, ney, nez, 1.1 * nex, 0.7 * ney, 0.5 * nez);
     assembled3d::InstallSolidMaterials({{1e5, 0.2}, {3e5, 0.3}, {2e4, 0.1}});
     SolveBlock* sb = GetSolveBlock();
-    const int ne = 8;
+    const int ne = nex * ney * nez;
     PatternMaterials(f, sb->Materials, sb->NumMaterials, ne);
     RandomFill(f.U, f.NumDof, 11);
     for (int p = 0; p < f.NumNodes; p += 3) f.BCFlagZ[p] = 1;
@@ -245,6 +250,9 @@ TEST_F(Export, SolidModelReadsBackInVtkAsTheProgramHoldsIt) {
     DumpNodes(d, f, Ku);
     ExpectVtkReadsBack("solid.vti", d);
 }
+
+INSTANTIATE_TEST_SUITE_P(Blocks, SolidExport,
+                         ::testing::Values(std::array<int, 3>{2, 2, 2}, std::array<int, 3>{2, 3, 17}));
 
 // A file that cannot be written: one line naming it; an old file of that name survives
 // a write that fails midway (a file size limit stops the write).
