@@ -6,11 +6,13 @@
 //   fwrite       the same number of bytes with one fwrite into a new file, then fclose
 //   fwrite-sync  the same, with fflush and fsync before fclose (as the export ends)
 //   setup        nothing more (the set-up alone, to subtract from whole-process times)
-// and prints the seconds of that step by its own clock. The figures in bench/README.md
-// time whole processes from outside, A (vti) against B (fwrite), and subtract set-up.
-// Usage: bench_export plane|solid vti|fwrite|fwrite-sync|setup [NODES] [FOLDER]
+// REPEAT times (default 1), and prints the seconds of those steps by its own clock.
+// The figures in bench/README.md time whole processes from outside, A (vti) against B
+// (fwrite), with the step repeated so that it outweighs the set-up.
+// Usage: bench_export plane|solid vti|fwrite|fwrite-sync|setup [NODES] [FOLDER] [REPEAT]
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
     const std::string mode = argv[2];
     const int n = argc > 3 ? std::atoi(argv[3]) : (solid ? 129 : 1025);
     const std::string folder = argc > 4 ? argv[4] : ".";
+    const int repeat = argc > 5 ? std::max(1, std::atoi(argv[5])) : 1;
 
     // 1. The model: two materials, random displacements, a support on the x = 0 face.
     InitRecordsWithoutWindows();
@@ -87,20 +90,22 @@ int main(int argc, char** argv) {
     // 2. The step.
     const std::string name = folder + "/bench_" + argv[1] + "_" + mode + ".out";
     const double start = Now();
-    if (mode == "vti") {
-        std::string why;
-        if (!WriteVti(name, f, sb->Materials, sb->NumMaterials, true, &why)) {
-            std::fprintf(stderr, "%s: %s\n", name.c_str(), why.c_str());
-            return 1;
+    for (int r = 0; r < repeat; ++r) {
+        if (mode == "vti") {
+            std::string why;
+            if (!WriteVti(name, f, sb->Materials, sb->NumMaterials, true, &why)) {
+                std::fprintf(stderr, "%s: %s\n", name.c_str(), why.c_str());
+                return 1;
+            }
+        } else if (mode == "fwrite" || mode == "fwrite-sync") {
+            std::FILE* out = std::fopen(name.c_str(), "wb");
+            if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) return 1;
+            if (mode == "fwrite-sync" && (std::fflush(out) != 0 || fsync(fileno(out)) != 0)) return 1;
+            if (std::fclose(out) != 0) return 1;
+        } else if (mode != "setup") {
+            std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
+            return 2;
         }
-    } else if (mode == "fwrite" || mode == "fwrite-sync") {
-        std::FILE* out = std::fopen(name.c_str(), "wb");
-        if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) return 1;
-        if (mode == "fwrite-sync" && (std::fflush(out) != 0 || fsync(fileno(out)) != 0)) return 1;
-        if (std::fclose(out) != 0) return 1;
-    } else if (mode != "setup") {
-        std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
-        return 2;
     }
     const double seconds = Now() - start;
     long written = static_cast<long>(bytes.size());

@@ -23,6 +23,7 @@
 #include "graphics/graphic_block.h"
 #include "loads/load_list.h"
 #include "support/capture.h"
+#include "support/loaded_plane.h"
 #include "support/temp_dir.h"
 #include "ui/history_window.h"
 #include "ui/input_windows.h"
@@ -45,12 +46,7 @@ Fl_Widget* MainButton(const char* label) {
     return nullptr;
 }
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string ReadText(const std::string& path) { return ReadFileText(path); }
 
 std::string Pick(const char* item) {
     Fl_Menu_Button* m = Main()->ExportMenu;
@@ -65,17 +61,7 @@ protected:
     static void SetUpTestSuite() {
         workDir = std::make_unique<ScopedWorkDir>("kestravo_exportwin");
         CaptureStdout([] { MainRoutineSetup(); });
-        AllWinStruct* a = GetAllWinStruct();
-        a->Mesh->MinDof = 2000;
-        a->Meso->VolFraction = 0;
-        CaptureStdout([] {
-            MeshWinAction();
-            MesoWinGenerate();
-            LoadWinAdd(2, OneLoad{0, 0, 1, 0.0, 0.0});
-            LoadWinAdd(2, OneLoad{0, 2, 1, -1.0, 0.0});
-            LoadWinAdd(2, OneLoad{1, 0, 0, 0.0, 0.0});
-            LoadWinOk(2);
-        });
+        BuildLoadedPlaneModel();
         ASSERT_GT(GetSolveBlock()->NumMaterials, 0);
     }
     static void TearDownTestSuite() { workDir.reset(); }

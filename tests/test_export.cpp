@@ -43,12 +43,7 @@
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string ReadText(const std::string& path) { return ReadFileText(path); }
 
 // The plain text dump check_vti.py compares the file with.
 class Dump {

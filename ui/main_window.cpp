@@ -388,7 +388,6 @@ MyMainWindowUI::MyMainWindowUI() {
         PlasticButton(o, 208, false);
         o->callback((Fl_Callback*)cb_ReadImage, (void*)this);
     }
-    { ExportMenu = MakeExportMenu(97, 621, 41, 19); }
     {
         Fl_Round_Button* o = new Fl_Round_Button(480, 670, 20, 20, "Rotate-3D");
         o->down_box(FL_ROUND_DOWN_BOX);
@@ -493,6 +492,8 @@ MyMainWindowUI::MyMainWindowUI() {
         o->labelsize(17);
         o->align(FL_ALIGN_LEFT);
     }
+    // Added after the fixed layout, beside "Read Image" and above "Data Image".
+    { ExportMenu = MakeExportMenu(97, 621, 41, 19); }
     MainWindow->resizable(MainWindow);
     MainWindow->end();
 }
