@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/history.h"
 #include "core/report.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
@@ -226,7 +227,11 @@ int FileWinAction(int save, int geometry, int loads, int results, const char* ba
             if (pair && HasGrid(sb)) TransMatFieldToCoarse(sb->Levels, sb->NumLevels);
         }
         if (loads) count(BaseWin_Open_Loads(b));
-        if (results) count(BaseWin_Open_Results(b));
+        if (results) {
+            const int read = BaseWin_Open_Results(b);
+            if (read) NoteResultsRead();
+            count(read);
+        }
         // Whatever was read replaces what the view shows, also when a later file failed.
         ModelChanged();
     }

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "core/history.h"
 #include "core/report.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
@@ -177,6 +178,7 @@ int SolverMainLoop() {
     sb->ErrorTol[1] = sw->RelEuclidTol;
     sb->ErrorTol[2] = sw->RelEnergyTol;
     sb->PreCondType = sw->PreCondType;
+    HistoryStart(*sb);
 
     // 6. The hierarchy.
     for (int k = 0; k < L; ++k) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "core/history.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
 #include "core/ui_hooks.h"
@@ -44,7 +45,10 @@ int MyControl() {
     ChangeTimeFlag(kPhaseControl);
     gb->RunFlag = kRunGo;
     gb->FrameCount += 1;
-    if (gb->FrameCount < gb->Frames) return 0;
+    if (gb->FrameCount < gb->Frames) {
+        HistoryRecord(*sb, false);
+        return 0;
+    }
 
     // 4. Measures: converged when at least one is on and all that are on are below tolerance.
     gb->FrameCount = 0;
@@ -66,6 +70,7 @@ int MyControl() {
 
     // 5. Report and redraw; button presses since the last redraw land in RunFlag now.
     ChangeTimeFlag(kPhaseControl);
+    HistoryRecord(*sb, true);
     PrintErrorData();
     PrintTimeData();
     gb->PostFlag = 1;

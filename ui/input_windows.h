@@ -86,6 +86,7 @@ public:
     Fl_Value_Input* RelEuclidTol;        // tolerance beside "Relative Error Euclid"
     Fl_Round_Button* SSOR;               // "SSOR"; inactive
     Fl_Value_Input* CheckTime;           // "Check Time"; inactive
+    Fl_Check_Button* HistoryPlot;        // "History plot": the convergence plot beside the main window
     Fl_Button* OkButton;                 // "OK"
     Fl_Button* CancelButton;             // "Cancel"
     Fl_Button* CreateButton;             // "Create"
@@ -98,6 +99,7 @@ private:
     static void cb_OK(Fl_Widget*, void* v);
     static void cb_Cancel(Fl_Widget*, void* v);
     static void cb_Create(Fl_Widget*, void* v);
+    static void cb_HistoryPlot(Fl_Widget*, void* v);
     static void cb_CycleSettings(Fl_Widget*, void* v);
     void OnOK();
     void OnCancel();
