@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/actions.h"
+#include "app/homogenize.h"
 #include "app/startup.h"
 #include "app/view_actions.h"
 #include "core/report.h"
@@ -354,6 +355,9 @@ void Execute(const std::string& line, std::map<std::string, Field>& fields) {
     } else if (c == "solve") {
         expect(1);
         SolveCommand();
+    } else if (c == "homogenize") {
+        expect(2);
+        Require(HomogenizeAction(w[1]), "the homogenization did not finish");
     } else if (c == "stop" && w.size() == 3 && w[1] == "after") {
         g_stopAfter = ParseCount(w[2], "the number of control calls");
     } else if (c == "save" || c == "open") {
