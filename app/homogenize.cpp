@@ -221,10 +221,33 @@ int HomogenizeRun(HomogenizationResult* out, const std::string& label) {
     ChangeTimeFlag(kPhaseReset);
     ChangeTimeFlag(kPhasePrep);
 
-    // 3. The cases.
+    // 3. The cases. The supports of the static cases are statically determinate, so under
+    //    self-equilibrated forces they carry nothing: the supported solution is the
+    //    floating specimen's solution less the rigid motion that puts it on them. The
+    //    floating specimen is solved when the traction covers the whole boundary (the
+    //    forces balance exactly): its coarse levels then carry no point supports, which
+    //    the coarse corrections resolve poorly (several times the iterations). A boundary
+    //    with void elements gets traction on its material faces only; those forces need
+    //    not balance, and the supports are held during the solve.
+    const bool floating = TractionCoversBoundary(f);
+    HomogenizationResult r;
+    r.n = n;
+    const double V = SpecimenVolume(f);
+    double* F = work.data();
+    double* g = work.data() + nd;
+    double kinematicCompliance[kMaxVoigt * kMaxVoigt];
+    bool haveStart = false;
     int failedCase = -1;
     bool stopped = false;
     for (int c = 0; c < 2 * n; ++c) {
+        // Once every kinematic case is solved: C_kin(a, m) = u_a . K u_m / V.
+        if (c == n) {
+            for (int m = 0; m < n; ++m) {
+                InternalForces(sb, f, solution.data() + m * nd, F);
+                for (int a = 0; a < n; ++a) r.kinematic[a * n + m] = DofDot(f, solution.data() + a * nd, F) / V;
+            }
+            haveStart = InvertMatrix(n, r.kinematic, kinematicCompliance);
+        }
         const bool kinematic = c < n;
         const int m = c % n;
         double unit[kMaxVoigt] = {};
@@ -237,13 +260,16 @@ int HomogenizeRun(HomogenizationResult* out, const std::string& label) {
         std::snprintf(prefix, sizeof prefix, "%s %s (%d/%d)  ", name.c_str(), caseName, c + 1, 2 * n);
         SetStatusPrefix(prefix);
 
-        // a. Boundary arrays on every level; the finest level starts from the uniform
-        //    strain field (exact for a homogeneous specimen) or from rest.
+        // a. Boundary arrays on every level. The finest level starts from the uniform
+        //    strain field (kinematic), or from the kinematic solutions superposed to the
+        //    strain the kinematic stiffness gives for this stress, less the rigid motion
+        //    that puts them on the supports (static): both are exact for a homogeneous
+        //    specimen, and the kinematic solutions are in equilibrium inside any specimen.
         for (int k = 0; k < L; ++k) {
             if (kinematic)
                 ApplyUniformStrain(levels[k], unit);
             else
-                ApplyUniformTraction(levels[k], unit, supports);
+                ApplyUniformTraction(levels[k], unit, floating && k > 0 ? CornerSupports{} : supports);
         }
         LevelClearDisplacements(f);
         if (kinematic) {
@@ -256,10 +282,18 @@ int HomogenizeRun(HomogenizationResult* out, const std::string& label) {
                         const int node = i + j * f.nnx + k * plane;
                         for (int a = 0; a < (n == 6 ? 3 : 2); ++a) f.U[a * f.NumNodes + node] = u[a];
                     }
+        } else if (haveStart) {
+            for (int a = 0; a < n; ++a) {
+                const double weight = kinematicCompliance[a * n + m];
+                const double* ua = solution.data() + a * nd;
+                for (size_t d = 0; d < nd; ++d) f.U[d] += weight * ua[d];
+            }
+            if (!RemoveSupportedRigidMotion(f, supports, f.U)) LevelClearDisplacements(f);
         }
 
         // b. Solve to the window's tolerances.
-        for (int k = 0; k < 3; ++k) sb->ErrorValue[k] = HUGE_VAL;
+        const int on[3] = {sb->EuclidNormFlag, sb->RelEuclidFlag, sb->RelEnergyFlag};
+        for (int k = 0; k < 3; ++k) sb->ErrorValue[k] = on[k] ? HUGE_VAL : 0.0;
         sb->Iteration = 0;
         gb->RunFlag = kRunGo;
         gb->FrameCount = 0;
@@ -270,25 +304,21 @@ int HomogenizeRun(HomogenizationResult* out, const std::string& label) {
             failedCase = c;
             break;
         }
+        // The floating specimen's solution, put on its supports.
+        if (!kinematic && floating && !RemoveSupportedRigidMotion(f, supports, f.U)) {
+            failedCase = c;
+            break;
+        }
         std::copy(f.U, f.U + nd, solution.begin() + static_cast<long>(c * nd));
     }
     SetStatusPrefix("");
     std::fflush(stdout);
 
-    // 4. Apparent matrices from the solutions, before the user's state comes back.
-    HomogenizationResult r;
-    r.n = n;
+    // 4. The static matrix from the solutions, before the user's state comes back.
     if (failedCase < 0) {
-        const double V = SpecimenVolume(f);
-        double* F = work.data();
-        double* g = work.data() + nd;
         double S[kMaxVoigt * kMaxVoigt];
         for (int m = 0; m < n; ++m) {
-            // Kinematic: F_m = K u_m, C(a, m) = u_a . F_m / V.
-            double* um = solution.data() + m * nd;
-            InternalForces(sb, f, um, F);
-            for (int a = 0; a < n; ++a) r.kinematic[a * n + m] = DofDot(f, solution.data() + a * nd, F) / V;
-            // Static: S(a, m) = f_a . u_m / V.
+            // S(a, m) = f_a . u_m / V.
             double* vm = solution.data() + (n + m) * nd;
             for (int a = 0; a < n; ++a) {
                 double unit[kMaxVoigt] = {};

@@ -41,6 +41,16 @@ double CornerElementModulus(const MGBlock& lv, int corner) {
     return lv.EModul[i + j * lv.nex + k * lv.nex * lv.ney];
 }
 
+// Component c of the rigid motion t + w x p as a row over (t_x, t_y, t_z, w_x, w_y, w_z).
+void RigidRow(int c, const double p[3], double row[6]) {
+    for (int k = 0; k < 6; ++k) row[k] = 0.0;
+    row[c] = 1.0;
+    // w x p = (w_y z - w_z y, w_z x - w_x z, w_x y - w_y x)
+    if (c == 0) row[4] = p[2], row[5] = -p[1];
+    if (c == 1) row[5] = p[0], row[3] = -p[2];
+    if (c == 2) row[3] = p[1], row[4] = -p[0];
+}
+
 // Rank of the rigid-motion constraints of a set of supports: each held component c at
 // the point p gives the row of component c of t + w x p. Plane unknowns (t_x, t_y, w_z).
 int SupportRank(const MGBlock& lv, const CornerSupports& s) {
@@ -51,13 +61,8 @@ int SupportRank(const MGBlock& lv, const CornerSupports& s) {
         double p[3];
         CornerPoint(lv, s.corner[r], p);
         for (int e = 0; e < 3; ++e) p[e] -= 0.5;
-        double row[6] = {0, 0, 0, 0, 0, 0};
-        const int c = s.dir[r];
-        row[c] = 1.0;
-        // w x p = (w_y z - w_z y, w_z x - w_x z, w_x y - w_y x)
-        if (c == 0) row[4] = p[2], row[5] = -p[1];
-        if (c == 1) row[5] = p[0], row[3] = -p[2];
-        if (c == 2) row[3] = p[1], row[4] = -p[0];
+        double row[6];
+        RigidRow(s.dir[r], p, row);
         if (!solid) row[2] = row[5];
         for (int k = 0; k < modes; ++k) A[r][k] = row[k];
     }
@@ -207,6 +212,20 @@ void UniformTractionForces(const MGBlock& lv, const double* sigma, double* f) {
     (void)nnz;
 }
 
+bool TractionCoversBoundary(const MGBlock& lv) {
+    const bool solid = LevelDim(lv) == 3;
+    const int nex = lv.nex, ney = lv.ney, nez = solid ? lv.nez : 1;
+    for (int k = 0; k < nez; ++k)
+        for (int j = 0; j < ney; ++j) {
+            const bool sideRow = j == 0 || j == ney - 1 || (solid && (k == 0 || k == nez - 1));
+            const double* row = lv.EModul + static_cast<long>(j) * nex + static_cast<long>(k) * nex * ney;
+            if (!(row[0] > 0.0) || !(row[nex - 1] > 0.0)) return false;
+            for (int i = 1; sideRow && i < nex - 1; ++i)
+                if (!(row[i] > 0.0)) return false;
+        }
+    return true;
+}
+
 void ApplyUniformTraction(MGBlock& lv, const double* sigma, const CornerSupports& supports) {
     const int N = lv.NumNodes;
     UniformTractionForces(lv, sigma, lv.BCValues);
@@ -217,4 +236,55 @@ void ApplyUniformTraction(MGBlock& lv, const double* sigma, const CornerSupports
         lv.BCValues[dof] = 0.0;
         lv.U[dof] = 0.0;
     }
+}
+
+bool RemoveSupportedRigidMotion(const MGBlock& lv, const CornerSupports& supports, double* u) {
+    const bool solid = LevelDim(lv) == 3;
+    const int modes = solid ? 6 : 3;
+    if (supports.count != modes) return false;
+    const double ext[3] = {lv.nex * lv.la, lv.ney * lv.lb, solid ? lv.nez * lv.lc : 0.0};
+    // A a = b with one row per support; plane unknowns (t_x, t_y, w_z). Gaussian
+    // elimination with partial pivoting on the augmented matrix.
+    double A[6][7];
+    for (int r = 0; r < modes; ++r) {
+        double p[3], row[6];
+        CornerPoint(lv, supports.corner[r], p);
+        for (int e = 0; e < 3; ++e) p[e] *= ext[e];
+        RigidRow(supports.dir[r], p, row);
+        if (!solid) row[2] = row[5];
+        for (int k = 0; k < modes; ++k) A[r][k] = row[k];
+        A[r][modes] = u[supports.dir[r] * lv.NumNodes + CornerNode(lv, supports.corner[r])];
+    }
+    double scale = 0.0;
+    for (int r = 0; r < modes; ++r)
+        for (int k = 0; k < modes; ++k) scale = std::fmax(scale, std::fabs(A[r][k]));
+    for (int col = 0; col < modes; ++col) {
+        int best = col;
+        for (int r = col + 1; r < modes; ++r)
+            if (std::fabs(A[r][col]) > std::fabs(A[best][col])) best = r;
+        if (!(std::fabs(A[best][col]) > 1e-12 * scale)) return false;
+        for (int k = 0; k <= modes; ++k) std::swap(A[col][k], A[best][k]);
+        for (int r = 0; r < modes; ++r) {
+            if (r == col) continue;
+            const double f = A[r][col] / A[col][col];
+            for (int k = col; k <= modes; ++k) A[r][k] -= f * A[col][k];
+        }
+    }
+    double a[6] = {0, 0, 0, 0, 0, 0};
+    for (int r = 0; r < modes; ++r) a[r] = A[r][modes] / A[r][r];
+    const double t[3] = {a[0], a[1], solid ? a[2] : 0.0};
+    const double w[3] = {solid ? a[3] : 0.0, solid ? a[4] : 0.0, solid ? a[5] : a[2]};
+    const int nnz = solid ? lv.nnz : 1;
+    for (int k = 0; k < nnz; ++k)
+        for (int j = 0; j < lv.nny; ++j)
+            for (int i = 0; i < lv.nnx; ++i) {
+                const double p[3] = {i * lv.la, j * lv.lb, solid ? k * lv.lc : 0.0};
+                const int n = i + j * lv.nnx + k * lv.nnx * lv.nny;
+                u[n] -= t[0] + w[1] * p[2] - w[2] * p[1];
+                u[lv.NumNodes + n] -= t[1] + w[2] * p[0] - w[0] * p[2];
+                if (solid) u[2 * lv.NumNodes + n] -= t[2] + w[0] * p[1] - w[1] * p[0];
+            }
+    // The supported components exactly 0, not a round-off away from it.
+    for (int s = 0; s < supports.count; ++s) u[supports.dir[s] * lv.NumNodes + CornerNode(lv, supports.corner[s])] = 0.0;
+    return true;
 }

@@ -44,6 +44,15 @@ int CornerNode(const MGBlock& lv, int corner);
 // entries, all written. Over a full boundary the forces are self-equilibrated exactly.
 void UniformTractionForces(const MGBlock& lv, const double* sigma, double* f);
 
+// True when every element on the box boundary has a nonzero modulus: then the traction
+// covers the whole boundary and its forces balance.
+bool TractionCoversBoundary(const MGBlock& lv);
+
 // The static case on a level: every flag 0 but the supports' (1, value 0, U 0); the
 // external forces of sigma as UniformTractionForces gives them.
 void ApplyUniformTraction(MGBlock& lv, const double* sigma, const CornerSupports& supports);
+
+// u minus the rigid motion that has the values of u at the supports, so that u is 0 at
+// every supported component (the supports determine the motion: they stop each one).
+// Returns false when they do not.
+bool RemoveSupportedRigidMotion(const MGBlock& lv, const CornerSupports& supports, double* u);
