@@ -372,3 +372,16 @@ int HomogenizeAction(const std::string& csvPath) {
 }
 
 const HomogenizationResult* LastHomogenization() { return g_haveLast ? &Last() : nullptr; }
+
+namespace {
+std::string& ProjectBase() {
+    static std::string base;
+    return base;
+}
+}  // namespace
+
+void NoteProjectBase(const std::string& base) { ProjectBase() = base; }
+
+std::string HomogenizationCsvBesideProject() {
+    return ProjectBase().empty() ? std::string() : ProjectBase() + "_homogenization.csv";
+}

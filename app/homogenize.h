@@ -25,3 +25,9 @@ int HomogenizeRun(HomogenizationResult* out, const std::string& label = "");
 
 // The result of the last homogenization that finished (for the result window); null before.
 const HomogenizationResult* LastHomogenization();
+
+// The project the windows work on: the base name of the files last saved or opened (the
+// file window's OK notes it). The window's homogenization writes BASE_homogenization.csv
+// beside them; "" while the project has never been saved or opened.
+void NoteProjectBase(const std::string& base);
+std::string HomogenizationCsvBesideProject();

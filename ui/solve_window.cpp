@@ -63,6 +63,10 @@ MyInputSolveWindowUI::MyInputSolveWindowUI() {
         OkButton->callback(cb_OK, this);
     }
     {
+        HomogenizeButton = PlasticButton(340, 465, 100, 20, "Homogenize", 0);
+        HomogenizeButton->callback(cb_Homogenize, this);
+    }
+    {
         CancelButton = PlasticButton(50, 460, 60, 20, "Cancel", 0);
         CancelButton->callback(cb_Cancel, this);
     }
