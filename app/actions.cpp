@@ -120,6 +120,12 @@ int MesoWinGenerate() {
             "nothing was changed.");
         return 0;
     }
+    if (meso.Seed < kNoSeed) {
+        Say("Generate refused: the seed must be a whole number from 0 to 2147483647, or empty for none; "
+            "nothing was changed.");
+        return 0;
+    }
+    if (meso.Seed != kNoSeed) SeedMesoRandom(static_cast<unsigned>(meso.Seed));
     int done = 0;
     if (LevelDim(sb->Levels[sb->NumLevels - 1]) == 3) {
         MesoPixMainLoop3d(sb, meso, &done);

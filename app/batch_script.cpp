@@ -70,8 +70,14 @@ double ParseNumber(const std::string& s) {
     char* end = nullptr;
     errno = 0;
     const double v = std::strtod(s.c_str(), &end);
-    if (end == s.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(v))
-        throw ScriptError("not a number: '" + s + "'");
+    if (end == s.c_str() || *end != '\0' || std::isnan(v)) throw ScriptError("not a number: '" + s + "'");
+    // strtod says ERANGE both for a value beyond the largest double and for one so close
+    // to 0 that it keeps no full precision: they are numbers, out of what is computed with.
+    if (errno == ERANGE || !std::isfinite(v)) {
+        if (std::isfinite(v) && std::fabs(v) < 1.0)
+            throw ScriptError("too close to 0 to compute with (give 0, or a magnitude above 1e-300): '" + s + "'");
+        throw ScriptError("too large to compute with: '" + s + "'");
+    }
     return v;
 }
 
@@ -80,10 +86,12 @@ long ParseWhole(const std::string& s, long lo, long hi, const std::string& what)
     const double v = ParseNumber(s);
     if (v != std::floor(v)) throw ScriptError(what + " must be a whole number: '" + s + "'");
     if (v < static_cast<double>(lo) || v > static_cast<double>(hi)) {
-        throw ScriptError(what + " must be " +
-                          (hi >= 2000000000 ? "at least " + std::to_string(lo)
-                                            : "from " + std::to_string(lo) + " to " + std::to_string(hi)) +
-                          ": '" + s + "'");
+        // A field without a meaningful upper end names the end the value is beyond.
+        const bool open = hi >= 2000000000;
+        const std::string range = !open ? "from " + std::to_string(lo) + " to " + std::to_string(hi)
+                                  : v < static_cast<double>(lo) ? "at least " + std::to_string(lo)
+                                                                : "at most " + std::to_string(hi);
+        throw ScriptError(what + " must be " + range + ": '" + s + "'");
     }
     return static_cast<long>(v);
 }
@@ -179,6 +187,7 @@ std::map<std::string, Field> FieldTable() {
         {"Meso.AddFlag", flag(&me->AddFlag)},
         {"Meso.MatNumBegin", whole(&me->MatNumBegin, 0, kNoLimit)},
         {"Meso.MaterialNumEnd", whole(&me->MaterialNumEnd, 0, kNoLimit)},
+        {"Meso.Seed", whole(&me->Seed, kNoSeed, 2147483647L)},
         {"Solve.SolverMethod", Field{[s](const std::string& t, const std::string& n) {
              const long code = ParseWhole(t, 0, 10, n);
              if (code != kSolverCG && code != kSolverGS && code != kSolverMGCycle && code != kSolverMGCG)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 
@@ -72,6 +73,57 @@ private:
     Bucket buckets_[64];
 };
 
+// Runs the same computation one of two ways, threaded() on several threads or serial()
+// on this one, the way `site` has found faster lately for n entries, and records how long
+// it took. Both ways must give the same result to the last bit.
+template <class Threaded, class Serial>
+void Timed(Site& site, long n, Threaded&& threaded, Serial&& serial) {
+    const bool several = site.Threaded(n);
+    const double start = Seconds();
+    if (several)
+        threaded();
+    else
+        serial();
+    site.Record(n, several, Seconds() - start);
+}
+
+// body(t, count) on a team of up to `threads` threads, t = 0..count-1; count is the
+// number the region really got, which may be fewer than asked for.
+template <class Body>
+void Team(int threads, Body&& body) {
+#ifdef _OPENMP
+#pragma omp parallel num_threads(threads)
+    body(omp_get_thread_num(), omp_get_num_threads());
+#else
+    (void)threads;
+    body(0, 1);
+#endif
+}
+
+// Waits until a progress counter that other threads raise has reached `need`. The
+// machine may have fewer free cores than threads: after a short spin the waiting thread
+// sleeps until the counter moves, instead of taking the core from the thread it waits
+// for. The raising side stores with release order and then calls notify_all().
+inline void WaitUntilAtLeast(const std::atomic<int>& progress, const int need) {
+    int seen = progress.load(std::memory_order_acquire);
+    for (int spin = 0; seen < need && spin < 512; ++spin) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        seen = progress.load(std::memory_order_acquire);
+    }
+    while (seen < need) {
+        progress.wait(seen, std::memory_order_acquire);
+        seen = progress.load(std::memory_order_acquire);
+    }
+}
+
+// Raises a progress counter to `value` and wakes its waiters (see WaitUntilAtLeast).
+inline void Announce(std::atomic<int>& progress, const int value) {
+    progress.store(value, std::memory_order_release);
+    progress.notify_all();
+}
+
 // body(begin, end) over [0, n) in chunks of at least `grain` entries. Below two chunks,
 // on one thread, or where one thread has been faster (see Site), the whole range runs
 // here in one call. Each call site (each body type) keeps its own record.
@@ -85,19 +137,17 @@ void For(long n, long grain, Body&& body) {
         return;
     }
     static Site site;
-    const bool threaded = site.Threaded(n);
-    const double start = Seconds();
-    if (threaded) {
-        long chunks = n / grain;
-        if (chunks > 8L * threads) chunks = 8L * threads;
+    Timed(
+        site, n,
+        [&] {
+            long chunks = n / grain;
+            if (chunks > 8L * threads) chunks = 8L * threads;
 #ifdef _OPENMP
 #pragma omp parallel for schedule(static) num_threads(threads)
 #endif
-        for (long c = 0; c < chunks; ++c) body(n * c / chunks, n * (c + 1) / chunks);
-    } else {
-        body(0L, n);
-    }
-    site.Record(n, threaded, Seconds() - start);
+            for (long c = 0; c < chunks; ++c) body(n * c / chunks, n * (c + 1) / chunks);
+        },
+        [&] { body(0L, n); });
 }
 
 // Entries per block of a sum: at least kMinBlock, and at most kMaxBlocks blocks.

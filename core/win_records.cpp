@@ -62,6 +62,7 @@ MesoWinStruct DefaultMesoWinStruct() {
     m.Compactness = 0.5;
     m.Roughness = 0.5;
     m.Deformed = 0.5;
+    m.Seed = kNoSeed;
     return m;
 }
 

@@ -32,7 +32,12 @@ struct MesoWinStruct {
     int AddFlag;            // add to the existing structure
     int MatNumBegin;        // first material number of an edited range
     int MaterialNumEnd;     // last material number of an edited range
+    int Seed;               // restarts the grains' random sequence at each Generate; kNoSeed: go on with it
 };
+
+// MesoWinStruct::Seed when no seed is given: a generation draws on from where the
+// process's sequence stands, as every earlier run of the program did.
+constexpr int kNoSeed = -1;
 
 struct OneLoad {
     int PrimFlag;  // plane: 0 Edge, 1 Corner; solid: 0 Face, 1 Edge, 2 Corner

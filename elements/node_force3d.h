@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "meso/materials.h"
+#include "core/solve_block.h"
 
 namespace nodeforce3d {
 

@@ -37,7 +37,8 @@ Traversal EdgeTraversal(int numFlag, const MGBlock& lv) {
     }
 }
 
-// Consistent force of node j of an edge with N nodes, spacing h, profile exponent p.
+// Consistent force of node j of an edge with N nodes, spacing h, profile exponent p:
+// the integral of q(s) = val (s / L)^p times the node's hat function.
 double EdgeNodeForce(double val, double p, int j, int N, double h) {
     const double L = (N - 1) * h;
     const double q0 = val / std::pow(L, p);
@@ -53,7 +54,23 @@ double EdgeNodeForce(double val, double p, int j, int N, double h) {
         F += q0 * ((std::pow(s1, p + 2) - std::pow(s0, p + 2)) / ((p + 2) * h) +
                    (1 - j) * (std::pow(s1, p + 1) - std::pow(s0, p + 1)) / (p + 1));
     }
-    return F;
+    if (std::isfinite(F)) return F;
+    // A steep profile takes L^p and s^(p+1) beyond the double range (or below it); the
+    // same integral in t = s / L keeps every power within [0, 1]:
+    //   F = val L [ (j+1) dt^(p+1) / (p+1) - (N-1) dt^(p+2) / (p+2) ]  (element to the right)
+    auto t = [N](int i) { return static_cast<double>(i) / (N - 1); };
+    double G = 0.0;
+    if (j < N - 1) {
+        const double t0 = t(j), t1 = t(j + 1);
+        G += (j + 1) * (std::pow(t1, p + 1) - std::pow(t0, p + 1)) / (p + 1) -
+             (N - 1) * (std::pow(t1, p + 2) - std::pow(t0, p + 2)) / (p + 2);
+    }
+    if (j > 0) {
+        const double t0 = t(j - 1), t1 = t(j);
+        G += (N - 1) * (std::pow(t1, p + 2) - std::pow(t0, p + 2)) / (p + 2) +
+             (1 - j) * (std::pow(t1, p + 1) - std::pow(t0, p + 1)) / (p + 1);
+    }
+    return val * L * G;
 }
 
 }  // namespace

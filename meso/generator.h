@@ -77,6 +77,10 @@ int BuildSortedGrainTable(MesoPixTmp* tmp, int n, long long npix);
 // state of its own (see MesoRandom).
 double MesoRandom();
 
+// Restarts that sequence from a seed, so a generation repeats in any process. Seed 1 is
+// the sequence's unseeded start.
+void SeedMesoRandom(unsigned seed);
+
 // Draws the size, shape and orientation of one grain (thirteen random numbers, the
 // first two unused). The input copies in agg (Compactness, Smoothness, Roughness,
 // Deformed, flags) must be set by the caller.

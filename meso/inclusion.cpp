@@ -161,17 +161,30 @@ int GrowMesoPixBitmap(MesoPixTmp* tmp, long long cells) {
 // process-wide rand() is also drawn by other libraries (the window toolkit's font
 // rendering draws it for every text), which would make a generation depend on what the
 // windows drew before it instead of repeating at every program start.
+namespace {
+struct MesoGenerator {
+    random_data data{};
+    char state[128]{};
+    MesoGenerator() { Seed(1); }
+    void Seed(unsigned seed) {
+        data = random_data{};
+        initstate_r(seed, state, sizeof state, &data);
+    }
+};
+
+MesoGenerator& TheMesoGenerator() {
+    static MesoGenerator g;
+    return g;
+}
+}  // namespace
+
 double MesoRandom() {
-    struct Generator {
-        random_data data{};
-        char state[128]{};
-        Generator() { initstate_r(1, state, sizeof state, &data); }
-    };
-    static Generator g;
     int32_t r = 0;
-    random_r(&g.data, &r);
+    random_r(&TheMesoGenerator().data, &r);
     return static_cast<double>(r) * (1.0 / 2147483648.0);
 }
+
+void SeedMesoRandom(unsigned seed) { TheMesoGenerator().Seed(seed); }
 
 int GenerateOneInclusion(double Rmax, double Rmin, AggBlock* agg) {
     double r[14];

@@ -14,7 +14,6 @@
 
 #include "core/parallel.h"
 #include "elements/node_force3d.h"
-#include "meso/materials.h"
 
 // Eight-wide vectors stay inside these functions; no call passes one (see node_force3d.h).
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -216,24 +215,23 @@ void Run(Operator op) {
     int threads = g_threads.load();
     if (threads <= 0) threads = std::min(par::Threads(), std::max(1, nodes / kNodesPerThread));
     threads = std::max(1, std::min(threads, op.nnz));
+    // Contiguous ranges of node planes, one a thread; a range's bounds depend on the count
+    // the region really got, each range is computed whole by one thread.
+    const auto team = [&] {
+        par::Team(threads, [&](const long t, const long count) {
+            Planes(op, static_cast<int>(op.nnz * t / count), static_cast<int>(op.nnz * (t + 1) / count));
+        });
+    };
+    const auto alone = [&] { Planes(op, 0, op.nnz); };
     // A count set by SetSolidOperatorThreads is taken as it is; otherwise the faster
     // way lately (core/parallel.h), the same result either way.
     static par::Site site;
-    const bool threaded = threads > 1 && (g_threads.load() > 0 || site.Threaded(nodes));
-    const double start = par::Seconds();
-    if (!threaded) {
-        Planes(op, 0, op.nnz);
-    } else {
-        // Contiguous ranges of node planes, one a thread; a range's bounds depend on the
-        // count the region really got, each range is computed whole by one thread.
-#pragma omp parallel num_threads(threads)
-        {
-            const long count = omp_get_num_threads();
-            const long t = omp_get_thread_num();
-            Planes(op, static_cast<int>(op.nnz * t / count), static_cast<int>(op.nnz * (t + 1) / count));
-        }
-    }
-    if (threads > 1 && g_threads.load() == 0) site.Record(nodes, threaded, par::Seconds() - start);
+    if (threads <= 1)
+        alone();
+    else if (g_threads.load() > 0)
+        team();
+    else
+        par::Timed(site, nodes, team, alone);
 }
 
 }  // namespace

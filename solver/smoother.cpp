@@ -31,23 +31,6 @@ struct alignas(64) RowProgress {
     std::atomic<int> done{0};
 };
 
-// Waits until the row below has relaxed `need` nodes. The machine may have fewer free
-// cores than threads: after a short spin the waiting thread sleeps until the row below
-// reports progress, instead of taking the core from the thread it waits for.
-inline void WaitFor(const std::atomic<int>& done, const int need) {
-    int seen = done.load(std::memory_order_acquire);
-    for (int spin = 0; seen < need && spin < 512; ++spin) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-        seen = done.load(std::memory_order_acquire);
-    }
-    while (seen < need) {
-        done.wait(seen, std::memory_order_acquire);
-        seen = done.load(std::memory_order_acquire);
-    }
-}
-
 template <class Mat, class Op>
 void Sweep(const int nnx, const int nny, const Mat& mat, const double* E, const double* ux, const double* uy,
            const Op& relax) {
@@ -60,30 +43,22 @@ void Sweep(const int nnx, const int nny, const Mat& mat, const double* E, const 
     // The pipeline needs every thread on a core at once; on a busy machine one thread
     // may be faster, and the site keeps track (the result is the same either way).
     static par::Site site;
-    const long nodes = static_cast<long>(nnx) * nny;
-    const bool threaded = site.Threaded(nodes);
-    const double start = par::Seconds();
-    if (!threaded) {
-        nodeforce::ForEachNode<true>(nnx, nny, mat, E, ux, uy, relax);
-        site.Record(nodes, false, par::Seconds() - start);
-        return;
-    }
-    const std::unique_ptr<RowProgress[]> progress(new RowProgress[nny]);
-#pragma omp parallel num_threads(threads)
-    {
-        const int t = omp_get_thread_num();
-        const int count = omp_get_num_threads();
-        for (int i = t; i < nny; i += count) {
-            for (int j0 = 0; j0 < nnx; j0 += block) {
-                const int j1 = std::min(nnx, j0 + block);
-                if (i > 0) WaitFor(progress[i - 1].done, std::min(nnx, j1 + 1));
-                nodeforce::RowPiece<true>(nnx, nny, mat, E, ux, uy, relax, i, j0, j1);
-                progress[i].done.store(j1, std::memory_order_release);
-                progress[i].done.notify_all();
-            }
-        }
-    }
-    site.Record(nodes, true, par::Seconds() - start);
+    par::Timed(
+        site, static_cast<long>(nnx) * nny,
+        [&] {
+            const std::unique_ptr<RowProgress[]> progress(new RowProgress[nny]);
+            par::Team(threads, [&](const int t, const int count) {
+                for (int i = t; i < nny; i += count) {
+                    for (int j0 = 0; j0 < nnx; j0 += block) {
+                        const int j1 = std::min(nnx, j0 + block);
+                        if (i > 0) par::WaitUntilAtLeast(progress[i - 1].done, std::min(nnx, j1 + 1));
+                        nodeforce::RowPiece<true>(nnx, nny, mat, E, ux, uy, relax, i, j0, j1);
+                        par::Announce(progress[i].done, j1);
+                    }
+                }
+            });
+        },
+        [&] { nodeforce::ForEachNode<true>(nnx, nny, mat, E, ux, uy, relax); });
 }
 
 }  // namespace

@@ -29,7 +29,6 @@
 
 #include "core/parallel.h"
 #include "elements/node_force3d.h"
-#include "meso/materials.h"
 
 // Eight-wide vectors stay inside these functions; no call passes one (see node_force3d.h).
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -188,22 +187,6 @@ struct alignas(64) PlaneProgress {
     std::atomic<int> rows{0};
 };
 
-// Waits until plane progress p has `need` rows; sleeps after a short spin (see the plane
-// sweep's pipeline).
-void WaitRows(const std::atomic<int>& p, const int need) {
-    int seen = p.load(std::memory_order_acquire);
-    for (int spin = 0; seen < need && spin < 512; ++spin) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-        seen = p.load(std::memory_order_acquire);
-    }
-    while (seen < need) {
-        p.wait(seen, std::memory_order_acquire);
-        seen = p.load(std::memory_order_acquire);
-    }
-}
-
 // Packs row j of plane k (inside the box) from the displacement arrays.
 void PackRow(nodeforce3d::PackedPlanes& planes, const Arrays& a, const int j, const int k) {
     double* p = planes.Row(j, k);
@@ -224,10 +207,7 @@ void PipelinedSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm, cons
     const int nnx = a.nnx, nny = a.nny, nnz = a.nnz;
     const int nex = nnx - 1, ney = nny - 1, nez = nnz - 1;
     const std::unique_ptr<PlaneProgress[]> progress(new PlaneProgress[nnz]);
-#pragma omp parallel num_threads(threads)
-    {
-        const int t = omp_get_thread_num();
-        const int count = omp_get_num_threads();
+    par::Team(threads, [&](const int t, const int count) {
         nodeforce3d::PackedPlanes planes(nnx, nny, nnz);
         nodeforce3d::BrickRow rows[4];
         nodeforce3d::RowView v;
@@ -241,16 +221,15 @@ void PipelinedSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm, cons
                 if (k > 0) {
                     // Rows j-1..j+1 of the plane below are final; rows up to j are packed.
                     const int need = std::min(nny, j + 2);
-                    WaitRows(progress[k - 1].rows, need);
+                    par::WaitUntilAtLeast(progress[k - 1].rows, need);
                     for (int r = j == 0 ? 0 : j + 1; r < need; ++r) PackRow(planes, a, r, k - 1);
                 }
                 nodeforce3d::ViewRow(v, rows, planes, j, k, nex, ney, nez, a.E, a.matOf, pm);
                 SweepRow(v, planes.Row(j, k), couplings.data(), forces.data(), pm, a, j, k);
-                progress[k].rows.store(j + 1, std::memory_order_release);
-                progress[k].rows.notify_all();
+                par::Announce(progress[k].rows, j + 1);
             }
         }
-    }
+    });
 }
 
 }  // namespace
@@ -275,16 +254,8 @@ int GetLocalDisplacements_GS_3d(int nnx, int nny, int nnz, MaterialBlock* Materi
     if (threads > 1 && nodes >= kPipelineNodes) {
         // The result is the same either way; the site keeps to the faster one.
         static par::Site site;
-        const bool threaded = site.Threaded(nodes);
-        if (threaded) {
-            const double start = par::Seconds();
-            PipelinedSweep(a, pm, threads);
-            site.Record(nodes, true, par::Seconds() - start);
-            return 1;
-        }
-        const double start = par::Seconds();
-        SequentialSweep(a, pm);
-        site.Record(nodes, false, par::Seconds() - start);
+        par::Timed(
+            site, nodes, [&] { PipelinedSweep(a, pm, threads); }, [&] { SequentialSweep(a, pm); });
         return 1;
     }
     SequentialSweep(a, pm);

@@ -65,4 +65,18 @@ grep -q "^endless.kes:3: " err3.txt || fail "no message for the endless solve"
 printf 'frobnicate\n' > unknown.kes
 timeout 60 "$runner" unknown.kes > /dev/null 2> err4.txt && fail "unknown command accepted"
 grep -q "^unknown.kes:1: unknown command" err4.txt || fail "no message for the unknown command"
+# A seed restarts the grains' random sequence, in the plane and in the solid: the seeded
+# structure is the same whatever was generated before it in the process; another seed,
+# or a generation that follows without one, gives another structure.
+for dim in 2 3; do
+  model="Geom.Dim = $dim\nGeom.Length = 100\nGeom.Height = 100\nGeom.Depth = 100\nMesh.MinDof = 20000\nmesh\nMeso.VolFraction = 0.1\n"
+  printf "${model}Meso.Seed = 12345\ngenerate\nsave seedA geometry\nMeso.Seed = -1\ngenerate\nsave nextA geometry\n" > a.kes
+  printf "${model}generate\nMeso.Seed = 12345\ngenerate\nsave seedB geometry\nMeso.Seed = 777\ngenerate\nsave otherB geometry\n" > b.kes
+  for run in a b; do
+    timeout 120 "$runner" $run.kes > /dev/null 2> err5.txt || fail "seeded run $run exited with $? ($(cat err5.txt))"
+  done
+  cmp -s seedA.mg2 seedB.mg2 || fail "the same seed gave two structures ($dim-D)"
+  cmp -s seedA.mg2 nextA.mg2 && fail "a generation after the seeded one repeated it ($dim-D)"
+  cmp -s seedA.mg2 otherB.mg2 && fail "two seeds gave the same structure ($dim-D)"
+done
 echo "batch runner: ok"

@@ -391,7 +391,9 @@ TEST_F(InputWindows, MesoLayout) {
                  {m->ElemNumY, "x ", 195, 543, 55, 20, kNoValue, false},
                  {m->ElemNumZ, "x ", 268, 543, 55, 20, kNoValue, false},
                  {m->InvisibleButton, "Invisible", 275, 390, 60, 15, 0, true, 255, kPlastic},
-                 {m->VisibleButton, "Visible", 275, 370, 60, 15, 0, true, 3, kPlastic}});
+                 {m->VisibleButton, "Visible", 275, 370, 60, 15, 0, true, 3, kPlastic},
+                 {m->Seed, "Seed", 290, 296, 60, 20, kNoValue, true}});
+    EXPECT_STREQ(m->Seed->value(), "");
     EXPECT_EQ(m->InvisibleButton->selection_color(), static_cast<Fl_Color>(55));
     EXPECT_EQ(m->InvisibleButton->labelsize(), 12);
     EXPECT_EQ(m->VisibleButton->labelsize(), 12);
@@ -722,6 +724,27 @@ TEST_F(InputWindows, MesoOpensWithoutAGrid) {
     MesoWinStruct back{};
     StoreMesoWinData(meso, &back);
     EXPECT_EQ(MesoRecordText(back), MesoRecordText(r));
+}
+
+// The seed field: empty is no seed, a whole number in range is the seed, anything else
+// reaches Generate as a value it refuses; a recovered seed shows as typed.
+TEST_F(InputWindows, MesoSeedFieldStoresAndRecovers) {
+    const struct { const char* text; int seed; } cases[] = {
+        {"", kNoSeed}, {"0", 0}, {"42", 42}, {"2147483647", 2147483647}, {"2147483648", kNoSeed - 1}, {"-3", kNoSeed - 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        meso->Seed->value(c.text);
+        MesoWinStruct m = DefaultMesoWinStruct();
+        StoreMesoWinData(meso, &m);
+        EXPECT_EQ(m.Seed, c.seed);
+    }
+    MesoWinStruct r = DefaultMesoWinStruct();
+    r.Seed = 815;
+    RecoverMesoWinData(meso, &r);
+    EXPECT_STREQ(meso->Seed->value(), "815");
+    r.Seed = kNoSeed;
+    RecoverMesoWinData(meso, &r);
+    EXPECT_STREQ(meso->Seed->value(), "");
 }
 
 TEST_F(InputWindows, MesoReadOutsShowTheFinestLevel) {

@@ -124,6 +124,13 @@ TEST_F(Actions, WindowValuesOutsideTheirMeaningAreRefused) {
              all->Meso->E_Inclusion = 1e308;
              return MesoWinGenerate();
          }, "Generate refused: the moduli must lie from 0 to 1e+30"},
+        {"seed out of range", [all] {
+             all->Meso->E_Inclusion = 1e4;
+             all->Meso->Seed = kNoSeed - 1;
+             const int done = MesoWinGenerate();
+             all->Meso->Seed = kNoSeed;
+             return done;
+         }, "Generate refused: the seed must be a whole number"},
         {"length 1e31", [all] {
              all->Meso->E_Inclusion = 1e4;
              all->Geom->Length = 1e31;

@@ -202,6 +202,11 @@ TEST_F(Batch, OutOfMeaningValuesAndRefusedActionsStopTheRun) {
         {"Meso.E_Matrix = 1e308\n", "model.kes:1: Meso.E_Matrix must be a positive modulus of at most 1e+30"},
         {"\v\n\f\nload Edge 1 Uy 1 -2\n", "model.kes:3: the exponent must be a number from 0 to 1e+30"},
         {"material 2 1 visible\n", "model.kes:1: the first material number is above the last"},
+        // Values that are numbers but out of reach are refused as such, not as non-numbers
+        // or with the wrong end of their range.
+        {"Geom.Dim = 3\nload Face 6 Uz 5e-324\n", "model.kes:2: too close to 0 to compute with"},
+        {"Meso.E_Matrix = 1e999\n", "model.kes:1: too large to compute with: '1e999'"},
+        {"material 0 2147483647 visible\n", "model.kes:1: the last material number must be at most 2000000000"},
         {"solve\n", "model.kes:1: Solve refused: there is no mesh yet"},
         {"generate\n", "model.kes:1: Generate refused: no grid exists yet"},
         {"smooth 2\n", "model.kes:1: Smooth refused: no grid exists yet"},

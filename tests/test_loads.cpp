@@ -319,6 +319,25 @@ TEST_F(LoadTest, PowerLawEdgeForcesAreTheConsistentNodalForces) {
     }
 }
 
+// A steep profile (2^p beyond the double range) still gives finite consistent forces
+// that add up to the load's resultant val L / (p + 1), carried by the far end.
+TEST_F(LoadTest, SteepPowerLawEdgeForcesStayFinite) {
+    MGBlock& f = Finest();  // bottom edge: nnx 5, la 0.5, L = 2
+    for (const double p : {1100.0, 1e5, 1e30}) {
+        SCOPED_TRACE(p);
+        SetList({L(kEdge, 0, kFy, -5.0, p)});
+        BCmain(1);
+        double total = 0.0;
+        for (int j = 0; j < f.nnx; ++j) {
+            ASSERT_TRUE(std::isfinite(f.BCValuesY[j])) << "node " << j;
+            if (j < f.nnx - 2) EXPECT_EQ(f.BCValuesY[j], 0.0) << "node " << j;
+            total += f.BCValuesY[j];
+        }
+        EXPECT_NEAR(total, -5.0 * 2.0 / (p + 1), 1e-9 * 10.0 / (p + 1));
+        EXPECT_LT(f.BCValuesY[f.nnx - 1], 0.0);
+    }
+}
+
 TEST_F(LoadTest, ForceSkipsPrescribedDofsZeroForceClearsCornerForceReplaces) {
     MGBlock& f = Finest();
     SetList({L(kEdge, 0, kUx, 0.25), L(kEdge, 0, kFx, 10.0)});

@@ -11,6 +11,7 @@
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_File_Input.H>
+#include <FL/Fl_Int_Input.H>
 #include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Text_Display.H>
@@ -171,6 +172,7 @@ public:
     Fl_Button* InfoButton;              // "Material Info "
     Fl_Button* InvisibleButton;         // "Invisible"
     Fl_Button* VisibleButton;           // "Visible"
+    Fl_Int_Input* Seed;                 // "Seed": empty for none
 
 private:
     static void cb_Generate(Fl_Widget*, void* v);

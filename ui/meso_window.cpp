@@ -134,6 +134,10 @@ MyInputMesoWindowUI::MyInputMesoWindowUI() {
         VisibleButton->labelsize(12);
         VisibleButton->callback(cb_Visible, this);
     }
+    {
+        Seed = new Fl_Int_Input(290, 296, 60, 20, "Seed");
+        Seed->tooltip("Restarts the random grains from this number at each Generate; empty for none");
+    }
     InputMesoWindow->end();
 }
 

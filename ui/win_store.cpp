@@ -3,8 +3,11 @@
 // the B-spline order never goes below 1.
 #include "ui/win_store.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "core/solve_block.h"
 #include "ui/input_windows.h"
@@ -35,6 +38,19 @@ void RecoverMeshWinData(MyInputMeshWindowUI* w, MeshWinStruct* m) {
     w->MinDof->value(m->MinDof);
 }
 
+namespace {
+// The seed field: empty is no seed; a whole number from 0 to 2147483647 is one; anything
+// else is kept as kNoSeed - 1, which Generate refuses with its line.
+int SeedOfText(const char* text) {
+    if (!text || !*text) return kNoSeed;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || v < 0 || v > 2147483647L) return kNoSeed - 1;
+    return static_cast<int>(v);
+}
+}  // namespace
+
 void StoreMesoWinData(MyInputMesoWindowUI* w, MesoWinStruct* m) {
     if (!w || !m) return;
     m->E_Matrix = w->EMatrix->value();
@@ -55,6 +71,7 @@ void StoreMesoWinData(MyInputMesoWindowUI* w, MesoWinStruct* m) {
     m->AddFlag = w->Add->value();
     m->MatNumBegin = TruncToInt(w->MatNumBegin->value());
     m->MaterialNumEnd = TruncToInt(w->MatNumEnd->value());
+    m->Seed = SeedOfText(w->Seed->value());
 }
 
 namespace {
@@ -82,6 +99,7 @@ void RecoverMesoWinData(MyInputMesoWindowUI* w, MesoWinStruct* m) {
     w->Add->value(m->AddFlag != 0);
     w->MatNumBegin->value(m->MatNumBegin);
     w->MatNumEnd->value(m->MaterialNumEnd);
+    w->Seed->value(m->Seed >= 0 ? std::to_string(m->Seed).c_str() : "");
 
     // Read-outs of the finest level; all zero while no grid hierarchy exists.
     double la = 0, lb = 0, lc = 0;
