@@ -8,6 +8,8 @@
 // switches and the run flags are saved first and put back at the end.
 #include "app/homogenize.h"
 
+#include "app/actions.h"
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -384,4 +386,129 @@ void NoteProjectBase(const std::string& base) { ProjectBase() = base; }
 
 std::string HomogenizationCsvBesideProject() {
     return ProjectBase().empty() ? std::string() : ProjectBase() + "_homogenization.csv";
+}
+
+namespace {
+
+// Running mean and sum of squared deviations (Welford), one per column.
+struct RunningStats {
+    std::vector<double> mean, m2;
+    long count = 0;
+    void Add(const std::vector<double>& row) {
+        if (mean.empty()) mean.assign(row.size(), 0.0), m2.assign(row.size(), 0.0);
+        ++count;
+        for (size_t k = 0; k < row.size(); ++k) {
+            const double d = row[k] - mean[k];
+            mean[k] += d / count;
+            m2[k] += d * (row[k] - mean[k]);
+        }
+    }
+};
+
+std::string SeriesHeader(int n) {
+    std::string h = "seed,fraction";
+    for (const char* which : {"kin", "sta"})
+        for (int a = 0; a < n; ++a)
+            for (int b = a; b < n; ++b) h += std::string(",") + which + "_" + std::to_string(a + 1) + std::to_string(b + 1);
+    return h + ",E_kin,nu_kin,E_sta,nu_sta\n";
+}
+
+// Fraction of the finest level's elements outside material 0.
+double InclusionFraction(const MGBlock& f) {
+    const long count = static_cast<long>(f.nex) * f.ney * (LevelDim(f) == 3 ? f.nez : 1);
+    long in = 0;
+    for (long e = 0; e < count; ++e) in += f.EModulInt[e] != 0;
+    return static_cast<double>(in) / count;
+}
+
+std::string CsvRow(const char* label, const std::vector<double>& values) {
+    std::string line = label;
+    for (double v : values) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, ",%.9g", v);
+        line += buf;
+    }
+    return line + "\n";
+}
+
+}  // namespace
+
+int SeriesAction(long count, long seed, const std::string& csvPath) {
+    if (RefuseWhileSolving("Series")) return 0;
+    if (count < 1 || seed < 0 || seed + count - 1 > 2147483647L) {
+        Say("Series refused: N must be at least 1 and the seeds SEED .. SEED+N-1 whole numbers from 0 to "
+            "2147483647. Nothing was changed.");
+        return 0;
+    }
+    SolveBlock* sb = GetSolveBlock();
+    if (!sb || sb->MeshFlag != 1 || !sb->Levels || sb->NumLevels < 1) {
+        Say("Series refused: there is no mesh yet; press OK in the mesh window first. Nothing was changed.");
+        return 0;
+    }
+    MesoWinStruct* meso = GetAllWinStruct()->Meso;
+    const int userSeed = meso->Seed;
+    bool failed = false;
+    std::string error;
+    const WriteResult w = WriteFileReplacing(
+        csvPath,
+        [&](std::FILE* fp) {
+            RunningStats stats;
+            int n = 0;
+            for (long k = 0; k < count; ++k) {
+                const long s = seed + k;
+                char label[64];
+                std::snprintf(label, sizeof label, "Series %ld/%ld seed %ld", k + 1, count, s);
+                std::printf("%s: generating\n", label);
+                std::fflush(stdout);
+                // 1. The specimen of this seed.
+                meso->Seed = static_cast<int>(s);
+                const int made = MesoWinGenerate();
+                meso->Seed = userSeed;
+                HomogenizationResult r;
+                if (!made || !HomogenizeRun(&r, label)) {
+                    failed = true;
+                    return false;
+                }
+                // 2. Its line.
+                n = r.n;
+                if (k == 0 && std::fputs(SeriesHeader(n).c_str(), fp) == EOF) return false;
+                std::vector<double> row;
+                row.push_back(InclusionFraction(sb->Levels[sb->NumLevels - 1]));
+                for (const double* C : {r.kinematic, r.statics})
+                    for (int a = 0; a < n; ++a)
+                        for (int b = a; b < n; ++b) row.push_back(C[a * n + b]);
+                for (const double* C : {r.kinematic, r.statics}) {
+                    const IsotropicPart p = IsotropicPartOf(n, C);
+                    row.push_back(p.E);
+                    row.push_back(p.nu);
+                }
+                stats.Add(row);
+                const std::string line = CsvRow(std::to_string(s).c_str(), row);
+                std::printf("%s: fraction %.6g, E kinematic %.6g static %.6g\n", label, row[0],
+                            row[row.size() - 4], row[row.size() - 2]);
+                std::fflush(stdout);
+                if (std::fputs(line.c_str(), fp) == EOF) return false;
+            }
+            // 3. Mean and sample standard deviation of every column.
+            std::vector<double> sd(stats.m2.size());
+            for (size_t c = 0; c < sd.size(); ++c)
+                sd[c] = stats.count > 1 ? std::sqrt(stats.m2[c] / (stats.count - 1)) : 0.0;
+            return std::fputs(CsvRow("mean", stats.mean).c_str(), fp) != EOF &&
+                   std::fputs(CsvRow("std", sd).c_str(), fp) != EOF;
+        },
+        &error);
+    meso->Seed = userSeed;
+    if (w == WriteResult::kOk) {
+        Say("Series of " + std::to_string(count) + " specimens written to " + csvPath);
+        return 1;
+    }
+    if (failed) {
+        // The line of the generation or homogenization that ended it stands as printed.
+        const std::string why = LastSaid();
+        Say("Series ended early: " + why + " No CSV was written; an older " + csvPath + " is unchanged.");
+    } else {
+        Say(csvPath + ": cannot write the series" + (error.empty() ? "" : " (" + error + ")") +
+            "; an older file of that name is unchanged.");
+    }
+    return 0;
 }

@@ -31,3 +31,14 @@ const HomogenizationResult* LastHomogenization();
 // beside them; "" while the project has never been saved or opened.
 void NoteProjectBase(const std::string& base);
 std::string HomogenizationCsvBesideProject();
+
+// The runner's "series N SEED FILE.csv": N specimens on the present grid, generated with
+// the mesostructure record's settings and the seeds SEED .. SEED+N-1, each homogenized.
+// FILE.csv gets the header, one line per specimen (seed, volume fraction of the elements
+// outside material 0, the kinematic and static matrices' upper triangles row by row, E and
+// nu of the isotropic part of each), then a "mean" and a "std" line (sample standard
+// deviation; 0 for one specimen). The lines are written as they come and the file
+// replaces an older one only when every specimen is done: a refused, failed or stopped
+// series leaves an older file intact. Nothing is kept per specimen, so memory does not
+// grow with N. The model holds the last specimen afterwards; the record's seed is as before.
+int SeriesAction(long count, long seed, const std::string& csvPath);

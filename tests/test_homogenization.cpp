@@ -411,3 +411,54 @@ TEST_F(Homogenization, HoleInsideGivesNoReussBound) {
     SymmetricEigenvalues(n, r.statics, ev);
     EXPECT_GT(ev[0], 0.0);
 }
+
+// A series: one line per seed, the same line for a seed whichever series runs it (so
+// series spread over processes merge line by line), mean and standard deviation closing
+// the file, and a stopped series that keeps an older file.
+TEST_F(Homogenization, SeriesLinesRepeatPerSeedAndCloseWithMeanAndDeviation) {
+    std::string out;
+    ASSERT_EQ(0, Run("Geom.Length = 100\nGeom.Height = 100\nMesh.MinDof = 1000\nmesh\n"
+                     "Meso.E_Inclusion = 70000\nMeso.VolFraction = 0.3\nMeso.Seed = 99\n"
+                     "Solve.SolverMethod = 7\nSolve.RelEuclidTol = 1e-8\nGraphic.Frames = 1\n"
+                     "series 2 5 two.csv\nseries 1 6 one.csv\n",
+                     &out))
+        << out;
+    EXPECT_EQ(GetAllWinStruct()->Meso->Seed, 99);
+    auto rows = [](const std::string& text) {
+        std::vector<std::vector<std::string>> r;
+        std::istringstream lines(text);
+        std::string line, cell;
+        while (std::getline(lines, line)) {
+            r.emplace_back();
+            std::istringstream cells(line);
+            while (std::getline(cells, cell, ',')) r.back().push_back(cell);
+        }
+        return r;
+    };
+    const std::string twoText = ReadText("two.csv");
+    const auto two = rows(twoText), one = rows(ReadText("one.csv"));
+    ASSERT_EQ(two.size(), 5u) << twoText;
+    ASSERT_EQ(one.size(), 4u);
+    ASSERT_EQ(two[0].size(), 2u + 2u * 6u + 4u);
+    EXPECT_EQ(two[0][0], "seed");
+    EXPECT_EQ(two[0][2], "kin_11");
+    EXPECT_EQ(two[0].back(), "nu_sta");
+    EXPECT_EQ(two[1][0], "5");
+    EXPECT_EQ(two[2], one[1]);  // seed 6 alone gives the line it gave in the series
+    EXPECT_NE(two[1], two[2]);
+    EXPECT_EQ(two[3][0], "mean");
+    EXPECT_EQ(two[4][0], "std");
+    for (size_t c = 1; c < two[0].size(); ++c) {
+        const double a = std::stod(two[1][c]), b = std::stod(two[2][c]);
+        EXPECT_NEAR(std::stod(two[3][c]), 0.5 * (a + b), 1e-8 * (std::fabs(a) + std::fabs(b)) + 1e-12) << c;
+        EXPECT_NEAR(std::stod(two[4][c]), std::fabs(a - b) / std::sqrt(2.0), 1e-7 * (std::fabs(a) + std::fabs(b)) + 1e-12)
+            << c;
+    }
+    EXPECT_EQ(one[3][1], "0");  // one specimen: no deviation
+
+    // Stopped in the first specimen: the older file stays as it was.
+    EXPECT_EQ(1, Run("stop after 2\nseries 2 5 two.csv\n", &out));
+    EXPECT_NE(out.find("Series ended early: Series 1/2 seed 5 stopped in case 1 of 6"), std::string::npos) << out;
+    EXPECT_EQ(ReadText("two.csv"), twoText);
+    Run("stop after 0\n");
+}
