@@ -5,12 +5,14 @@
 // (bulk = C_iijj / d^2, shear from C_ijij), and the reported text.
 #include "post/homogenization.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
 
 #include "core/parallel.h"
 #include "core/solve_block.h"
+#include "loads/rigid_modes.h"
 
 namespace {
 
@@ -70,38 +72,12 @@ bool InvertMatrix(int n, const double* A, double* inverse) {
 }
 
 void SymmetricEigenvalues(int n, const double* A, double* values) {
-    // Cyclic Jacobi rotations on the symmetric part until the off-diagonal part vanishes.
-    double S[kMaxVoigt][kMaxVoigt];
+    double S[6][6], V[6][6];
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c) S[r][c] = 0.5 * (A[r * n + c] + A[c * n + r]);
-    for (int sweep = 0; sweep < 100; ++sweep) {
-        double off = 0.0, diag = 0.0;
-        for (int r = 0; r < n; ++r) {
-            diag += S[r][r] * S[r][r];
-            for (int c = r + 1; c < n; ++c) off += S[r][c] * S[r][c];
-        }
-        if (off <= 1e-32 * diag || off == 0.0) break;
-        for (int p = 0; p < n; ++p)
-            for (int q = p + 1; q < n; ++q) {
-                if (S[p][q] == 0.0) continue;
-                const double theta = (S[q][q] - S[p][p]) / (2.0 * S[p][q]);
-                const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
-                const double c = 1.0 / std::sqrt(t * t + 1.0), s = t * c;
-                for (int k = 0; k < n; ++k) {
-                    const double kp = S[k][p], kq = S[k][q];
-                    S[k][p] = c * kp - s * kq;
-                    S[k][q] = s * kp + c * kq;
-                }
-                for (int k = 0; k < n; ++k) {
-                    const double pk = S[p][k], qk = S[q][k];
-                    S[p][k] = c * pk - s * qk;
-                    S[q][k] = s * pk + c * qk;
-                }
-            }
-    }
+    JacobiEigen(n, S, V);
     for (int k = 0; k < n; ++k) values[k] = S[k][k];
-    for (int a = 1; a < n; ++a)
-        for (int b = a; b > 0 && values[b] < values[b - 1]; --b) std::swap(values[b], values[b - 1]);
+    std::sort(values, values + n);
 }
 
 double SpecimenVolume(const MGBlock& lv) {
