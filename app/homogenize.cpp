@@ -192,7 +192,7 @@ int HomogenizeRun(HomogenizationResult* out, const std::string& label) {
     const int n = VoigtCount(f);
     const size_t nd = static_cast<size_t>(f.NumDof);
 
-    // 1. Element matrices of the grid's own dimension, room for the 2n solutions and a
+    // 1. Element matrices of the grid's own dimension, room for the n kinematic solutions and a
     //    copy of what the run overwrites.
     if (!BuildStiffnessMatricesFor(sb->Materials, sb->NumMaterials, f)) {
         Say("Homogenize failed: there is not enough memory for the element matrices. Nothing was changed.");
@@ -201,7 +201,7 @@ int HomogenizeRun(HomogenizationResult* out, const std::string& label) {
     std::vector<double> solution, work;
     SavedState saved;
     try {
-        solution.resize(2 * n * nd);
+        solution.resize(n * nd);
         work.resize(2 * nd);
     } catch (const std::bad_alloc&) {
         Say("Homogenize refused: not enough memory for the solutions of the cases. Nothing was changed.");
@@ -238,6 +238,7 @@ int HomogenizeRun(HomogenizationResult* out, const std::string& label) {
     double* F = work.data();
     double* g = work.data() + nd;
     double kinematicCompliance[kMaxVoigt * kMaxVoigt];
+    double S[kMaxVoigt * kMaxVoigt];  // apparent compliance, column by column
     bool haveStart = false;
     int failedCase = -1;
     bool stopped = false;
@@ -311,24 +312,23 @@ int HomogenizeRun(HomogenizationResult* out, const std::string& label) {
             failedCase = c;
             break;
         }
-        std::copy(f.U, f.U + nd, solution.begin() + static_cast<long>(c * nd));
+        if (kinematic) {
+            std::copy(f.U, f.U + nd, solution.begin() + static_cast<long>(c * nd));
+            continue;
+        }
+        // c. Static: S(a, m) = f_a . u_m / V; the solution itself is not kept.
+        for (int a = 0; a < n; ++a) {
+            double load[kMaxVoigt] = {};
+            load[a] = 1.0;
+            UniformTractionForces(f, load, g);
+            S[a * n + m] = DofDot(f, g, f.U) / V;
+        }
     }
     SetStatusPrefix("");
     std::fflush(stdout);
 
-    // 4. The static matrix from the solutions, before the user's state comes back.
+    // 4. The static stiffness and the bounds, before the user's state comes back.
     if (failedCase < 0) {
-        double S[kMaxVoigt * kMaxVoigt];
-        for (int m = 0; m < n; ++m) {
-            // S(a, m) = f_a . u_m / V.
-            double* vm = solution.data() + (n + m) * nd;
-            for (int a = 0; a < n; ++a) {
-                double unit[kMaxVoigt] = {};
-                unit[a] = 1.0;
-                UniformTractionForces(f, unit, g);
-                S[a * n + m] = DofDot(f, g, vm) / V;
-            }
-        }
         if (!InvertMatrix(n, S, r.statics)) failedCase = 2 * n;
         r.hasReuss = ElementBounds(f, sb->Materials, r.voigt, r.reuss);
         r.hasTwoPhase = HashinShtrikman(f, sb->Materials, &r.twoPhase);
