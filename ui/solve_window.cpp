@@ -63,10 +63,6 @@ MyInputSolveWindowUI::MyInputSolveWindowUI() {
         OkButton->callback(cb_OK, this);
     }
     {
-        HomogenizeButton = PlasticButton(340, 465, 100, 20, "Homogenize", 0);
-        HomogenizeButton->callback(cb_Homogenize, this);
-    }
-    {
         CancelButton = PlasticButton(50, 460, 60, 20, "Cancel", 0);
         CancelButton->callback(cb_Cancel, this);
     }
@@ -158,6 +154,11 @@ MyInputSolveWindowUI::MyInputSolveWindowUI() {
         CheckTime = new Fl_Value_Input(140, 510, 80, 20, "Check Time");
         CheckTime->value(10000);
         CheckTime->deactivate();
+    }
+    // Beyond the layout table, after its widgets: the homogenization beside OK.
+    {
+        HomogenizeButton = PlasticButton(340, 465, 100, 20, "Homogenize", 0);
+        HomogenizeButton->callback(cb_Homogenize, this);
     }
     InputSolveWindow->end();
 }
