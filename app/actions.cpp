@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/history.h"
+#include "app/homogenize.h"
 #include "core/report.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
@@ -236,6 +237,7 @@ int FileWinAction(int save, int geometry, int loads, int results, const char* ba
         ModelChanged();
     }
     if (failed) SetProjectFileError(firstError);
+    else if ((save == kFileWinSave || save == kFileWinOpen) && (geometry || loads || results)) NoteProjectBase(name);
     return failed;
 }
 

@@ -16,6 +16,7 @@
 
 #include "app/actions.h"
 #include "app/export_actions.h"
+#include "app/homogenize.h"
 #include "app/startup.h"
 #include "app/view_actions.h"
 #include "core/report.h"
@@ -358,6 +359,14 @@ void Execute(const std::string& line, std::map<std::string, Field>& fields) {
     } else if (c == "solve") {
         expect(1);
         SolveCommand();
+    } else if (c == "homogenize") {
+        expect(2);
+        Require(HomogenizeAction(w[1]), "the homogenization did not finish");
+    } else if (c == "series") {
+        expect(4);
+        const long count = ParseWhole(w[1], 1, 2000000000, "the number of specimens");
+        const long seed = ParseWhole(w[2], 0, 2147483647L, "the first seed");
+        Require(SeriesAction(count, seed, w[3]), "the series did not finish");
     } else if (c == "stop" && w.size() == 3 && w[1] == "after") {
         g_stopAfter = ParseCount(w[2], "the number of control calls");
     } else if (c == "save" && w.size() == 3 && w[1] == "history" && w[2] != "geometry" && w[2] != "loads" &&

@@ -171,13 +171,7 @@ int SolverMainLoop() {
     if (solid || sw->ContinueFlag == 0) LevelClearDisplacements(*f);
 
     // 5. Switches and tolerances of this solve.
-    sb->EuclidNormFlag = sw->EuclidNormFlag;
-    sb->RelEuclidFlag = sw->RelEuclidFlag;
-    sb->RelEnergyFlag = sw->RelEnergyFlag;
-    sb->ErrorTol[0] = sw->EuclidNormTol;
-    sb->ErrorTol[1] = sw->RelEuclidTol;
-    sb->ErrorTol[2] = sw->RelEnergyTol;
-    sb->PreCondType = sw->PreCondType;
+    CopySolveSwitches(sb, *sw);
     HistoryStart(*sb);
 
     // 6. The hierarchy.
@@ -207,6 +201,25 @@ int SolverMainLoop() {
     ResetCoarseSolve();
 
     // 9. The chosen solver.
+    RunSolverMethod(sb, sw);
+    std::fflush(stdout);
+    return 1;
+}
+
+void CopySolveSwitches(SolveBlock* sb, const SolveWinStruct& sw) {
+    sb->EuclidNormFlag = sw.EuclidNormFlag;
+    sb->RelEuclidFlag = sw.RelEuclidFlag;
+    sb->RelEnergyFlag = sw.RelEnergyFlag;
+    sb->ErrorTol[0] = sw.EuclidNormTol;
+    sb->ErrorTol[1] = sw.RelEuclidTol;
+    sb->ErrorTol[2] = sw.RelEnergyTol;
+    sb->PreCondType = sw.PreCondType;
+}
+
+void RunSolverMethod(SolveBlock* sb, SolveWinStruct* sw) {
+    const int L = sb->NumLevels;
+    MGBlock* levels = sb->Levels;
+    MGBlock* f = &levels[L - 1];
     switch (sw->SolverMethod) {
         case kSolverCG:
             CGSolver2and3d(sb, f);
@@ -223,6 +236,4 @@ int SolverMainLoop() {
         default:
             break;
     }
-    std::fflush(stdout);
-    return 1;
 }

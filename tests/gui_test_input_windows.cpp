@@ -281,7 +281,9 @@ TEST_F(InputWindows, SolverLayoutAndMenus) {
                  {s->RelEuclidTol, nullptr, 230, 232, 140, 20, 1e-06, true},
                  {s->SSOR, "SSOR", 420, 65, 20, 20, 0, false},
                  {s->CheckTime, "Check Time", 140, 510, 80, 20, 10000, false},
-                 {s->HistoryPlot, "History plot", 20, 355, 20, 30, 0, true}});
+                 {s->HistoryPlot, "History plot", 20, 355, 20, 30, 0, true},
+                 // Added beyond the window's original table: the homogenization beside OK.
+                 {s->HomogenizeButton, "Homogenize", 340, 465, 100, 20, 0, true, 0, kPlastic}});
     // The accent of the smoothed-modulus label is one ISO 8859-1 byte.
     EXPECT_EQ(std::strlen(s->YMsmooth->label()), std::strlen("with smoothed Young s Modulus"));
     EXPECT_TRUE(s->YMsmooth->align() & FL_ALIGN_WRAP);

@@ -90,6 +90,7 @@ public:
     Fl_Button* OkButton;                 // "OK"
     Fl_Button* CancelButton;             // "Cancel"
     Fl_Button* CreateButton;             // "Create"
+    Fl_Button* HomogenizeButton;         // "Homogenize", beside "OK"
 
     static Fl_Menu_Item menu_SolverMethod[];
     static Fl_Menu_Item menu_PreCondType[];
@@ -101,6 +102,7 @@ private:
     static void cb_Create(Fl_Widget*, void* v);
     static void cb_HistoryPlot(Fl_Widget*, void* v);
     static void cb_CycleSettings(Fl_Widget*, void* v);
+    static void cb_Homogenize(Fl_Widget*, void* v);
     void OnOK();
     void OnCancel();
     void OnCreate();

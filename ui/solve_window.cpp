@@ -162,6 +162,11 @@ MyInputSolveWindowUI::MyInputSolveWindowUI() {
         HistoryPlot->align(FL_ALIGN_RIGHT);
         HistoryPlot->callback(cb_HistoryPlot, this);
     }
+    // Beyond the layout table, after its widgets: the homogenization beside OK.
+    {
+        HomogenizeButton = PlasticButton(340, 465, 100, 20, "Homogenize", 0);
+        HomogenizeButton->callback(cb_Homogenize, this);
+    }
     InputSolveWindow->end();
 }
 
