@@ -68,6 +68,11 @@ int GrowMesoPixBitmap(MesoPixTmp* tmp, long long cells);
 // for the grains.
 void SayNoGrid(const char* action);
 void SayGrainsOutOfMemory();
+// Before "No Solution": the fraction of the specimen the first `placed` grains of the
+// sorted table (their areas/volumes in areas) had filled when the random placement
+// jammed, and the dense placement as the way past it. Printed only: the refusal line a
+// runner reports stays the generator's own.
+void SayJammedAt(const int* areas, int placed, long long npix, double asked);
 
 // The grain table of n grains (start, count, fill flag, area; column-major) sorted by
 // decreasing area. Returns 1, or 0 when the memory is not there.

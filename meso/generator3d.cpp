@@ -328,6 +328,7 @@ int MesoPixMainLoop3d(SolveBlock* sb, const MesoWinStruct& in, int* done) {
             else if (fits) break;
         }
         if (!placed) {
+            SayJammedAt(table + 3 * n, k, npix, in.VolFraction);
             std::printf("\nNo Solution - Number of trials:%lld\n", trials);
             std::fflush(stdout);
             SayF("Generate: no place found for grain %i of %i; nothing was changed.\n", k + 1, n);
