@@ -5,7 +5,9 @@
 // phase along x, y (and z): S(r) = share of voxel pairs r apart that are both grain;
 // a lattice or a preferred direction would show as S differing between the axes.
 //
-// bench_dense [--solid N FRACTION...] [--plane N MIN MAX FRACTION...]
+// BENCH_COMPACTNESS=c sets the "compact" slider of the dense runs; BENCH_MIN, BENCH_MAX the
+// grain sizes of --solid.
+// bench_dense [--random] [--solid N FRACTION...] [--plane N MIN MAX FRACTION...]
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include "core/win_records.h"
 #include "meso/dense_placement.h"
 #include "meso/generator.h"
+#include "meso/generator3d.h"
 #include "meso/materials.h"
 
 namespace {
@@ -70,6 +73,38 @@ double TwoPoint(const std::vector<int>& mat, int n, int nz, int axis, int r) {
     return static_cast<double>(both) / static_cast<double>(pairs);
 }
 
+// The random placement on the same specimen: where it jammed (its extra line), or the
+// fraction it placed in full.
+void RunRandom(int n, bool solid, double minSize, double maxSize, double fraction, unsigned seed) {
+    Box box(n, solid);
+    MesoWinStruct in = DefaultMesoWinStruct();
+    in.MinSize = minSize;
+    in.MaxSize = maxSize;
+    in.VolFraction = fraction;
+    SeedMesoRandom(seed);
+    std::fflush(stdout);
+    FILE* log = std::tmpfile();
+    const int saved = dup(STDOUT_FILENO);
+    dup2(fileno(log), STDOUT_FILENO);
+    int done = 0;
+    const double c0 = ProcessSeconds();
+    MesoPixMainLoop(&box.sb, in, &done);
+    const double c1 = ProcessSeconds();
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::rewind(log);
+    char line[512];
+    double jam = -1.0;
+    while (std::fgets(line, sizeof line, log)) std::sscanf(line, "Jammed at a grain fraction of %lf", &jam);
+    std::fclose(log);
+    std::printf("%s %d%s, sizes %g-%g, asked %.2f, seed %u, random placement: %.2f s processor time, %s", solid ? "solid" : "plane",
+                n, solid ? "^3" : "^2", minSize, maxSize, fraction, seed, c1 - c0, done ? "placed in full" : "jammed at ");
+    if (!done) std::printf("%.4f", jam);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
 void Run(int n, bool solid, double minSize, double maxSize, double fraction, unsigned seed, bool correlation) {
     Box box(n, solid);
     MesoWinStruct in = DefaultMesoWinStruct();
@@ -77,6 +112,7 @@ void Run(int n, bool solid, double minSize, double maxSize, double fraction, uns
     in.MaxSize = maxSize;
     in.VolFraction = fraction;
     in.Placement = kPlacementDense;
+    if (const char* c = std::getenv("BENCH_COMPACTNESS")) in.Compactness = std::atof(c);
     SeedMesoRandom(seed);
     std::fflush(stdout);
     const int saved = dup(STDOUT_FILENO);
@@ -103,7 +139,14 @@ void Run(int n, bool solid, double minSize, double maxSize, double fraction, uns
     std::fflush(stdout);
     if (!correlation) return;
     const int nz = solid ? n : 1;
-    std::printf("  two-point correlation S(r), x / y%s:", solid ? " / z" : "");
+    // The fibres (along z and y) are not grains: they leave the phase.
+    if (solid) {
+        std::vector<int> fibre(box.mat.size(), 0);
+        MesoFibres3d(fibre.data(), n, n, n);
+        for (size_t v = 0; v < fibre.size(); ++v)
+            if (fibre[v]) box.mat[v] = 0;
+    }
+    std::printf("  two-point correlation S(r) of the grain phase (fibres left out), x / y%s:", solid ? " / z" : "");
     for (int r : {1, 2, 4, 8, 12, 16, 24, 32}) {
         std::printf("  r %d: %.4f / %.4f", r, TwoPoint(box.mat, n, nz, 0, r), TwoPoint(box.mat, n, nz, 1, r));
         if (solid) std::printf(" / %.4f", TwoPoint(box.mat, n, nz, 2, r));
@@ -118,20 +161,29 @@ int main(int argc, char** argv) {
     InitRecordsWithoutWindows();
     std::vector<std::string> a(argv + 1, argv + argc);
     if (a.empty()) {
-        Run(128, true, 8, 32, 0.50, 1, true);
+        for (unsigned seed : {1u, 2u, 3u}) Run(128, true, 8, 32, 0.50, seed, seed == 1);
         Run(128, true, 8, 32, 0.70, 1, false);
-        Run(1024, false, 2, 8, 0.70, 1, true);
+        for (unsigned seed : {1u, 2u, 3u}) Run(1024, false, 2, 8, 0.70, seed, seed == 1);
+        Run(1024, false, 2, 8, 0.80, 1, false);
         Run(1024, false, 8, 32, 0.70, 1, false);
         return 0;
     }
+    if (a[0] == "--random") {
+        RunRandom(128, true, 8, 32, 0.40, 1);
+        RunRandom(1024, false, 2, 8, 0.70, 1);
+        return 0;
+    }
     if (a[0] == "--solid" && a.size() >= 3) {
-        for (size_t i = 2; i < a.size(); ++i) Run(std::atoi(a[1].c_str()), true, a.size() > 3 && getenv("DMIN") ? atof(getenv("DMIN")) : 8, getenv("DMAX") ? atof(getenv("DMAX")) : 32, std::atof(a[i].c_str()), 1, false);
+        const double dmin = std::getenv("BENCH_MIN") ? std::atof(std::getenv("BENCH_MIN")) : 8.0;
+        const double dmax = std::getenv("BENCH_MAX") ? std::atof(std::getenv("BENCH_MAX")) : 32.0;
+        for (size_t i = 2; i < a.size(); ++i)
+            Run(std::atoi(a[1].c_str()), true, dmin, dmax, std::atof(a[i].c_str()), 1, false);
     } else if (a[0] == "--plane" && a.size() >= 5) {
         for (size_t i = 4; i < a.size(); ++i)
             Run(std::atoi(a[1].c_str()), false, std::atof(a[2].c_str()), std::atof(a[3].c_str()),
                 std::atof(a[i].c_str()), 1, false);
     } else {
-        std::fprintf(stderr, "bench_dense [--solid N FRACTION...] [--plane N MIN MAX FRACTION...]\n");
+        std::fprintf(stderr, "bench_dense [--random] [--solid N FRACTION...] [--plane N MIN MAX FRACTION...]\n");
         return 1;
     }
     return 0;

@@ -21,8 +21,8 @@ struct MesoWinStruct {
     double MinSize;         // smallest aggregate size
     double MaxSize;         // largest aggregate size
     double VolFraction;     // aggregate area/volume fraction
-    int FullerFlag;         // printed only
-    double FullerExponent;  // printed only
+    int FullerFlag;         // dense placement: sizes follow the Fuller curve (the random one ignores it)
+    double FullerExponent;  // exponent of that curve, positive
     double Smoothness;      // grain shape, 0..1
     double Compactness;     // grain shape, 0..1
     double Roughness;       // grain shape, 0..1
