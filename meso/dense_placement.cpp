@@ -227,9 +227,11 @@ void UpdateDistance(const Shape& s, long long p, int r, const Grid& g, int* D, s
         }
 }
 
-void OutOfMemory(MesoPixTmp tmp) {
+// Frees the temporaries and says so; returns the generator's 1.
+int OutOfMemory(MesoPixTmp tmp) {
     FreeMesoPixTmp(tmp);
     SayGrainsOutOfMemory();
+    return 1;
 }
 
 }  // namespace
@@ -353,7 +355,7 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
     for (;;) {
         int cls = 0;
         if (curve.fuller ? !fuller.Next(&cls) : drawnSum >= target) break;
-        if (!GrowMesoPixGrains(&tmp, static_cast<long long>(n) + 2)) return OutOfMemory(tmp), 1;
+        if (!GrowMesoPixGrains(&tmp, static_cast<long long>(n) + 2)) return OutOfMemory(tmp);
         if (solid) GenerateOneInclusion3d(Rmax, Rmin, &agg);
         else GenerateOneInclusion(Rmax, Rmin, &agg);
         if (curve.fuller) {
@@ -364,7 +366,7 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
         }
         const int ok = solid ? BitmapInclEdge3d(la, lb, lc, &agg, nex, ney, nez, &tmp, n)
                              : BitmapInclEdge(la, lb, &agg, nex, ney, &tmp, n);
-        if (!ok) return OutOfMemory(tmp), 1;
+        if (!ok) return OutOfMemory(tmp);
         tmp.ContourStart[n + 1] = tmp.ContourStart[n] + tmp.ContourCount[n] + 1;
         drawnSum += tmp.GrainArea[n];
         fuller.Add(tmp.GrainArea[n]);
@@ -375,7 +377,7 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
     std::printf("SORTING!\n");
     std::printf("AREA %g\n", static_cast<double>(drawnSum) / static_cast<double>(npix));
     std::fflush(stdout);
-    if (!BuildSortedGrainTable(&tmp, n, npix)) return OutOfMemory(tmp), 1;
+    if (!BuildSortedGrainTable(&tmp, n, npix)) return OutOfMemory(tmp);
     const int* table = tmp.GrainTable;
 
     // 3. Faces (and fibres) occupied, the distance field, every grain's reach2 and the
@@ -497,7 +499,7 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
             else ++misses;
         }
     } catch (const std::bad_alloc&) {
-        return OutOfMemory(tmp), 1;
+        return OutOfMemory(tmp);
     }
     std::vector<int>().swap(field);
     std::vector<int>().swap(list);
@@ -534,11 +536,11 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
     if (solid) {
         int maxNum = 0;
         for (long long c = 0; c < npix; ++c) maxNum = std::max(maxNum, work[c]);
-        if (maxNum == INT_MAX) return OutOfMemory(tmp), 1;
+        if (maxNum == INT_MAX) return OutOfMemory(tmp);
         count = maxNum >= 3 ? maxNum + 1 : 3;
     }
     MaterialBlock* mats = nullptr;
-    if (!InitMaterialBlock(count, &mats)) return OutOfMemory(tmp), 1;
+    if (!InitMaterialBlock(count, &mats)) return OutOfMemory(tmp);
     const int oldCount = sb->Materials ? sb->NumMaterials : 0;
     if (oldCount > 0) CopyMaterialBlock(std::min(oldCount, count), mats, sb->Materials);
     if (!add) {
