@@ -472,20 +472,19 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
         }
 
         // 6. Grains left out are made up for with grains of the smallest sizes (the
-        //    smallest class of the curve, or the written law), placed as they are drawn,
-        //    until the fraction is reached or kMisses of them in a row find no place.
+        //    smallest of the grading's 24 classes, with or without the Fuller curve),
+        //    placed as they are drawn, until the fraction is reached or kMisses of them
+        //    in a row find no place.
         constexpr int kMisses = 40;
         for (int misses = 0; placedSum < target && misses < kMisses; ++topUp) {
             const int g = n + topUp;
             if (!GrowMesoPixGrains(&tmp, static_cast<long long>(g) + 2)) throw std::bad_alloc();
             if (solid) GenerateOneInclusion3d(Rmax, Rmin, &agg);
             else GenerateOneInclusion(Rmax, Rmin, &agg);
-            if (curve.fuller) {
-                const double scale = fuller.Size(0, MesoRandom()) / 2.0 / agg.AxisA;
-                agg.AxisA *= scale;
-                agg.AxisB *= scale;
-                agg.AxisC *= scale;
-            }
+            const double scale = fuller.Size(0, MesoRandom()) / 2.0 / agg.AxisA;
+            agg.AxisA *= scale;
+            agg.AxisB *= scale;
+            agg.AxisC *= scale;
             const int ok = solid ? BitmapInclEdge3d(la, lb, lc, &agg, nex, ney, nez, &tmp, g)
                                  : BitmapInclEdge(la, lb, &agg, nex, ney, &tmp, g);
             if (!ok) throw std::bad_alloc();
