@@ -183,6 +183,14 @@ std::map<std::string, Field> FieldTable() {
         {"Meso.MatNumBegin", whole(&me->MatNumBegin, 0, kNoLimit)},
         {"Meso.MaterialNumEnd", whole(&me->MaterialNumEnd, 0, kNoLimit)},
         {"Meso.Seed", whole(&me->Seed, kNoSeed, 2147483647L)},
+        {"Meso.Placement", Field{[me](const std::string& t, const std::string& n) {
+             if (t == "random") me->Placement = kPlacementRandom;
+             else if (t == "dense") me->Placement = kPlacementDense;
+             else throw ScriptError(n + " is random or dense, not '" + t + "'");
+         }}},
+        {"Meso.ITZThickness", whole(&me->ITZThickness, 0, 10000)},
+        {"Meso.E_ITZ", real(&me->E_ITZ, kModulus)},
+        {"Meso.Mu_ITZ", real(&me->Mu_ITZ, kPoisson)},
         {"Solve.SolverMethod", Field{[s](const std::string& t, const std::string& n) {
              const long code = ParseWhole(t, 0, 10, n);
              if (code != kSolverCG && code != kSolverGS && code != kSolverMGCycle && code != kSolverMGCG)

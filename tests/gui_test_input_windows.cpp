@@ -395,7 +395,11 @@ TEST_F(InputWindows, MesoLayout) {
                  {m->ElemNumZ, "x ", 268, 543, 55, 20, kNoValue, false},
                  {m->InvisibleButton, "Invisible", 275, 390, 60, 15, 0, true, 255, kPlastic},
                  {m->VisibleButton, "Visible", 275, 370, 60, 15, 0, true, 3, kPlastic},
-                 {m->Seed, "Seed", 290, 296, 60, 20, kNoValue, true}});
+                 {m->Seed, "Seed", 290, 296, 60, 20, kNoValue, true},
+                 {m->EItz, nullptr, 265, 15, 60, 20, 70000, true},
+                 {m->MuItz, "ITZ", 265, 38, 60, 20, 0.2, true},
+                 {m->Placement, "Placement", 290, 98, 65, 20, kPlacementRandom, true},
+                 {m->ItzThickness, "ITZ voxels", 315, 123, 40, 20, 0, true}});
     EXPECT_STREQ(m->Seed->value(), "");
     EXPECT_EQ(m->InvisibleButton->selection_color(), static_cast<Fl_Color>(55));
     EXPECT_EQ(m->InvisibleButton->labelsize(), 12);
@@ -748,6 +752,27 @@ TEST_F(InputWindows, MesoSeedFieldStoresAndRecovers) {
     r.Seed = kNoSeed;
     RecoverMesoWinData(meso, &r);
     EXPECT_STREQ(meso->Seed->value(), "");
+}
+
+// The placement, the interfacial zone's thickness, modulus and ratio go to the record
+// and come back; a thickness typed as 2.7 is stored as 2 voxels.
+TEST_F(InputWindows, MesoPlacementAndInterfacialZoneStoreAndRecover) {
+    meso->Placement->value(kPlacementDense);
+    meso->ItzThickness->value(2.7);
+    meso->EItz->value(45000);
+    meso->MuItz->value(0.3);
+    MesoWinStruct m = DefaultMesoWinStruct();
+    StoreMesoWinData(meso, &m);
+    EXPECT_EQ(m.Placement, kPlacementDense);
+    EXPECT_EQ(m.ITZThickness, 2);
+    EXPECT_EQ(m.E_ITZ, 45000);
+    EXPECT_EQ(m.Mu_ITZ, 0.3);
+    MesoWinStruct r = DefaultMesoWinStruct();
+    RecoverMesoWinData(meso, &r);
+    EXPECT_EQ(meso->Placement->value(), kPlacementRandom);
+    EXPECT_EQ(meso->ItzThickness->value(), 0);
+    EXPECT_EQ(meso->EItz->value(), r.E_ITZ);
+    EXPECT_EQ(meso->MuItz->value(), r.Mu_ITZ);
 }
 
 TEST_F(InputWindows, MesoReadOutsShowTheFinestLevel) {

@@ -175,6 +175,11 @@ public:
     Fl_Button* InvisibleButton;         // "Invisible"
     Fl_Button* VisibleButton;           // "Visible"
     Fl_Int_Input* Seed;                 // "Seed": empty for none
+    Fl_Value_Input* EItz;               // Young's modulus of the interfacial zone
+    Fl_Value_Input* MuItz;              // "ITZ": its Poisson's ratio
+    Fl_Choice* Placement;               // "Placement": random or dense (menu_Placement)
+    Fl_Value_Input* ItzThickness;       // "ITZ voxels": thickness of the zone, 0 for none
+    static Fl_Menu_Item menu_Placement[];
 
 private:
     static void cb_Generate(Fl_Widget*, void* v);
