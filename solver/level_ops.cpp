@@ -22,7 +22,7 @@ constexpr long kGrain = 1L << 14;
 
 // --- solid kernels ------------------------------------------------------------------
 // The brick-element sweep, restoring force and product, each brick with its own
-// material's 24x24 matrix; trilinear transfers; the exact solve of the coarsest level.
+// material's 24x24 matrix; trilinear transfers.
 
 int SolidRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
     RelaxWatch watch;
@@ -73,9 +73,8 @@ int LevelRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
 }
 
 int LevelSolveCoarsest(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
-    if (!Solid(lv) || sweeps <= 0) return LevelRelax(lv, mats, sweeps, omega);
-    if (SolidCoarseSolve(lv, mats)) return 1;
-    return SolidRelax(lv, mats, sweeps, omega);
+    if (sweeps <= 0 || CoarseSolve(lv, mats)) return 1;
+    return LevelRelax(lv, mats, sweeps, omega);
 }
 
 int LevelResidual(MGBlock& lv, MaterialBlock* mats, double* r) {

@@ -12,10 +12,10 @@ struct MaterialBlock;
 // `sweeps` Gauss-Seidel sweeps on the level's U with relaxation factor omega, against
 // the level's force vector (the BCValues views).
 int LevelRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega);
-// The coarsest level's work in a cycle that has just restricted a residual to it: a plane
-// level is relaxed as by LevelRelax; a solid level is solved exactly (its matrix
-// factorised once while it stays the same), or relaxed as by LevelRelax when it cannot be
-// factorised (one line says why). 0 sweeps: nothing, as for LevelRelax.
+// The coarsest level's work in a cycle that has just restricted a residual to it: solved
+// exactly (its matrix factorised once while it stays the same), or relaxed as by
+// LevelRelax when it cannot be factorised (one line says why). 0 sweeps: nothing, as for
+// LevelRelax.
 int LevelSolveCoarsest(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega);
 // r = f - K u of the level's U into r (NumDof); 0 at prescribed degrees of freedom.
 int LevelResidual(MGBlock& lv, MaterialBlock* mats, double* r);
