@@ -24,8 +24,8 @@ constexpr double kPivotTolerance = 1e-13;
 struct CoarseFactor {
     // What the factor was built from.
     int dim = 0, nnx = 0, nny = 0, nnz = 0;
-    std::vector<double> emodul;   // per brick
-    std::vector<int> material;    // per brick
+    std::vector<double> emodul;   // per element
+    std::vector<int> material;    // per element
     std::vector<int> flags;       // NumDof
     std::vector<double> matrices; // StiffMat of every material in use, by material number
     bool built = false;           // false: nothing remembered
