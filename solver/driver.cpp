@@ -197,7 +197,7 @@ int SolverMainLoop() {
     //    preconditioner levels when there are none.
     TransMatFieldToCoarse(levels, L);
     if (sb->PreCondFlag == 0) InitPreMeshes();
-    // The coarsest solid level is factorised afresh at its first use in this solve.
+    // The coarsest level is factorised afresh at its first use in this solve.
     ResetCoarseSolve();
 
     // 9. The chosen solver.
