@@ -55,6 +55,11 @@ int DataImage() {
         Say("No values of the chosen field on this level: no data image written");
         return 0;
     }
+    if (!DisplayFieldComputed(g->SelectObject, LevelDim(*lv))) {
+        Say(std::string(g->SelectObject) + ": no values are computed for the " +
+            (LevelDim(*lv) == 3 ? "solid" : "plane") + " model: no data image written");
+        return 0;
+    }
     const ValueRange r = LevelValueRange(*lv);
     return WriteBmp(lv->nnx - 1, lv->nny - 1, lv->PostValue0, lv->PostValue1, lv->PostValue2, lv->PostValue3, r.Min,
                     r.Max, g->Palettes[g->ActPalette]);

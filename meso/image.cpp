@@ -18,6 +18,7 @@
 #include "graphics/graphic_block.h"
 #include "grid/grid.h"
 #include "meso/materials.h"
+#include "post/display_fields.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ int ReadBmp() {
     // builds, a plane model.
     if (GetModelDim() != 2) {
         PutGetModelDim(0, 2);
-        HookShowViewChoice(2);
+        ShowViewMenu(2);
     }
 
     // 9. Done.

@@ -238,9 +238,9 @@ TEST(PostMainLoop3d, NodeAndElementFieldsAndNamesWithoutARow) {
         });
     }
     // "Color Index" is showing; names of the solid menu without a computation here,
-    // and "Nothing", leave it.
+    // and "Nothing", leave it (the view draws them as the empty picture).
     const std::vector<double> before(m.lv->PostValues, m.lv->PostValues + 8 * nodes);
-    for (const char* name : {"Mises Stress", "Increment dUx", "Unbalanced Fz", "Eq Strain", "NLEq Strain", "Nothing"}) {
+    for (const char* name : {"Increment dUx", "Unbalanced Fz", "NLEq Strain", "Nothing"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(m.Post(name), "");
         for (int k = 0; k < 8 * nodes; ++k) ASSERT_EQ(m.lv->PostValues[k], before[k]) << k;
