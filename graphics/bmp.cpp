@@ -170,6 +170,7 @@ std::string StoreBmp(const std::string& base, const std::vector<unsigned char>& 
     std::string name;
     if (!bytes.empty()) name = WriteSeriesFile(base, bytes, &why);
     if (name.empty()) Say("Cannot write " + NextFreeName(base) + ": " + why + "; no file written");
+    else Say("Wrote " + name);
     return name;
 }
 
