@@ -94,6 +94,19 @@ private:
     const MGBlock saved_;
 };
 
+// The load code on the finest level (held in slot, saved in f) with its prescribed
+// displacements landing in the scratch vector P instead of the displacements.
+void ApplyLoadsBesideTheDisplacements(int finest, MGBlock& slot, const MGBlock& f) {
+    slot.U = f.P;
+    slot.Ux = Rebased(f.Ux, f.U, slot.U);
+    slot.Uy = Rebased(f.Uy, f.U, slot.U);
+    slot.Uz = Rebased(f.Uz, f.U, slot.U);
+    if (LevelDim(slot) == 3)
+        BCmain3d(finest);
+    else
+        BCmain(finest);
+}
+
 // The rigid motions the present load list leaves free on the finest level, into *free.
 // The load code writes a level's flags, forces and prescribed displacements; here it
 // writes them into a stand-in record for the finest level whose displacements and forces
@@ -116,14 +129,7 @@ bool ProbeFreeRigidMotions(SolveBlock* sb, std::string* free) {
     slot.BCValuesX = Rebased(f.BCValuesX, f.BCValues, slot.BCValues);
     slot.BCValuesY = Rebased(f.BCValuesY, f.BCValues, slot.BCValues);
     slot.BCValuesZ = Rebased(f.BCValuesZ, f.BCValues, slot.BCValues);
-    slot.U = f.P;
-    slot.Ux = Rebased(f.Ux, f.U, slot.U);
-    slot.Uy = Rebased(f.Uy, f.U, slot.U);
-    slot.Uz = Rebased(f.Uz, f.U, slot.U);
-    if (LevelDim(slot) == 3)
-        BCmain3d(finest);
-    else
-        BCmain(finest);
+    ApplyLoadsBesideTheDisplacements(finest, slot, f);
     *free = FreeRigidMotions(slot);
     return true;
 }
@@ -138,15 +144,7 @@ int ApplyBoundaryFlagsForView() {
     MGBlock& slot = sb->Levels[finest];
     if (!slot.P || !slot.BCFlag || !slot.BCValues) return 0;
     RestoreLevel restore(slot);
-    const MGBlock& f = restore.Saved();
-    slot.U = f.P;
-    slot.Ux = Rebased(f.Ux, f.U, slot.U);
-    slot.Uy = Rebased(f.Uy, f.U, slot.U);
-    slot.Uz = Rebased(f.Uz, f.U, slot.U);
-    if (LevelDim(slot) == 3)
-        BCmain3d(finest);
-    else
-        BCmain(finest);
+    ApplyLoadsBesideTheDisplacements(finest, slot, restore.Saved());
     return 1;
 }
 

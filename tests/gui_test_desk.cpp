@@ -114,28 +114,21 @@ protected:
         };
         const std::vector<Row> plane = {{0, 0, 1, 0.0}, {0, 2, 1, -1.0}, {1, 0, 0, 0.0}};
         const std::vector<Row> solid = {{0, 0, 0, 0.0}, {0, 2, 1, 0.0}, {0, 4, 2, 0.0}, {0, 1, 0, 1.0}};
+        const bool solidModel = dim == 3;
+        Fl_Choice* prim = solidModel ? w->PrimFlag3d : w->PrimFlag;
+        Fl_Choice* num = solidModel ? w->NumFlag3d : w->NumFlag;
+        Fl_Choice* phy = solidModel ? w->PhyFlag3d : w->PhyFlag;
+        Fl_Value_Input* value = solidModel ? w->BCVal3d : w->BCVal;
         CaptureStdout([&] {
-            if (dim == 3) {
-                w->DeleteAllButton3d->do_callback();
-                for (const Row& r : solid) {
-                    w->PrimFlag3d->value(r.prim);
-                    w->NumFlag3d->value(r.num);
-                    w->PhyFlag3d->value(r.phy);
-                    w->BCVal3d->value(r.value);
-                    w->AddButton3d->do_callback();
-                }
-                w->OkButton3d->do_callback();
-            } else {
-                w->DeleteAllButton->do_callback();
-                for (const Row& r : plane) {
-                    w->PrimFlag->value(r.prim);
-                    w->NumFlag->value(r.num);
-                    w->PhyFlag->value(r.phy);
-                    w->BCVal->value(r.value);
-                    w->AddButton->do_callback();
-                }
-                w->OkButton->do_callback();
+            (solidModel ? w->DeleteAllButton3d : w->DeleteAllButton)->do_callback();
+            for (const Row& r : solidModel ? solid : plane) {
+                prim->value(r.prim);
+                num->value(r.num);
+                phy->value(r.phy);
+                value->value(r.value);
+                (solidModel ? w->AddButton3d : w->AddButton)->do_callback();
             }
+            (solidModel ? w->OkButton3d : w->OkButton)->do_callback();
         });
     }
     // A meshed and loaded model of dimension dim: a homogeneous plane structure, or the
