@@ -188,6 +188,7 @@ int MainWinReadImage() {
     if (RefuseWhileSolving("Read Image")) return 0;
     if (!ReadBmp()) return 0;
     ShowStatus(GridState("Image read", *GetSolveBlock()));
+    ApplyBoundaryFlagsForView();
     ModelChanged();
     return 1;
 }

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <string>
 
+#include "core/run_control.h"
 #include "core/solve_block.h"
 #include "glview/draw_meso2d.h"
 #include "glview/draw_meso3d.h"
 #include "glview/overlay.h"
 #include "graphics/graphic_block.h"
 #include "graphics/view_math.h"
-#include "core/run_control.h"
 #include "post/corner_fields.h"
 #include "post/display_fields.h"
 
