@@ -57,6 +57,21 @@ int GSSolver(SolveBlock* sb, MGBlock* f, double omega) {
 
 namespace {
 
+// The solver window's names of what runs: the printed record gives codes only.
+std::string SolverName(const SolveWinStruct& sw) {
+    static const char* const kPreconditioners[3] = {"MG - Cycle", "MG - CS", "MG - V"};
+    switch (sw.SolverMethod) {
+        case kSolverCG: return "Conjugate Gradient";
+        case kSolverGS: return "Gauss-Seidel";
+        case kSolverMGCycle: return "MG - Cycle";
+        case kSolverMGCG:
+            if (sw.PreCondType >= kPreCondMGCycle && sw.PreCondType <= kPreCondMGV)
+                return std::string("MGCG, preconditioner ") + kPreconditioners[sw.PreCondType];
+            return "MGCG";
+        default: return "";
+    }
+}
+
 // Names of the three measures as the solver window labels their tolerances.
 constexpr const char* kToleranceNames[3] = {"Euclidean Norm", "Relative Error Euclid", "Relative Error Energy"};
 
@@ -80,6 +95,19 @@ private:
     const MGBlock saved_;
 };
 
+// The load code on the finest level (held in slot, saved in f) with its prescribed
+// displacements landing in the scratch vector P instead of the displacements.
+void ApplyLoadsBesideTheDisplacements(int finest, MGBlock& slot, const MGBlock& f) {
+    slot.U = f.P;
+    slot.Ux = Rebased(f.Ux, f.U, slot.U);
+    slot.Uy = Rebased(f.Uy, f.U, slot.U);
+    slot.Uz = Rebased(f.Uz, f.U, slot.U);
+    if (LevelDim(slot) == 3)
+        BCmain3d(finest);
+    else
+        BCmain(finest);
+}
+
 // The rigid motions the present load list leaves free on the finest level, into *free.
 // The load code writes a level's flags, forces and prescribed displacements; here it
 // writes them into a stand-in record for the finest level whose displacements and forces
@@ -102,17 +130,26 @@ bool ProbeFreeRigidMotions(SolveBlock* sb, std::string* free) {
     slot.BCValuesX = Rebased(f.BCValuesX, f.BCValues, slot.BCValues);
     slot.BCValuesY = Rebased(f.BCValuesY, f.BCValues, slot.BCValues);
     slot.BCValuesZ = Rebased(f.BCValuesZ, f.BCValues, slot.BCValues);
-    slot.U = f.P;
-    slot.Ux = Rebased(f.Ux, f.U, slot.U);
-    slot.Uy = Rebased(f.Uy, f.U, slot.U);
-    slot.Uz = Rebased(f.Uz, f.U, slot.U);
-    if (LevelDim(slot) == 3)
-        BCmain3d(finest);
-    else
-        BCmain(finest);
+    ApplyLoadsBesideTheDisplacements(finest, slot, f);
     *free = FreeRigidMotions(slot);
     return true;
 }
+
+}  // namespace
+
+int ApplyBoundaryFlagsForView() {
+    SolveBlock* sb = GetSolveBlock();
+    // A running solve keeps the conditions it started with.
+    if (SolverIsRunning() || !sb || sb->MeshFlag != 1 || !sb->Levels || sb->NumLevels < 1) return 0;
+    const int finest = sb->NumLevels - 1;
+    MGBlock& slot = sb->Levels[finest];
+    if (!slot.P || !slot.BCFlag || !slot.BCValues) return 0;
+    RestoreLevel restore(slot);
+    ApplyLoadsBesideTheDisplacements(finest, slot, restore.Saved());
+    return 1;
+}
+
+namespace {
 
 // The refusals of a solve, each one line, before anything is changed. Returns true when
 // the solve may go on.
@@ -200,7 +237,11 @@ int SolverMainLoop() {
     // The coarsest level is factorised afresh at its first use in this solve.
     ResetCoarseSolve();
 
-    // 9. The chosen solver.
+    // 9. The chosen solver, named as the solver window names it.
+    if (const std::string name = SolverName(*sw); !name.empty()) {
+        std::printf("Solver: %s\n", name.c_str());
+        std::fflush(stdout);
+    }
     RunSolverMethod(sb, sw);
     std::fflush(stdout);
     return 1;
