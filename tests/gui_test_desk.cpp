@@ -215,7 +215,8 @@ TEST_F(Desk, StopPressedInsideALongRelaxationStopsTheRun) {
             }
             redraw();
         };
-        const std::string out = SolveOk(3, 1e-14);
+        // A tolerance below round-off: the run can only end by the Stop.
+        const std::string out = SolveOk(3, 1e-30);
         GetUiHooks().redraw = redraw;
         EXPECT_EQ(callsAtPress, 0);
         EXPECT_EQ(presses, 1);

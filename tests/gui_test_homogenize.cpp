@@ -113,7 +113,9 @@ TEST_F(HomogenizeWindow, StopDuringTheRunWritesNoCsvAndKeepsTheResults) {
     const std::vector<double> u(f.U, f.U + f.NumDof);
     Fl::add_timeout(0.0, StopInTheSecondCase);
     const std::string out = PressHomogenize();
-    EXPECT_EQ(g_statusDuringRun.rfind("Homogenize kinematic yy (2/6)  Iteration ", 0), 0u) << g_statusDuringRun;
+    // The case in progress leads the run's own status (state, iteration, error, time).
+    EXPECT_EQ(g_statusDuringRun.rfind("Homogenize kinematic yy (2/6)  ", 0), 0u) << g_statusDuringRun;
+    EXPECT_NE(g_statusDuringRun.find("Iteration "), std::string::npos) << g_statusDuringRun;
     EXPECT_NE(out.find("Homogenize stopped in case 2 of 6 (kinematic yy)"), std::string::npos) << out;
     EXPECT_EQ(ReadText("specimen_homogenization.csv"), before);
     EXPECT_EQ(0, std::memcmp(f.U, u.data(), u.size() * sizeof(double)));

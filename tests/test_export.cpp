@@ -311,7 +311,8 @@ TEST_F(Export, HistoryHasOneLinePerControlCallAndEndsWithThePrintedResidual) {
             ++rows;
             EXPECT_EQ(0u, line.find(std::to_string(rows) + ",")) << line;
             const std::string value = line.substr(line.rfind(',') + 1);
-            EXPECT_EQ(!value.empty(), rows % frames == 0) << line;
+            // The measures are taken at every control call, whatever Frames says.
+            EXPECT_FALSE(value.empty()) << line;
             if (!value.empty()) lastMeasured = value;
         }
         EXPECT_EQ(ControlCallCount(), rows);
