@@ -178,7 +178,7 @@ int SolveWinAction() {
     // ended so that the view never leaves this frame out to keep pace.
     if (GraphicBlock* gb = GetGraphicBlock(); gb && gb->RunFlag == kRunGo) gb->RunFlag = kRunStop;
     ModelChanged();
-    return 1;
+    return ran;
 }
 
 int FileWinMode(int saveOn, int openOn) {

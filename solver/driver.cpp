@@ -20,6 +20,7 @@
 #include "loads/boundary3d.h"
 #include "loads/rigid_modes.h"
 #include "solver/coarse_solve.h"
+#include "solver/finite_guard.h"
 #include "solver/krylov.h"
 #include "solver/level_ops.h"
 #include "solver/multigrid.h"
@@ -156,6 +157,13 @@ int SolverMainLoop() {
 
     // 1. Refusals, before anything is changed.
     if (!SolveAccepted(sb, *sw)) return 0;
+    if (!FiniteGuardReserve(f->NumDof)) {
+        Say("Solve refused: not enough memory to keep the last finite displacements. Nothing was changed.");
+        return 0;
+    }
+    struct GuardEnd {
+        ~GuardEnd() { FiniteGuardEnd(); }
+    } guardEnd;
 
     // 2. A fresh run with fresh timing.
     gb->RunFlag = kRunGo;
@@ -204,7 +212,8 @@ int SolverMainLoop() {
     // The coarsest solid level is factorised afresh at its first use in this solve.
     ResetCoarseSolve();
 
-    // 9. The chosen solver.
+    // 9. The chosen solver, watched for displacements that stop being finite numbers.
+    FiniteGuardStart(*f);
     switch (sw->SolverMethod) {
         case kSolverCG:
             CGSolver2and3d(sb, f);
@@ -221,6 +230,8 @@ int SolverMainLoop() {
         default:
             break;
     }
+    // A solver that ended between two control calls is checked once more.
+    if (FiniteGuardActive()) FiniteGuardCheck(sb->Iteration);
     std::fflush(stdout);
-    return 1;
+    return FiniteGuardTripped() ? kSolveNotFinite : 1;
 }

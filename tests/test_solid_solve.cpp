@@ -24,6 +24,7 @@
 #include "meso/materials.h"
 #include "solver/driver.h"
 #include "solver/measures.h"
+#include "solver/multigrid.h"
 #include "solver/smoother3d.h"
 #include "support/assembled.h"
 #include "support/assembled3d.h"
@@ -354,6 +355,53 @@ TEST_F(Model, SolidSolveStartsFromZeroEvenWhenContinuing) {
     }
     EXPECT_EQ(results[0], results[1]);
     EXPECT_NE(results[0], std::vector<double>(results[0].size(), 0.0));
+}
+
+// A displacement that turns into NaN during a solve (as an overflow would leave it) stops
+// every solver at its next control call with one line; the displacements of the last
+// finite control call are put back, so nothing NaN is held, and the solve counts as failed.
+TEST_F(Model, ASolveThatMeetsNaNStopsWithTheLineAndKeepsTheLastFiniteDisplacements) {
+    const std::vector<OneLoad> planeHeld = {{0, 0, 1, 0.0, 0.0}, {1, 0, 0, 0.0, 0.0}, {0, 2, 3, -1.0, 0.0}};
+    for (const int dim : {2, 3}) {
+        for (const int method : {kSolverCG, kSolverGS, kSolverMGCycle, kSolverMGCG}) {
+            SCOPED_TRACE(std::to_string(dim) + "D, method " + std::to_string(method));
+            Build(dim, 4, 4, 2, 1.0, 1.0, 1.0);
+            SetLoads(dim, dim == 3 ? kClampedBox : planeHeld);
+            SolveWinStruct* sw = GetAllWinStruct()->Solve;
+            sw->SolverMethod = method;
+            sw->PreCondType = kPreCondMGCycle;
+            sw->RelEuclidFlag = 1;
+            sw->RelEuclidTol = 1e-300;
+            GetCycleSettings() = {kCycleV, 1.0};
+            std::remove("cycle.tmp");
+            // At the third control call, after the state was kept, a free displacement
+            // turns into NaN.
+            std::vector<double> kept;
+            calls = 0;
+            GetUiHooks().redraw = [&] {
+                if (++calls == 3) {
+                    kept.assign(f->U, f->U + f->NumDof);
+                    for (int d = 0; d < f->NumDof; ++d)
+                        if (!f->BCFlag[d]) {
+                            f->U[d] = std::numeric_limits<double>::quiet_NaN();
+                            break;
+                        }
+                }
+                if (calls >= 50) GetGraphicBlock()->RunFlag = kRunStop;
+            };
+            std::string out;
+            ASSERT_EQ(kSolveNotFinite, Solve(&out)) << out;
+            EXPECT_NE(out.find("\nthe solution is no longer a finite number: a displacement became NaN or infinite "
+                               "in iteration 3; the solve stopped and the displacements of iteration 2 are kept.\n"),
+                      std::string::npos)
+                << out;
+            EXPECT_EQ(LastSaid().rfind("the solution is no longer a finite number: ", 0), 0u);
+            EXPECT_EQ(calls, 3);
+            ASSERT_EQ(kept.size(), static_cast<size_t>(f->NumDof));
+            EXPECT_EQ(Copy(f->U, f->NumDof), kept);
+            TearDown();
+        }
+    }
 }
 
 }  // namespace
