@@ -5,6 +5,8 @@
 // The model dimension is the finest level's.
 #include "solver/driver.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -87,7 +89,13 @@ private:
 // and whose flags are an array of its own. So a refused solve leaves the previous result
 // and the previous boundary arrays as they were, and an accepted one finds the state the
 // system check is defined on. Returns false when the flag array cannot be allocated.
-bool ProbeFreeRigidMotions(SolveBlock* sb, std::string* free) {
+// The largest external nodal force and the largest prescribed displacement in size.
+struct LoadScale {
+    double force = 0.0;
+    double displacement = 0.0;
+};
+
+bool ProbeFreeRigidMotions(SolveBlock* sb, std::string* free, LoadScale* scale) {
     const int finest = sb->NumLevels - 1;
     MGBlock& slot = sb->Levels[finest];
     std::unique_ptr<int[]> flags(new (std::nothrow) int[static_cast<size_t>(slot.NumDof)]);
@@ -111,7 +119,55 @@ bool ProbeFreeRigidMotions(SolveBlock* sb, std::string* free) {
     else
         BCmain(finest);
     *free = FreeRigidMotions(slot);
+    for (int d = 0; d < slot.NumDof; ++d) {
+        double& m = slot.BCFlag[d] != 0 ? scale->displacement : scale->force;
+        m = std::max(m, std::fabs(slot.BCValues[d]));
+    }
     return true;
+}
+
+// What the double range lets the solvers resolve. The measures sum squares of nodal
+// forces and products of forces and displacements over every dof; with these bounds
+// those sums neither overflow nor underflow, and a residual reduced by the smallest
+// tolerance still shows in them (an underflowed residual is 0, not convergence).
+constexpr long double kMaxDisplacementScale = 1e250L;
+constexpr long double kMinForceScale = 1e-140L, kMaxForceScale = 1e140L;
+constexpr long double kMinWorkScale = 1e-280L, kMaxWorkScale = 1e280L;
+
+// A solve whose loads and moduli ask for numbers outside what the double range
+// resolves gets one line instead of a wrong or non-finite result. The scales are those
+// of one element: nodal forces are stiffness times displacement, and the stiffness of
+// an element of modulus E is E (plane) or E times its edge length (solid).
+bool ScalesFit(const MGBlock& f, const LoadScale& load) {
+    if (load.force == 0.0 && load.displacement == 0.0) return true;  // the solution is 0
+    double eMin = 0.0, eMax = 0.0;
+    const int nz = LevelDim(f) == 3 ? f.nez : 1;
+    for (int k = 0; k < nz; ++k)
+        for (int j = 0; j < f.ney; ++j)
+            for (int i = 0; i < f.nex; ++i) {
+                const double e = f.EModul[i + j * f.nnx + static_cast<long>(k) * f.nnx * f.nny];
+                if (!(e > 0.0)) continue;
+                eMin = eMin == 0.0 ? e : std::min(eMin, e);
+                eMax = std::max(eMax, e);
+            }
+    if (eMax == 0.0) return true;  // no stiffness at all: the rigid-motion check's business
+    const long double size = LevelDim(f) == 3 ? std::cbrt(static_cast<long double>(f.la) * f.lb * f.lc) : 1.0L;
+    const long double u = std::max<long double>(load.displacement, load.force / (eMin * size));
+    const long double force = std::max<long double>(load.force, eMax * size * load.displacement);
+    const long double work = u * force;
+    if (u <= kMaxDisplacementScale && force >= kMinForceScale && force <= kMaxForceScale && work >= kMinWorkScale &&
+        work <= kMaxWorkScale)
+        return true;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Solve refused: moduli from %g to %g with nodal forces up to %g and prescribed displacements up "
+                  "to %g give displacements near %.3Lg and nodal forces near %.3Lg; the solvers resolve "
+                  "displacements up to %.0Lg and nodal forces from %.0Lg to %.0Lg (their products from %.0Lg to "
+                  "%.0Lg). Scale the moduli or the loads. Nothing was changed.",
+                  eMin, eMax, load.force, load.displacement, u, force, kMaxDisplacementScale, kMinForceScale,
+                  kMaxForceScale, kMinWorkScale, kMaxWorkScale);
+    Say(text);
+    return false;
 }
 
 // The refusals of a solve, each one line, before anything is changed. Returns true when
@@ -132,7 +188,8 @@ bool SolveAccepted(SolveBlock* sb, const SolveWinStruct& sw) {
     // 2. Supports that leave a rigid motion free make the stiffness singular: no
     //    iteration would ever converge.
     std::string free;
-    if (!ProbeFreeRigidMotions(sb, &free)) {
+    LoadScale scale;
+    if (!ProbeFreeRigidMotions(sb, &free, &scale)) {
         Say("Solve refused: not enough memory to check the supports. Nothing was changed.");
         return false;
     }
@@ -141,7 +198,8 @@ bool SolveAccepted(SolveBlock* sb, const SolveWinStruct& sw) {
             "); prescribe more displacements. Nothing was changed.");
         return false;
     }
-    return true;
+    // 3. Moduli and loads whose products leave the double range.
+    return ScalesFit(sb->Levels[sb->NumLevels - 1], scale);
 }
 
 }  // namespace

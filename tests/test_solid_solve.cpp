@@ -357,6 +357,53 @@ TEST_F(Model, SolidSolveStartsFromZeroEvenWhenContinuing) {
     EXPECT_NE(results[0], std::vector<double>(results[0].size(), 0.0));
 }
 
+// Moduli and loads whose products leave the double range are refused before anything
+// changes: a force on a modulus of 1e-300 overflows every displacement, and a prescribed
+// displacement on it gives forces whose squares underflow to a residual of exactly 0.
+TEST_F(Model, ModuliAndLoadsBeyondTheDoubleRangeAreRefusedWithOneLine) {
+    struct Case {
+        const char* name;
+        double modulus;
+        OneLoad load;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"force on 1e-300", 1e-300, Face(5, kFz, -1e30), false},
+        {"displacement on 1e-300", 1e-300, Face(5, kUz, -5.0), false},
+        {"tiny force on 1e30", 1e30, Face(5, kFz, -1e-140), false},
+        {"displacement on 1", 1.0, Face(5, kUz, -5.0), true},
+        {"force on 1e-200", 1e-200, Face(5, kFz, -1e30), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build(3, 2, 2, 1, 1.0, 1.0, 1.0, false);
+        for (int e = 0; e < f->NumNodes; ++e) f->EModul[e] = c.modulus;
+        SetLoads(3, {Face(4, kUx, 0.0), Face(4, kUy, 0.0), Face(4, kUz, 0.0), c.load});
+        SolveWinStruct* sw = GetAllWinStruct()->Solve;
+        sw->SolverMethod = kSolverCG;
+        sw->RelEuclidFlag = 1;
+        sw->RelEuclidTol = 1e-10;
+        StopAfter(500);
+        const LevelState before(*f);
+        std::string out;
+        const int ran = Solve(&out);
+        if (c.accepted) {
+            EXPECT_EQ(1, ran) << out;
+            EXPECT_LT(sb->ErrorValue[1], 1e-10);
+            bool finite = true;
+            for (int d = 0; d < f->NumDof; ++d) finite = finite && std::isfinite(f->U[d]);
+            EXPECT_TRUE(finite);
+            EXPECT_NE(f->Uz[f->NumNodes - 1], 0.0);
+        } else {
+            EXPECT_EQ(0, ran) << out;
+            EXPECT_EQ(LastSaid().rfind("Solve refused: moduli from ", 0), 0u) << LastSaid();
+            EXPECT_NE(LastSaid().find("Nothing was changed."), std::string::npos);
+            EXPECT_TRUE(LevelState(*f) == before);
+        }
+        TearDown();
+    }
+}
+
 // A displacement that turns into NaN during a solve (as an overflow would leave it) stops
 // every solver at its next control call with one line; the displacements of the last
 // finite control call are put back, so nothing NaN is held, and the solve counts as failed.
