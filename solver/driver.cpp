@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "core/report.h"
 #include "core/run_control.h"
@@ -89,6 +90,9 @@ private:
 // and whose flags are an array of its own. So a refused solve leaves the previous result
 // and the previous boundary arrays as they were, and an accepted one finds the state the
 // system check is defined on. Returns false when the flag array cannot be allocated.
+// Elements of a level; their fields are indexed i + nex (j + ney k).
+long Elements(const MGBlock& f) { return static_cast<long>(f.nex) * f.ney * (LevelDim(f) == 3 ? f.nez : 1); }
+
 // The largest external nodal force and the largest prescribed displacement in size.
 struct LoadScale {
     double force = 0.0;
@@ -141,15 +145,12 @@ constexpr long double kMinWorkScale = 1e-280L, kMaxWorkScale = 1e280L;
 bool ScalesFit(const MGBlock& f, const LoadScale& load) {
     if (load.force == 0.0 && load.displacement == 0.0) return true;  // the solution is 0
     double eMin = 0.0, eMax = 0.0;
-    const int nz = LevelDim(f) == 3 ? f.nez : 1;
-    for (int k = 0; k < nz; ++k)
-        for (int j = 0; j < f.ney; ++j)
-            for (int i = 0; i < f.nex; ++i) {
-                const double e = f.EModul[i + j * f.nnx + static_cast<long>(k) * f.nnx * f.nny];
-                if (!(e > 0.0)) continue;
-                eMin = eMin == 0.0 ? e : std::min(eMin, e);
-                eMax = std::max(eMax, e);
-            }
+    for (long el = 0; el < Elements(f); ++el) {
+        const double e = f.EModul[el];
+        if (!(e > 0.0)) continue;
+        eMin = eMin == 0.0 ? e : std::min(eMin, e);
+        eMax = std::max(eMax, e);
+    }
     if (eMax == 0.0) return true;  // no stiffness at all: the rigid-motion check's business
     const long double size = LevelDim(f) == 3 ? std::cbrt(static_cast<long double>(f.la) * f.lb * f.lc) : 1.0L;
     const long double u = std::max<long double>(load.displacement, load.force / (eMin * size));
@@ -170,6 +171,36 @@ bool ScalesFit(const MGBlock& f, const LoadScale& load) {
     return false;
 }
 
+// The coarse levels of the multigrid cycle carry the moduli of the finest level but the
+// matrix material's Poisson's ratio. A material whose ratio makes it much stiffer in shear
+// than the matrix (G = E / (2 (1 + nu)): a ratio of -0.9 against 0.2 is twelve times
+// stiffer) is then far softer on the coarse levels than on the finest one, the coarse
+// corrections overshoot it, and the plain cycle diverges (on a plane model from about
+// -0.6 against 0.2; -0.5 converges). MGCG, conjugate gradients and Gauss-Seidel stay
+// convergent, so only the plain cycle is refused, beyond a shear ratio of 2.5.
+constexpr double kMaxCycleShearRatio = 2.5;
+
+bool CycleFitsRatios(const SolveBlock& sb) {
+    const MGBlock& f = sb.Levels[sb.NumLevels - 1];
+    const double nu0 = sb.Materials[0].Nu;
+    int worst = -1;
+    double ratio = 1.0;
+    std::vector<char> seen(static_cast<size_t>(sb.NumMaterials), 0);
+    for (long el = 0; el < Elements(f); ++el) {
+        const int m = f.EModulInt[el];
+        if (m < 0 || m >= sb.NumMaterials || seen[m] || !(f.EModul[el] > 0.0)) continue;
+        seen[m] = 1;
+        const double r = (1.0 + nu0) / (1.0 + sb.Materials[m].Nu);
+        if (r > ratio) ratio = r, worst = m;
+    }
+    if (ratio <= kMaxCycleShearRatio) return true;
+    SayF("Solve refused: MG - Cycle may diverge here: material %d has Poisson's ratio %g against the matrix's %g, so it is "
+         "%.3g times stiffer in shear on the finest level than on the coarse levels (at most %g converges); use MGCG, "
+         "CG or Gauss-Seidel. Nothing was changed.",
+         worst, sb.Materials[worst].Nu, nu0, ratio, kMaxCycleShearRatio);
+    return false;
+}
+
 // The refusals of a solve, each one line, before anything is changed. Returns true when
 // the solve may go on.
 bool SolveAccepted(SolveBlock* sb, const SolveWinStruct& sw) {
@@ -185,7 +216,9 @@ bool SolveAccepted(SolveBlock* sb, const SolveWinStruct& sw) {
             return false;
         }
     }
-    // 2. Supports that leave a rigid motion free make the stiffness singular: no
+    // 2. The plain cycle with ratios its coarse levels cannot represent.
+    if (sw.SolverMethod == kSolverMGCycle && !CycleFitsRatios(*sb)) return false;
+    // 3. Supports that leave a rigid motion free make the stiffness singular: no
     //    iteration would ever converge.
     std::string free;
     LoadScale scale;
@@ -198,7 +231,7 @@ bool SolveAccepted(SolveBlock* sb, const SolveWinStruct& sw) {
             "); prescribe more displacements. Nothing was changed.");
         return false;
     }
-    // 3. Moduli and loads whose products leave the double range.
+    // 4. Moduli and loads whose products leave the double range.
     return ScalesFit(sb->Levels[sb->NumLevels - 1], scale);
 }
 

@@ -357,6 +357,46 @@ TEST_F(Model, SolidSolveStartsFromZeroEvenWhenContinuing) {
     EXPECT_NE(results[0], std::vector<double>(results[0].size(), 0.0));
 }
 
+// Grains of Poisson's ratio -0.9 in a matrix of 0.2: the node's divisor must be its true
+// diagonal, brick by brick (the sum of moduli times one brick's entry is about six times
+// too small next to such a grain and the sweep diverges). Gauss-Seidel then reaches the
+// direct solve in both dimensions; the plain multigrid cycle, whose coarse levels carry
+// the matrix's ratio, is refused with one line.
+TEST_F(Model, AuxeticGrainsConvergeUnderGaussSeidelAndAreRefusedByThePlainCycle) {
+    const std::vector<OneLoad> planeHeld = {{0, 0, 1, 0.0, 0.0}, {1, 0, 0, 0.0, 0.0}, {0, 2, 3, -1.0, 0.0}};
+    for (const int dim : {2, 3}) {
+        SCOPED_TRACE(dim);
+        Build(dim, 2, 2, 1, 2.0, 1.2, 1.0);
+        sb->Materials[1].Nu = -0.9;
+        ASSERT_EQ(1, BuildStiffnessMatrices());
+        SetLoads(dim, dim == 3 ? kClampedBox : planeHeld);
+        SolveWinStruct* sw = GetAllWinStruct()->Solve;
+        sw->SolverMethod = kSolverGS;
+        sw->RelEuclidFlag = 1;
+        sw->RelEuclidTol = 1e-12;
+        StopAfter(20000);
+        std::string out;
+        ASSERT_EQ(1, Solve(&out));
+        EXPECT_LT(calls, 20000) << "stopped by the cap, not by the tolerance";
+        VectorXd direct;
+        if (dim == 3) {
+            ASSERT_TRUE(assembled3d::DirectSolve(*f, sb->Materials, &direct));
+            EXPECT_LE((U3() - direct).norm(), 1e-8 * direct.norm());
+        } else {
+            ASSERT_TRUE(assembled::DirectSolve(*f, sb->Materials, &direct));
+            EXPECT_LE((assembled::Stack(f->Ux, f->Uy, f->NumNodes) - direct).norm(), 1e-8 * direct.norm());
+        }
+        sw->SolverMethod = kSolverMGCycle;
+        const LevelState before(*f);
+        EXPECT_EQ(0, Solve(&out));
+        EXPECT_EQ(LastSaid(), "Solve refused: MG - Cycle may diverge here: material 1 has Poisson's ratio -0.9 against "
+                              "the matrix's 0.2, so it is 12 times stiffer in shear on the finest level than on the "
+                              "coarse levels (at most 2.5 converges); use MGCG, CG or Gauss-Seidel. Nothing was changed.");
+        EXPECT_TRUE(LevelState(*f) == before);
+        TearDown();
+    }
+}
+
 // Moduli and loads whose products leave the double range are refused before anything
 // changes: a force on a modulus of 1e-300 overflows every displacement, and a prescribed
 // displacement on it gives forces whose squares underflow to a residual of exactly 0.
