@@ -8,7 +8,6 @@
 #include "core/report.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
-#include "core/ui_hooks.h"
 #include "core/value_limits.h"
 #include "core/win_records.h"
 #include "elements/element_matrices.h"
@@ -26,15 +25,16 @@
 
 namespace {
 
-bool HasGrid(const SolveBlock* sb) { return sb && sb->MeshFlag == 1 && sb->Levels && sb->NumLevels >= 1; }
-
-// After a new hierarchy exists: shown and drawn level and the main window's counters.
-void ShowFinestLevel(int numLevels) {
-    if (GraphicBlock* gb = GetGraphicBlock()) {
-        gb->ShowLevel = numLevels - 1;
-        gb->DetailLevel = numLevels - 1;
-    }
-    HookSetLevelCounters(numLevels - 1);
+// What "Generate" runs for the grid in memory: the plane or the solid generator with
+// its colour index. The grid decides, not the dimension the windows show for the
+// next mesh; this is the one place that choice is made.
+struct StructureSteps {
+    int (*generate)(SolveBlock* sb, const MesoWinStruct& in, int* done);
+    int (*colourIndex)();
+};
+StructureSteps StepsForGrid(const SolveBlock* sb) {
+    if (HasGrid(sb) && LevelDim(sb->Levels[sb->NumLevels - 1]) == 3) return {MesoPixMainLoop3d, CreateColorIndex2and3d};
+    return {MesoPixMainLoop, CreateColorIndexC};
 }
 
 LoadWinStruct* HeldLoads() {
@@ -96,7 +96,6 @@ int MeshWinAction() {
     if (!ok) return 0;
     SolveBlock* sb = GetSolveBlock();
     InstallLevels(sb, levels, numLevels);
-    ShowFinestLevel(numLevels);
     if (sb->PreCondFlag == 0) InitPreMeshes(sb);
     if (solid && !FillMatrixMaterial(sb, *all->Meso)) return 0;
     ModelChanged();
@@ -110,7 +109,6 @@ int MesoWinGenerate() {
         Say("Generate refused: no grid exists yet (create a mesh first); nothing was changed.");
         return 0;
     }
-    // The grid decides, not the dimension the windows show for the next mesh.
     // The window's moduli and ratios become table entries: they must be ones.
     const MesoWinStruct& meso = *GetAllWinStruct()->Meso;
     if (!ModulusFits(meso.E_Matrix) || !ModulusFits(meso.E_Inclusion) || !PoissonFits(meso.Mu_Matrix) ||
@@ -126,15 +124,16 @@ int MesoWinGenerate() {
     }
     if (meso.Seed != kNoSeed) SeedMesoRandom(static_cast<unsigned>(meso.Seed));
     int done = 0;
-    if (LevelDim(sb->Levels[sb->NumLevels - 1]) == 3) {
-        MesoPixMainLoop3d(sb, meso, &done);
-        CreateColorIndex2and3d();
-    } else {
-        MesoPixMainLoop(sb, meso, &done);
-        CreateColorIndexC();
-    }
+    const StructureSteps steps = StepsForGrid(sb);
+    steps.generate(sb, meso, &done);
+    steps.colourIndex();
     ModelChanged();
     return done;
+}
+
+int MesoPixMainLoop(int* done) {
+    SolveBlock* sb = GetSolveBlock();
+    return StepsForGrid(sb).generate(sb, *GetAllWinStruct()->Meso, done);
 }
 
 int MainWinSmooth() {

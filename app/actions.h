@@ -23,6 +23,11 @@ int MeshWinAction();
 // display values stale, redraw (the solid generator and the 3D colour index on a solid
 // grid). Refused during a solve and without a grid. Returns 1 when a structure was made.
 int MesoWinGenerate();
+// Generation alone on the held model with the mesostructure record: the plane
+// generator (MesoPixMainLoop, meso/generator.h) or, on a solid grid, the solid one
+// (MesoPixMainLoop3d, meso/generator3d.h). No colour index, no redraw. Returns 1 in
+// every case; *done (when given) tells whether a structure was made.
+int MesoPixMainLoop(int* done = nullptr);
 // The main window's "Smooth": GraphicBlock::SmoothNum passes of the modulus smoothing.
 int MainWinSmooth();
 // The main window's "Read Image": reads "bmpname.bmp" into a new plane model.

@@ -30,7 +30,7 @@ int ViewSelect(const std::string& name) {
 int DataImage() {
     GraphicBlock* g = GetGraphicBlock();
     SolveBlock* sb = GetSolveBlock();
-    if (!g || !sb || !sb->MeshFlag || !sb->Levels || sb->NumLevels <= 0) {
+    if (!g || !HasGrid(sb)) {
         Say("No grid yet: no data image written");
         return 0;
     }

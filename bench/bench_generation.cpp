@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/actions.h"
 #include "app/startup.h"
 #include "core/solve_block.h"
 #include "core/win_records.h"

@@ -86,6 +86,11 @@ struct SolveBlock {
     int* Cycle;           // multigrid cycle table of (level, sweeps) pairs; owned
 };
 
+// True when sb holds a grid hierarchy (a mesh, a read image or a read geometry file):
+// MeshFlag set and at least one level. The one test every action and reader makes
+// before it touches a level.
+inline bool HasGrid(const SolveBlock* sb) { return sb && sb->MeshFlag == 1 && sb->Levels && sb->NumLevels >= 1; }
+
 // Holder protocol used by every PutGet function: mode 0 stores *p, mode 1 fetches
 // into *p, any other mode does nothing.
 enum HolderMode { kHolderStore = 0, kHolderFetch = 1 };

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/actions.h"
 #include "app/batch_script.h"
@@ -17,6 +19,7 @@
 #include "core/value_limits.h"
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"
+#include "io/cycle_file.h"
 #include "io/project_files.h"
 #include "meso/image.h"
 #include "solver/multigrid.h"
@@ -259,6 +262,14 @@ bool RunOne(Input kind, bool solid, const uint8_t* data, size_t size) {
         }
         case Input::kCycle: {
             WriteFile("cycle.tmp", data, size);
+            // The file alone: refused with a reason, or pairs ending in a negative level.
+            std::vector<int> table;
+            std::string why;
+            const CycleFileRead read = ReadCycleFile(GetSolveBlock()->NumLevels, &table, &why);
+            if (read == kCycleFileMissing) Fail("the cycle file just written was not found");
+            if (read == kCycleFileRefused && why.empty()) Fail("a refused cycle file named no reason");
+            if (read == kCycleFileRead && (table.size() < 2 || table.size() % 2 != 0 || table[table.size() - 2] >= 0))
+                Fail("cycle file table end");
             ReadCycle();
             const SolveBlock* sb = GetSolveBlock();
             if (sb->CycleLength < 2 || !sb->Cycle) Fail("no cycle table after reading");

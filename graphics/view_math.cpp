@@ -187,7 +187,7 @@ std::string ViewStatusLine() {
 
 MGBlock* DrawnLevel(const GraphicBlock& g) {
     SolveBlock* sb = GetSolveBlock();
-    if (!sb || sb->MeshFlag != 1 || !sb->Levels || sb->NumLevels < 1) return nullptr;
+    if (!HasGrid(sb)) return nullptr;
     if (g.DetailLevel < 0 || g.DetailLevel >= sb->NumLevels) return nullptr;
     MGBlock* lv = &sb->Levels[g.DetailLevel];
     if (lv->nnx < 2 || lv->nny < 2 || !lv->PostValue0 || !lv->EModulInt || !lv->Ux || !lv->Uy) return nullptr;

@@ -40,15 +40,6 @@ void FreeLevels(MGBlock* levels, int built) {
     FreeMGData(levels);
 }
 
-// After a new hierarchy exists: shown and drawn level and the main window's counters.
-void ShowFinestLevel(int numLevels) {
-    if (GraphicBlock* gb = GetGraphicBlock()) {
-        gb->ShowLevel = numLevels - 1;
-        gb->DetailLevel = numLevels - 1;
-    }
-    HookSetLevelCounters(numLevels - 1);
-}
-
 // The longer sides get floor(2 * side / shortest) coarse elements: that count must
 // stay far inside the int range before any level is sized.
 bool AspectFits(double shortest, double a, double b) {
@@ -228,6 +219,12 @@ void InstallLevels(SolveBlock* sb, MGBlock* levels, int numLevels) {
     sb->MeshFlag = 1;
     sb->Levels = levels;
     sb->NumLevels = numLevels;
+    // The finest level is the one shown and drawn, and the main window counts from it.
+    if (GraphicBlock* gb = GetGraphicBlock()) {
+        gb->ShowLevel = numLevels - 1;
+        gb->DetailLevel = numLevels - 1;
+    }
+    HookSetLevelCounters(numLevels - 1);
 }
 
 int MesherMainLoop() {
@@ -236,7 +233,6 @@ int MesherMainLoop() {
     int numLevels = 0;
     if (!MesherMainLoop(all->Geom->Length, all->Geom->Height, all->Mesh->MinDof, &levels, &numLevels)) return 0;
     InstallLevels(GetSolveBlock(), levels, numLevels);
-    ShowFinestLevel(numLevels);
     return 1;
 }
 
@@ -247,7 +243,6 @@ int MesherMainLoop3d() {
     int numLevels = 0;
     if (!MesherMainLoop3d(g.Length, g.Height, g.Depth, all->Mesh->MinDof, &levels, &numLevels)) return 0;
     InstallLevels(GetSolveBlock(), levels, numLevels);
-    ShowFinestLevel(numLevels);
     return 1;
 }
 

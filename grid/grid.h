@@ -12,10 +12,12 @@
 // Returns 1 with the new levels (coarsest first; the caller owns them), else 0.
 int MesherMainLoop(double length, double height, int minDof, MGBlock** levels, int* numLevels);
 int MesherMainLoop3d(double length, double height, double depth, int minDof, MGBlock** levels, int* numLevels);
-// Replaces the hierarchy of sb (its levels and preconditioner levels are released).
+// Replaces the hierarchy of sb by the numLevels new levels (the old levels and
+// preconditioner levels are released) and shows the finest one: GraphicBlock's
+// ShowLevel and DetailLevel and the main window's level counters. Every new hierarchy,
+// meshed, read from an image or from a project file, is installed through here.
 void InstallLevels(SolveBlock* sb, MGBlock* levels, int numLevels);
-// The same from the geometry and mesh records, installed into the held SolveBlock with
-// the finest level shown and drawn.
+// The same from the geometry and mesh records, installed into the held SolveBlock.
 int MesherMainLoop();
 int MesherMainLoop3d();
 int CalcElementSizes(double lx, double ly, int minNodes, int* nex0, int* ney0, int* numLevels);

@@ -53,7 +53,7 @@ bool Failed(const std::string& name, const std::string& why) {
 
 MGBlock* FinestLevel() {
     SolveBlock* sb = GetSolveBlock();
-    if (!sb || sb->MeshFlag != 1 || !sb->Levels || sb->NumLevels < 1) return nullptr;
+    if (!HasGrid(sb)) return nullptr;
     return &sb->Levels[sb->NumLevels - 1];
 }
 
@@ -461,13 +461,7 @@ bool BuildHierarchy3d(double lx, double ly, double lz, int ex, int ey, int ez) {
             return false;
         }
     }
-    SolveBlock* sb = GetSolveBlock();
-    if (sb->MeshFlag == 1) FreeSolveBlock(sb);
-    sb->MeshFlag = 1;
-    sb->Levels = levels;
-    sb->NumLevels = numLevels;
-    if (GraphicBlock* gb = GetGraphicBlock()) gb->ShowLevel = gb->DetailLevel = numLevels - 1;
-    HookSetLevelCounters(numLevels - 1);
+    InstallLevels(GetSolveBlock(), levels, numLevels);
     return true;
 }
 

@@ -20,7 +20,7 @@ namespace {
 // The finest level, or null (with one line) when no grid exists.
 MGBlock* FinestLevel(const char* action) {
     SolveBlock* sb = GetSolveBlock();
-    if (!sb || sb->MeshFlag != 1 || !sb->Levels || sb->NumLevels < 1) {
+    if (!HasGrid(sb)) {
         std::printf("%s: no grid exists yet; nothing was changed.\n", action);
         std::fflush(stdout);
         return nullptr;

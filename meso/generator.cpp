@@ -20,16 +20,9 @@
 #include "graphics/graphic_block.h"
 #include "grid/grid.h"
 #include "meso/color_index.h"
-#include "meso/generator3d.h"
 #include "meso/materials.h"
 
 namespace {
-
-bool HasGrid(const SolveBlock* sb) { return sb && sb->MeshFlag == 1 && sb->Levels && sb->NumLevels >= 1; }
-
-
-// True when some centre in 0..n-2 puts offset c strictly inside the frame (1..n-2).
-bool FirstEntryCanFit(int c, int n) { return c <= n - 2 && c >= 3 - n; }
 
 // Every entry shifted by (x, y) must lie strictly inside the frame, and it and its
 // eight neighbours must hold numbers in lo..hi. Stops at the first failing entry.
@@ -58,147 +51,51 @@ void SetFrame(int* field, int nex, int ney, int value) {
 }
 
 
-}  // namespace
-
-void SayNoGrid(const char* action) {
-    SayF("%s refused: no grid exists yet (create a mesh first); nothing was changed.\n", action);
-    std::fflush(stdout);
-}
-
-void SayGrainsOutOfMemory() {
-    SayF("Generation stopped: not enough memory for the grains; nothing was changed.\n");
-    std::fflush(stdout);
-}
-
-int BuildSortedGrainTable(MesoPixTmp* tmp, int n, long long npix) {
-    if (4LL * n > npix) {
-        int* grown = nullptr;
-        InitVector_int(4 * n, &grown);
-        if (!grown) return 0;
-        FreeVector(tmp->GrainTable);
-        tmp->GrainTable = grown;
-    }
-    int* table = tmp->GrainTable;
-    for (int g = 0; g < n; ++g) {
-        table[g] = tmp->ContourStart[g];
-        table[n + g] = tmp->ContourCount[g];
-        table[2 * n + g] = tmp->FillFlag[g];
-        table[3 * n + g] = tmp->GrainArea[g];
-    }
-    if (n > 1) shellsort3(table, n, 4, 4, 5);
-    return 1;
-}
-
-int MesoPixMainLoop(int* done) { return MesoPixMainLoop(GetSolveBlock(), *GetAllWinStruct()->Meso, done); }
-
-int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
-    if (done) *done = 0;
-    if (!HasGrid(sb)) {
-        SayNoGrid("Generate");
-        return 1;
-    }
-    MGBlock& f = sb->Levels[sb->NumLevels - 1];
-    // A solid grid takes the solid generator.
-    if (LevelDim(f) == 3) return MesoPixMainLoop3d(sb, in, done);
-    const int nex = f.nex, ney = f.ney;
-    const int npix = nex * ney;
-    const double la = f.la, lb = f.lb;
-    const double Rmax = in.MaxSize / 2.0, Rmin = in.MinSize / 2.0;
-
-    // 1. The largest grain, turned by any angle, must fit the grid.
-    const double D = std::trunc(2.0 * std::sqrt(2.0) * Rmax / std::min(la, lb) + 2.0);
-    if (!(D <= ney) || !(D <= nex)) {
+// The inputs that cannot give a structure on the plane level f: one line, nothing changed.
+bool PlaneInputsRefused(const MGBlock& f, const MesoWinStruct& in) {
+    const double Rmax = in.MaxSize / 2.0;
+    const double D = std::trunc(2.0 * std::sqrt(2.0) * Rmax / std::min(f.la, f.lb) + 2.0);
+    if (!(D <= f.ney) || !(D <= f.nex)) {
         std::printf("Aggregate size is too big compared too object dimensions");
         std::fflush(stdout);
-        return 1;
+        return true;
     }
-
-    // 2. Free material numbers and the numbers P (contour) and P+1 (interior).
-    const int add = in.AddFlag == 1;
-    const int lo = add ? in.MatNumBegin : 0;
-    const int hi = add ? in.MaterialNumEnd : 0;
-    if (add && lo <= -1 && -1 <= hi) {
+    const int lo = in.MatNumBegin, hi = in.MaterialNumEnd;
+    if (in.AddFlag == 1 && lo <= -1 && -1 <= hi) {
         SayF("Add refused: the material range %i to %i contains -1, the value of the specimen edge; "
                     "nothing was changed.\n",
                     lo, hi);
         std::fflush(stdout);
-        return 1;
+        return true;
     }
-    if (!(in.VolFraction <= 1.0)) {
-        SayF("Generate refused: a volume fraction of %g cannot be placed (at most 1); nothing was changed.\n",
-                    in.VolFraction);
-        std::fflush(stdout);
-        return 1;
-    }
-    const int P = add ? (sb->NumMaterials > 0 ? sb->NumMaterials : 3) : 1;
-    MesoPixTmp tmp;
-    if (!InitMesoPixTmp(npix, 0, &tmp)) {
-        SayGrainsOutOfMemory();
-        return 1;
-    }
-    int* work = tmp.WorkField;
-    if (add) std::copy(f.EModulInt, f.EModulInt + npix, work);
+    return FractionRefused(in.VolFraction);
+}
 
-    // 3. Target area.
-    const double targetD = std::trunc(in.VolFraction * npix);
-    const long long target = targetD > 0.0 ? static_cast<long long>(targetD) : 0;
-    std::printf("GENERATING!\n");
-    std::fflush(stdout);
-    const std::clock_t t0 = std::clock();
-
-    // 4. Draw and rasterise grains until their area sum reaches the target.
-    AggBlock agg{};
-    agg.Compactness = in.Compactness;
-    agg.Smoothness = in.Smoothness;
-    agg.Roughness = in.Roughness;
-    agg.Deformed = in.Deformed;
-    agg.RoughFlag = in.RoughFlag;
-    agg.DeformedFlag = in.DeformedFlag;
-    long long areaSum = 0;
-    int n = 0;
-    tmp.ContourStart[0] = 0;
-    while (areaSum < target) {
-        if (!GrowMesoPixGrains(&tmp, n + 2)) {
-            FreeMesoPixTmp(tmp);
-            SayGrainsOutOfMemory();
-            return 1;
-        }
+// Draws and rasterises grains into tmp until their area sum reaches target: *n grains
+// of *areaSum pixels. False when the memory ran out.
+bool DrawPlaneGrains(const MesoWinStruct& in, const MGBlock& f, long long target, MesoPixTmp* tmp, int* n,
+                     long long* areaSum) {
+    const double Rmax = in.MaxSize / 2.0, Rmin = in.MinSize / 2.0;
+    AggBlock agg = GrainInputCopies(in);
+    return DrawGrainsUpTo(target, tmp, n, areaSum, [&](int g) {
         GenerateOneInclusion(Rmax, Rmin, &agg);
-        if (!BitmapInclEdge(la, lb, &agg, nex, ney, &tmp, n)) {
-            FreeMesoPixTmp(tmp);
-            SayGrainsOutOfMemory();
-            return 1;
-        }
-        tmp.ContourStart[n + 1] = tmp.ContourStart[n] + tmp.ContourCount[n] + 1;
-        areaSum += tmp.GrainArea[n];
-        ++n;
-    }
+        return BitmapInclEdge(f.la, f.lb, &agg, f.nex, f.ney, tmp, g) != 0;
+    });
+}
 
-    // 5.-6. Report and sort by area, largest first.
-    std::printf("Inclusions %i:\n", n);
-    std::printf("SORTING!\n");
-    std::printf("AREA %g\n", static_cast<double>(areaSum) / npix);
-    std::fflush(stdout);
-    if (!BuildSortedGrainTable(&tmp, n, npix)) {
-        FreeMesoPixTmp(tmp);
-        SayGrainsOutOfMemory();
-        return 1;
-    }
-    int* table = tmp.GrainTable;
-
-    // 7. Frame of -1 around the working field.
-    SetFrame(work, nex, ney, -1);
-
-    // 8.-9. Place the grains in table order.
-    const long long maxTrials = 10LL * npix;
-    double trialSum = 0.0;
+// Places the n grains of the sorted table into the framed work field at random centres,
+// contours as P, interiors filled with P+1, and prints the trial counts. False (with
+// the "No Solution" line) when a grain found no place within 10 * npix trials.
+bool PlacePlaneGrains(const MesoPixTmp& tmp, int n, int* work, int nex, int ney, int lo, int hi, int P,
+                      double* trialSum) {
+    const int* table = tmp.GrainTable;
+    const long long maxTrials = 10LL * nex * ney;
     for (int k = 0; k < n; ++k) {
         const int start = table[k], count = table[n + k], fill = table[2 * n + k];
         const int* cx = tmp.ContourX + start;
         const int* cy = tmp.ContourY + start;
         long long trials = 0;
         int x = 0, y = 0;
-        // A grain whose first entry no centre brings inside the frame has no place at all.
         bool placed = FirstEntryCanFit(cx[0], nex) && FirstEntryCanFit(cy[0], ney);
         while (placed) {
             x = static_cast<int>(MesoRandom() * (nex - 1));
@@ -213,8 +110,7 @@ int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
         if (!placed) {
             std::printf("\nNo Solution - Number of trials:%lld\n", trials);
             std::fflush(stdout);
-            FreeMesoPixTmp(tmp);
-            return 1;
+            return false;
         }
         if (k % 100 == 0) {
             std::printf("%i: %lld \n", k, trials);
@@ -222,20 +118,14 @@ int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
         }
         for (int e = 0; e < count; ++e) work[(cx[e] + x) + (cy[e] + y) * nex] = P;
         if (fill == 1) RecFill2WithNumber(x, y, nex, ney, work, P, P + 1);
-        trialSum += static_cast<double>(trials);
+        *trialSum += static_cast<double>(trials);
     }
+    return true;
+}
 
-    // 10.-11. New material table first, so that a failure leaves everything as it was.
-    MaterialBlock* mats = nullptr;
-    if (!InitMaterialBlock(P + 2, &mats)) {
-        FreeMesoPixTmp(tmp);
-        SayGrainsOutOfMemory();
-        return 1;
-    }
-    std::printf("Sum of trials %g \n", trialSum);
-    std::fflush(stdout);
-    SetFrame(work, nex, ney, 0);
-    std::copy(work, work + npix, f.EModulInt);
+// The new table of P + 2 entries: the old entries it has room for, the window's matrix
+// as entry 0 (unless grains are added), its inclusion as P and P + 1.
+void FillPlaneTable(const SolveBlock* sb, const MesoWinStruct& in, int add, int P, MaterialBlock* mats) {
     if (sb->NumMaterials > 0 && sb->Materials)
         CopyMaterialBlock(std::min(sb->NumMaterials, P + 2), mats, sb->Materials);
     if (!add) {
@@ -246,6 +136,85 @@ int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
         mats[m].EModulMat = in.E_Inclusion;
         mats[m].Nu = in.Mu_Inclusion;
     }
+}
+
+}  // namespace
+
+int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
+    if (done) *done = 0;
+    if (!HasGrid(sb)) {
+        SayNoGrid("Generate");
+        return 1;
+    }
+    MGBlock& f = sb->Levels[sb->NumLevels - 1];
+    if (LevelDim(f) == 3) {
+        Say("Generate refused: the grid in memory is a solid one; nothing was changed.");
+        return 1;
+    }
+    const int nex = f.nex, ney = f.ney;
+    const int npix = nex * ney;
+
+    // 1. The largest grain, turned by any angle, must fit the grid; range and fraction
+    //    must be ones that can be placed.
+    if (PlaneInputsRefused(f, in)) return 1;
+
+    // 2. Free material numbers lo..hi and the numbers P (contour) and P+1 (interior);
+    //    the scratch arrays, holding the present field when grains are added.
+    const int add = in.AddFlag == 1;
+    const int lo = add ? in.MatNumBegin : 0;
+    const int hi = add ? in.MaterialNumEnd : 0;
+    const int P = add ? (sb->NumMaterials > 0 ? sb->NumMaterials : 3) : 1;
+    MesoPixTmpScope tmp;
+    if (!tmp.Init(npix, 0)) {
+        SayGrainsOutOfMemory();
+        return 1;
+    }
+    int* work = tmp->WorkField;
+    if (add) std::copy(f.EModulInt, f.EModulInt + npix, work);
+
+    // 3. Target area.
+    const double targetD = std::trunc(in.VolFraction * npix);
+    const long long target = targetD > 0.0 ? static_cast<long long>(targetD) : 0;
+    std::printf("GENERATING!\n");
+    std::fflush(stdout);
+    const std::clock_t t0 = std::clock();
+
+    // 4. Draw and rasterise grains until their area sum reaches the target.
+    int n = 0;
+    long long areaSum = 0;
+    if (!DrawPlaneGrains(in, f, target, &*tmp, &n, &areaSum)) {
+        SayGrainsOutOfMemory();
+        return 1;
+    }
+
+    // 5.-6. Report and sort by area, largest first.
+    std::printf("Inclusions %i:\n", n);
+    std::printf("SORTING!\n");
+    std::printf("AREA %g\n", static_cast<double>(areaSum) / npix);
+    std::fflush(stdout);
+    if (!BuildSortedGrainTable(&*tmp, n, npix)) {
+        SayGrainsOutOfMemory();
+        return 1;
+    }
+
+    // 7. Frame of -1 around the working field.
+    SetFrame(work, nex, ney, -1);
+
+    // 8.-9. Place the grains in table order.
+    double trialSum = 0.0;
+    if (!PlacePlaneGrains(*tmp, n, work, nex, ney, lo, hi, P, &trialSum)) return 1;
+
+    // 10.-11. New material table first, so that a failure leaves everything as it was.
+    MaterialBlock* mats = nullptr;
+    if (!InitMaterialBlock(P + 2, &mats)) {
+        SayGrainsOutOfMemory();
+        return 1;
+    }
+    std::printf("Sum of trials %g \n", trialSum);
+    std::fflush(stdout);
+    SetFrame(work, nex, ney, 0);
+    std::copy(work, work + npix, f.EModulInt);
+    FillPlaneTable(sb, in, add, P, mats);
     InstallMaterialTable(mats, P + 2);
 
     // 12. Modulus field from the table.
@@ -254,11 +223,10 @@ int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     for (int c = 0; c < npix; ++c)
         if (mat[c] >= 0 && mat[c] < P + 2) e[c] = mats[mat[c]].EModulMat;
 
-    // 13.-14. Time, coarser levels, temporaries.
+    // 13. Time and the coarser levels; the scratch arrays go with tmp.
     std::printf("\n Generation Time %g\n", static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC);
     std::fflush(stdout);
     TransMatFieldToCoarse(sb->Levels, sb->NumLevels);
-    FreeMesoPixTmp(tmp);
     if (done) *done = 1;
     return 1;
 }

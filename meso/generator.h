@@ -6,80 +6,10 @@
 // modulus field and the two window actions that run these.
 #pragma once
 
-// One grain's size, shape and orientation; the 3D generator uses the last fields too.
+#include "meso/grains.h"
+
 struct SolveBlock;
 struct MesoWinStruct;
-
-struct AggBlock {
-    double AxisA;        // semi-axis along the grain's own x direction, specimen length units
-    double AxisB;        // semi-axis along the grain's own y direction
-    double Angle;        // rotation in degrees, [0, 180)
-    double SinAngle;     // sin(Angle), set when the grain is rasterised
-    double CosAngle;     // cos(Angle), set when the grain is rasterised
-    double Exponent;     // superellipse exponent of the outline
-    double Exponent2;    // copy of Exponent
-    double Compactness;  // input copy, 0..1
-    double Smoothness;   // input copy, 0..1
-    double Roughness;    // input copy, 0..1
-    double RoughAmp;     // amplitude of the roughness wave
-    double Deformed;     // input copy, 0..1
-    double DeformAmp;    // amplitude of the deformation wave
-    int RoughFlag;       // input copy: roughness wave on
-    int DeformedFlag;    // input copy: deformation wave on
-    double RoughPhase;   // phase of the roughness wave, [0, pi/2)
-    double DeformPhase;  // phase of the deformation wave, [0, pi/2)
-    int RoughFreq;       // roughness waves around the outline: 10, 12, 14, 16 or 18
-    int DeformFreq;      // deformation waves: 2, 4 or 6
-    double AxisC;        // third semi-axis (solid model only)
-    double Rot[9];       // rotation matrix (solid model only)
-};
-
-// The generators' temporary arrays, released together by FreeMesoPixTmp on success
-// and failure alike. All int arrays, zero-filled, owned. The contour store and the
-// per-grain arrays grow on demand (GrowMesoPixContour, GrowMesoPixGrains), so the
-// contours of one generation always fit.
-struct MesoPixTmp {
-    int* ContourX;      // ContourCapacity: x offsets from the grain centre, grain after grain
-    int* ContourStart;  // GrainCapacity: first contour entry of each grain
-    int* ContourY;      // ContourCapacity: y offsets, parallel to ContourX
-    int* ContourZ;      // ContourCapacity: z offsets (solid model only)
-    int* GrainArea;     // GrainCapacity: pixel area of each grain
-    int* FillBitmap;    // BitmapCapacity: scratch bitmap, one grain's bounding box at a time
-    int* WorkField;     // WorkCapacity: working copy of the material field (element index)
-    int* ContourCount;  // GrainCapacity: contour entries of each grain
-    int* GrainTable;    // 4*n, column-major: start, count, fill flag, area (built for sorting)
-    int* FillFlag;      // GrainCapacity: 1 interior filled after placing; 0 the entries are the grain
-    int ContourCapacity;  // entries of ContourX, ContourY (and ContourZ)
-    int GrainCapacity;    // entries of ContourStart, GrainArea, ContourCount, FillFlag
-    int BitmapCapacity;   // entries of FillBitmap
-    int WorkCapacity;     // entries of WorkField (npix)
-};
-
-// Allocates every array with npix entries (ContourZ only when withZ). Returns 1, or 0
-// when the memory is not there (then nothing stays allocated).
-int InitMesoPixTmp(int npix, int withZ, MesoPixTmp* tmp);
-void FreeMesoPixTmp(MesoPixTmp tmp);
-// Make room for `entries` contour entries / `grains` grains, keeping the content.
-// Return 1, or 0 when the memory is not there (the arrays are then unchanged).
-int GrowMesoPixContour(MesoPixTmp* tmp, long long entries);
-int GrowMesoPixGrains(MesoPixTmp* tmp, long long grains);
-int GrowMesoPixBitmap(MesoPixTmp* tmp, long long cells);
-// The generators' refusal lines: no grid to generate on (for `action`), and no memory
-// for the grains.
-void SayNoGrid(const char* action);
-void SayGrainsOutOfMemory();
-
-// The grain table of n grains (start, count, fill flag, area; column-major) sorted by
-// decreasing area. Returns 1, or 0 when the memory is not there.
-int BuildSortedGrainTable(MesoPixTmp* tmp, int n, long long npix);
-
-// Next random number in [0, 1): the unseeded rand() sequence * 2^-31, drawn from a
-// state of its own (see MesoRandom).
-double MesoRandom();
-
-// Restarts that sequence from a seed, so a generation repeats in any process. Seed 1 is
-// the sequence's unseeded start.
-void SeedMesoRandom(unsigned seed);
 
 // Draws the size, shape and orientation of one grain (thirteen random numbers, the
 // first two unused). The input copies in agg (Compactness, Smoothness, Roughness,
@@ -106,14 +36,12 @@ int RecFill2(int x, int y, int width, int height, int* bitmap);
 // (inclusive) into *count and clears them to 0.
 int CountPixelArea(int minX, int maxX, int minY, int maxY, int width, int* bitmap, int* count);
 
-// Generates the 2D structure of the MesoWinStruct into the finest level (EModulInt,
-// EModul, material table, coarser EModul); on a solid grid MesoPixMainLoop3d
-// (meso/generator3d.h) does the work. Returns 1 in every case; *done (when given)
-// tells whether a structure was made (0: refused or no solution, nothing changed).
-// The argument form works on the finest level of sb with the parameters in; the short
-// form reads the held SolveBlock and the mesostructure record.
+// Generates the 2D structure of the MesoWinStruct into the finest level of sb
+// (EModulInt, EModul, material table, coarser EModul). Returns 1 in every case; *done
+// (when given) tells whether a structure was made (0: refused, a solid grid, or no
+// solution; nothing changed). MesoPixMainLoop() (app/actions.h) picks this generator
+// or the solid one from the grid in memory.
 int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done);
-int MesoPixMainLoop(int* done = nullptr);
 
 // GraphicBlock.SmoothNum passes of the 3x3 mean over the finest level's EModul (first
 // layer in a solid model), then the coarser levels, PostFlag = 1 and a redraw.

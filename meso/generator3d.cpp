@@ -23,11 +23,6 @@ namespace {
 
 constexpr double kPi = 3.14159265359;
 
-bool HasGrid(const SolveBlock* sb) { return sb && sb->MeshFlag == 1 && sb->Levels && sb->NumLevels >= 1; }
-
-// True when some centre in 0..n-2 puts offset c strictly inside the box (1..n-2).
-bool FirstEntryCanFit(int c, int n) { return c <= n - 2 && c >= 3 - n; }
-
 // Appends (x, y, z) as store entry `at`; grows the store.
 bool PutEntry(MesoPixTmp* tmp, long long at, int x, int y, int z) {
     if (at >= tmp->ContourCapacity && !GrowMesoPixContour(tmp, at + 1)) return false;
@@ -101,6 +96,111 @@ bool ShapeFits(const PlacedShape& s, int count, int x, int y, int z, const int* 
     const int* __restrict centre = work + x + y * static_cast<long long>(nex) + z * nxy;
     for (const long long d : s.dilated)
         if (centre[d] != 0) return false;
+    return true;
+}
+
+// The inputs that cannot give a structure on the solid level f: one line, nothing changed.
+bool SolidInputsRefused(const MGBlock& f, const MesoWinStruct& in) {
+    const double Rmax = in.MaxSize / 2.0, Rmin = in.MinSize / 2.0;
+    const double D = std::trunc(2.0 * std::sqrt(2.0) * Rmax / std::min({f.la, f.lb, f.lc}) + 2.0);
+    if (!(D <= f.ney) || !(D <= f.nex)) {
+        std::printf("Aggregate size is too big compared too object dimensions");
+        std::fflush(stdout);
+        return true;
+    }
+    // A size of 0 gives grains without a single voxel, which would never add up to the
+    // target volume.
+    if (!(Rmin > 0.0) || !(Rmax > 0.0)) {
+        Say("Generate refused: the aggregate sizes must be positive; nothing was changed.");
+        return true;
+    }
+    return FractionRefused(in.VolFraction);
+}
+
+// Draws and lists grains into tmp until their volume sum reaches target: *n grains of
+// *volSum voxels. False when the memory ran out.
+bool DrawSolidGrains(const MesoWinStruct& in, const MGBlock& f, long long target, MesoPixTmp* tmp, int* n,
+                     long long* volSum) {
+    const double Rmax = in.MaxSize / 2.0, Rmin = in.MinSize / 2.0;
+    AggBlock agg = GrainInputCopies(in);
+    return DrawGrainsUpTo(target, tmp, n, volSum, [&](int g) {
+        GenerateOneInclusion3d(Rmax, Rmin, &agg);
+        return BitmapInclEdge3d(f.la, f.lb, f.lc, &agg, f.nex, f.ney, f.nez, tmp, g) != 0;
+    });
+}
+
+// Places the n grains of the sorted table into the framed work field at random centres
+// as material 1 and prints the trial counts. False (with the "No Solution" line and
+// the grain that found no place) when a grain found no place within 10 * npix trials.
+bool PlaceSolidGrains(const MesoPixTmp& tmp, int n, int* work, int nex, int ney, int nez, double* trialSum) {
+    const int* table = tmp.GrainTable;
+    const long long nxy = static_cast<long long>(nex) * ney;
+    const long long maxTrials = 10LL * nxy * nez;
+    PlacedShape shape;
+    for (int k = 0; k < n; ++k) {
+        const int start = table[k], count = table[n + k];
+        const int* cx = tmp.ContourX + start;
+        const int* cy = tmp.ContourY + start;
+        const int* cz = tmp.ContourZ + start;
+        BuildShape(cx, cy, cz, count, nex, nxy, &shape);
+        long long trials = 0;
+        int x = 0, y = 0, z = 0;
+        // A grain whose first voxel no centre brings inside the box has no place at all
+        // (the redraws of such centres are not counted and would never end).
+        bool placed = FirstEntryCanFit(cx[0], nex) && FirstEntryCanFit(cy[0], ney) && FirstEntryCanFit(cz[0], nez);
+        while (placed) {
+            x = static_cast<int>(MesoRandom() * (nex - 1));
+            y = static_cast<int>(MesoRandom() * (ney - 1));
+            z = static_cast<int>(MesoRandom() * (nez - 1));
+            const int x0 = cx[0] + x, y0 = cy[0] + y, z0 = cz[0] + z;
+            if (!(x0 > 0 && x0 < nex - 1 && y0 > 0 && y0 < ney - 1 && z0 > 0 && z0 < nez - 1)) continue;
+            const bool fits = ShapeFits(shape, count, x, y, z, work, nex, ney, nez, nxy);
+            ++trials;
+            if (trials > maxTrials) placed = false;
+            else if (fits) break;
+        }
+        if (!placed) {
+            std::printf("\nNo Solution - Number of trials:%lld\n", trials);
+            std::fflush(stdout);
+            SayF("Generate: no place found for grain %i of %i; nothing was changed.\n", k + 1, n);
+            return false;
+        }
+        if (k % 100 == 0) std::printf("%i: %lld \n", k, trials);
+        std::printf("%i: %lld \n", k, trials);
+        int* centre = work + x + y * static_cast<long long>(nex) + z * nxy;
+        for (int e = 0; e < count; ++e) centre[cx[e] + cy[e] * static_cast<long long>(nex) + cz[e] * nxy] = 1;
+        *trialSum += static_cast<double>(trials);
+    }
+    return true;
+}
+
+// Installs a table of three entries, or as many as the largest number in the field
+// needs (an added structure can hold numbers from an earlier field), so that every
+// voxel has an entry and thus an element matrix; *mats is the new table. False when
+// the memory is not there (the old table is kept).
+bool InstallSolidTable(SolveBlock* sb, const MesoWinStruct& in, int add, const int* work, long long npix,
+                       MaterialBlock** mats) {
+    int maxNum = 0;
+    for (long long c = 0; c < npix; ++c) maxNum = std::max(maxNum, work[c]);
+    const int count = maxNum >= 3 ? maxNum + 1 : 3;
+    MaterialBlock* t = nullptr;
+    if (maxNum == INT_MAX || !InitMaterialBlock(count, &t)) return false;
+    const int oldCount = sb->Materials ? sb->NumMaterials : 0;
+    if (oldCount > 0) CopyMaterialBlock(std::min(oldCount, count), t, sb->Materials);
+    if (!add) {
+        t[0].EModulMat = in.E_Matrix;
+        t[0].Nu = in.Mu_Matrix;
+    }
+    // Entries 1 and 2, and every entry the old table did not have, are inclusion.
+    for (int m = 1; m < count; ++m)
+        if (m <= 2 || m >= oldCount) {
+            t[m].EModulMat = in.E_Inclusion;
+            t[m].Nu = in.Mu_Inclusion;
+        }
+    if (oldCount > 0) FreeMaterialBlock(oldCount, sb->Materials);
+    sb->Materials = t;
+    sb->NumMaterials = count;
+    *mats = t;
     return true;
 }
 
@@ -205,8 +305,6 @@ int MesoFibres3d(int* field, int nex, int ney, int nez) {
     return 1;
 }
 
-int MesoPixMainLoop3d(int* done) { return MesoPixMainLoop3d(GetSolveBlock(), *GetAllWinStruct()->Meso, done); }
-
 int MesoPixMainLoop3d(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     if (done) *done = 0;
     if (!HasGrid(sb)) {
@@ -221,36 +319,19 @@ int MesoPixMainLoop3d(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     const int nex = f.nex, ney = f.ney, nez = f.nez;
     const long long nxy = static_cast<long long>(nex) * ney;
     const long long npix = nxy * nez;
-    const double la = f.la, lb = f.lb, lc = f.lc;
-    const double Rmax = in.MaxSize / 2.0, Rmin = in.MinSize / 2.0;
 
-    // 1. The largest grain, turned any way, must fit across x and y.
-    const double D = std::trunc(2.0 * std::sqrt(2.0) * Rmax / std::min({la, lb, lc}) + 2.0);
-    if (!(D <= ney) || !(D <= nex)) {
-        std::printf("Aggregate size is too big compared too object dimensions");
-        std::fflush(stdout);
-        return 1;
-    }
-    // A size of 0 gives grains without a single voxel, which would never add up to the
-    // target volume.
-    if (!(Rmin > 0.0) || !(Rmax > 0.0)) {
-        Say("Generate refused: the aggregate sizes must be positive; nothing was changed.");
-        return 1;
-    }
-    if (!(in.VolFraction <= 1.0)) {
-        SayF("Generate refused: a volume fraction of %g cannot be placed (at most 1); nothing was changed.\n",
-             in.VolFraction);
-        return 1;
-    }
+    // 1. The largest grain, turned any way, must fit across x and y; sizes and fraction
+    //    must be ones that can be placed.
+    if (SolidInputsRefused(f, in)) return 1;
 
     // 2. Temporaries; with AddFlag the grains go into the present field.
     const int add = in.AddFlag == 1;
-    MesoPixTmp tmp;
-    if (!InitMesoPixTmp(static_cast<int>(npix), 1, &tmp)) {
+    MesoPixTmpScope tmp;
+    if (!tmp.Init(static_cast<int>(npix), 1)) {
         SayGrainsOutOfMemory();
         return 1;
     }
-    int* work = tmp.WorkField;
+    int* work = tmp->WorkField;
     if (add) std::copy(f.EModulInt, f.EModulInt + npix, work);
 
     // 3. Target volume.
@@ -261,118 +342,42 @@ int MesoPixMainLoop3d(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     const std::clock_t t0 = std::clock();
 
     // 4. Draw and list grains until their volume sum reaches the target.
-    AggBlock agg{};
-    agg.Compactness = in.Compactness;
-    agg.Smoothness = in.Smoothness;
-    long long volSum = 0;
     int n = 0;
-    tmp.ContourStart[0] = 0;
-    while (volSum < target) {
-        if (!GrowMesoPixGrains(&tmp, static_cast<long long>(n) + 2)) {
-            FreeMesoPixTmp(tmp);
-            SayGrainsOutOfMemory();
-            return 1;
-        }
-        GenerateOneInclusion3d(Rmax, Rmin, &agg);
-        if (!BitmapInclEdge3d(la, lb, lc, &agg, nex, ney, nez, &tmp, n)) {
-            FreeMesoPixTmp(tmp);
-            SayGrainsOutOfMemory();
-            return 1;
-        }
-        // Each grain's slice reserves one entry beyond its voxels.
-        tmp.ContourStart[n + 1] = tmp.ContourStart[n] + tmp.ContourCount[n] + 1;
-        volSum += tmp.GrainArea[n];
-        ++n;
+    long long volSum = 0;
+    if (!DrawSolidGrains(in, f, target, &*tmp, &n, &volSum)) {
+        SayGrainsOutOfMemory();
+        return 1;
     }
     std::printf("Inclusions %i:\n", n);
     std::printf("SORTING!\n");
     std::printf("AREA %g\n", static_cast<double>(volSum) / static_cast<double>(npix));
     std::fflush(stdout);
 
-    // Grain table: start, count, fill flag, volume; largest volume first.
-    if (!BuildSortedGrainTable(&tmp, n, npix)) {
-        FreeMesoPixTmp(tmp);
+    // 5. Grain table: start, count, fill flag, volume; largest volume first.
+    if (!BuildSortedGrainTable(&*tmp, n, npix)) {
         SayGrainsOutOfMemory();
         return 1;
     }
-    int* table = tmp.GrainTable;
 
-    // 5.-6. Frame of -1 on the faces, then the fibres (which overwrite their ends).
+    // 6.-7. Frame of -1 on the faces, then the fibres (which overwrite their ends).
     SetFaces(work, nex, ney, nez, -1);
     MesoFibres3d(work, nex, ney, nez);
 
-    // 7.-8. Place the grains in table order.
-    const long long maxTrials = 10LL * npix;
+    // 8. Place the grains in table order.
     double trialSum = 0.0;
-    PlacedShape shape;
-    for (int k = 0; k < n; ++k) {
-        const int start = table[k], count = table[n + k];
-        const int* cx = tmp.ContourX + start;
-        const int* cy = tmp.ContourY + start;
-        const int* cz = tmp.ContourZ + start;
-        BuildShape(cx, cy, cz, count, nex, nxy, &shape);
-        long long trials = 0;
-        int x = 0, y = 0, z = 0;
-        // A grain whose first voxel no centre brings inside the box has no place at all
-        // (the redraws of such centres are not counted and would never end).
-        bool placed = FirstEntryCanFit(cx[0], nex) && FirstEntryCanFit(cy[0], ney) && FirstEntryCanFit(cz[0], nez);
-        while (placed) {
-            x = static_cast<int>(MesoRandom() * (nex - 1));
-            y = static_cast<int>(MesoRandom() * (ney - 1));
-            z = static_cast<int>(MesoRandom() * (nez - 1));
-            const int x0 = cx[0] + x, y0 = cy[0] + y, z0 = cz[0] + z;
-            if (!(x0 > 0 && x0 < nex - 1 && y0 > 0 && y0 < ney - 1 && z0 > 0 && z0 < nez - 1)) continue;
-            const bool fits = ShapeFits(shape, count, x, y, z, work, nex, ney, nez, nxy);
-            ++trials;
-            if (trials > maxTrials) placed = false;
-            else if (fits) break;
-        }
-        if (!placed) {
-            std::printf("\nNo Solution - Number of trials:%lld\n", trials);
-            std::fflush(stdout);
-            SayF("Generate: no place found for grain %i of %i; nothing was changed.\n", k + 1, n);
-            FreeMesoPixTmp(tmp);
-            return 1;
-        }
-        if (k % 100 == 0) std::printf("%i: %lld \n", k, trials);
-        std::printf("%i: %lld \n", k, trials);
-        int* centre = work + x + y * static_cast<long long>(nex) + z * nxy;
-        for (int e = 0; e < count; ++e) centre[cx[e] + cy[e] * static_cast<long long>(nex) + cz[e] * nxy] = 1;
-        trialSum += static_cast<double>(trials);
-    }
+    if (!PlaceSolidGrains(*tmp, n, work, nex, ney, nez, &trialSum)) return 1;
     std::printf("Sum of trials %g \n", trialSum);
     std::fflush(stdout);
 
     // 9. The faces become matrix again (fibre ends included).
     SetFaces(work, nex, ney, nez, 0);
 
-    // 10. Material table: three entries, or as many as the largest number in the field
-    //     needs (an added structure can hold numbers from an earlier field), so that
-    //     every voxel has an entry and thus an element matrix.
-    int maxNum = 0;
-    for (long long c = 0; c < npix; ++c) maxNum = std::max(maxNum, work[c]);
-    const int count = maxNum >= 3 ? maxNum + 1 : 3;
+    // 10. Material table for every number in the field.
     MaterialBlock* mats = nullptr;
-    if (maxNum == INT_MAX || !InitMaterialBlock(count, &mats)) {
-        FreeMesoPixTmp(tmp);
+    if (!InstallSolidTable(sb, in, add, work, npix, &mats)) {
         SayGrainsOutOfMemory();
         return 1;
     }
-    const int oldCount = sb->Materials ? sb->NumMaterials : 0;
-    if (oldCount > 0) CopyMaterialBlock(std::min(oldCount, count), mats, sb->Materials);
-    if (!add) {
-        mats[0].EModulMat = in.E_Matrix;
-        mats[0].Nu = in.Mu_Matrix;
-    }
-    // Entries 1 and 2, and every entry the old table did not have, are inclusion.
-    for (int m = 1; m < count; ++m)
-        if (m <= 2 || m >= oldCount) {
-            mats[m].EModulMat = in.E_Inclusion;
-            mats[m].Nu = in.Mu_Inclusion;
-        }
-    if (oldCount > 0) FreeMaterialBlock(oldCount, sb->Materials);
-    sb->Materials = mats;
-    sb->NumMaterials = count;
 
     // 11. Field and moduli. Numbers 0, 1 and 2 give exactly the matrix and inclusion
     //     moduli; numbers kept from an earlier field keep their own entry's modulus.
@@ -382,10 +387,10 @@ int MesoPixMainLoop3d(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     for (long long c = 0; c < npix; ++c)
         if (mat[c] >= 0) e[c] = mats[mat[c]].EModulMat;
 
-    // 12. Time and temporaries. The coarser levels get their moduli at the next solve.
+    // 12. Time; the scratch arrays go with tmp. The coarser levels get their moduli at
+    //     the next solve.
     std::printf("\n Generation Time %g\n", static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC);
     std::fflush(stdout);
-    FreeMesoPixTmp(tmp);
     if (done) *done = 1;
     return 1;
 }

@@ -5,7 +5,7 @@
 // and fibres are material 1 in a matrix 0.
 #pragma once
 
-#include "meso/generator.h"
+#include "meso/grains.h"
 
 struct SolveBlock;
 struct MesoWinStruct;
@@ -37,7 +37,6 @@ int MesoFibres3d(int* field, int nex, int ney, int nez);
 // Generates the solid structure of the MesoWinStruct into the finest level of sb
 // (EModulInt, EModul, material table; the coarser levels follow at the next solve).
 // Returns 1 in every case; *done (when given) tells whether a structure was made (0:
-// refused or no place found, nothing changed). The short form works on the held
-// SolveBlock with the mesostructure record.
+// refused, a plane grid, or no place found; nothing changed). MesoPixMainLoop()
+// (app/actions.h) picks this generator or the plane one from the grid in memory.
 int MesoPixMainLoop3d(SolveBlock* sb, const MesoWinStruct& in, int* done);
-int MesoPixMainLoop3d(int* done = nullptr);

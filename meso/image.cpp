@@ -53,18 +53,9 @@ void RefuseGrid(int nx, int ny) {
 
 // Releases the old hierarchy and installs the new one with its shown level.
 void InstallPixelGrid(MGBlock* levels, int numLevels) {
-    SolveBlock* sb = GetSolveBlock();
-    if (sb->MeshFlag == 1) FreeSolveBlock(sb);
-    sb->MeshFlag = 1;
-    sb->Levels = levels;
-    sb->NumLevels = numLevels;
+    InstallLevels(GetSolveBlock(), levels, numLevels);
     // The preconditioned solver works on these; they share the new levels' fields.
     InitPreMeshes();
-    if (GraphicBlock* gb = GetGraphicBlock()) {
-        gb->ShowLevel = numLevels - 1;
-        gb->DetailLevel = numLevels - 1;
-    }
-    HookSetLevelCounters(numLevels - 1);
 }
 
 int ReadLE32(const std::vector<unsigned char>& d, int at) {
@@ -83,6 +74,134 @@ void PrintBytes(const std::vector<unsigned char>& d, int at) {
 void RefuseImage(const char* why) {
     SayF("%s %s; nothing was changed.\n", kBmpName, why);
     std::fflush(stdout);
+}
+
+// The whole file; false when it cannot be opened.
+bool ReadWholeFile(const char* name, std::vector<unsigned char>* data) {
+    std::FILE* fp = std::fopen(name, "rb");
+    if (!fp) return false;
+    unsigned char buf[65536];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, fp)) > 0) data->insert(data->end(), buf, buf + got);
+    std::fclose(fp);
+    return true;
+}
+
+// Where the pixels of a 24-bit bitmap lie: width x height pixels, rows of 3 * width
+// bytes plus pp padding bytes, the first row (the bottom one) at offset.
+struct BmpLayout {
+    int width = 0, height = 0, pp = 0;
+    long long offset = 0, rowBytes = 0;
+};
+
+// Checks the header (signature, 24 bits per pixel, a size that fits, as many pixel
+// bytes as it announces) and prints its size lines. False with one line when refused.
+bool ReadBmpHeader(const std::vector<unsigned char>& data, BmpLayout* bmp) {
+    if (data.size() < static_cast<size_t>(kHeaderBytes)) {
+        RefuseImage("is too short to hold a bitmap header");
+        return false;
+    }
+    if (data[0] != 'B' || data[1] != 'M') {
+        RefuseImage("is not a bitmap file (no \"BM\" signature)");
+        return false;
+    }
+    if (data[28] != 24) {
+        std::printf("Not a 24-bit RGB-Bitmap file!");
+        std::fflush(stdout);
+        return false;
+    }
+    const int width = ReadLE32(data, 18);
+    PrintBytes(data, 18);
+    std::printf("BMP-Width = %i", width);
+    const int height = ReadLE32(data, 22);
+    PrintBytes(data, 22);
+    std::printf("BMP-Height = %i", height);
+    if (width <= 0 || height <= 0) {
+        std::printf("\n");
+        RefuseImage("has no valid size (width and height must be positive)");
+        return false;
+    }
+    const int pp = width % 4;
+    std::printf("\npp: %i\n", pp);
+    std::fflush(stdout);
+    if (!GridSizeFits(width, height, 0, 2)) {
+        RefuseImage("is too large for a grid on this machine");
+        return false;
+    }
+    // Pixel rows start where the file header says (54 for the plain information
+    // header; later header versions put them further back).
+    const long long announced = ReadLE32(data, 10);
+    const long long offset = announced >= kHeaderBytes ? announced : kHeaderBytes;
+    const long long rowBytes = 3LL * width + pp;
+    if (offset + rowBytes * height > static_cast<long long>(data.size())) {
+        RefuseImage("holds fewer pixel bytes than its header announces");
+        return false;
+    }
+    *bmp = BmpLayout{width, height, pp, offset, rowBytes};
+    return true;
+}
+
+// The 24-bit value red*65536 + green*256 + blue of one pixel (stored blue, green, red).
+int ColourAt(const std::vector<unsigned char>& data, const BmpLayout& bmp, int col, int row) {
+    const unsigned char* px = &data[bmp.offset + row * bmp.rowBytes + 3LL * col];
+    return px[2] * 65536 + px[1] * 256 + px[0];
+}
+
+// The image's distinct colours sorted by decreasing value, and each colour's material
+// number (its place in that order).
+struct ImageColours {
+    std::vector<int> values;
+    std::unordered_map<int, int> material;
+};
+
+ImageColours CollectColours(const std::vector<unsigned char>& data, const BmpLayout& bmp) {
+    ImageColours c;
+    c.values.reserve(10);
+    for (int row = 0; row < bmp.height; ++row)
+        for (int col = 0; col < bmp.width; ++col) {
+            const int v = ColourAt(data, bmp, col, row);
+            if (c.material.emplace(v, static_cast<int>(c.values.size())).second) c.values.push_back(v);
+        }
+    const int n = static_cast<int>(c.values.size());
+    std::printf("number of colors %i\n", n);
+    std::fflush(stdout);
+    shellsort3(c.values.data(), n, 1, 1, 5);
+    for (int m = 0; m < n; ++m) c.material[c.values[m]] = m;
+    return c;
+}
+
+ImagePalette PaletteOf(const std::vector<int>& colours) {
+    ImagePalette p;
+    const size_t n = colours.size();
+    p.red.resize(n);
+    p.green.resize(n);
+    p.blue.resize(n);
+    for (size_t m = 0; m < n; ++m) {
+        p.red[m] = static_cast<float>((colours[m] >> 16) & 255) / 255.0f;
+        p.green[m] = static_cast<float>((colours[m] >> 8) & 255) / 255.0f;
+        p.blue[m] = static_cast<float>(colours[m] & 255) / 255.0f;
+    }
+    return p;
+}
+
+// Replaces the old hierarchy, table and palette 9 by the image's; from then on the
+// windows show, and the next mesh builds, a plane model.
+void InstallImage(MGBlock* levels, int numLevels, MaterialBlock* table, int n, ImagePalette* fresh) {
+    InstallPixelGrid(levels, numLevels);
+    InstallMaterialTable(table, n);
+    ImagePalette& held = HeldImagePalette();
+    std::swap(held, *fresh);
+    if (GraphicBlock* gb = GetGraphicBlock()) {
+        ColorPalette& p9 = gb->Palettes[9];
+        p9.NumColors = n;
+        p9.Red = held.red.data();
+        p9.Green = held.green.data();
+        p9.Blue = held.blue.data();
+    }
+    if (GetModelDim() != 2) {
+        PutGetModelDim(0, 2);
+        HookShowViewChoice(2);
+    }
 }
 
 }  // namespace
@@ -108,115 +227,44 @@ int ReadBmp() {
     // 1. Open; a missing file ends the action quietly.
     std::printf("\nRead BMP\n");
     std::fflush(stdout);
-    std::FILE* fp = std::fopen(kBmpName, "rb");
-    if (!fp) return 0;
     std::vector<unsigned char> data;
-    {
-        unsigned char buf[65536];
-        size_t got;
-        while ((got = std::fread(buf, 1, sizeof buf, fp)) > 0) data.insert(data.end(), buf, buf + got);
-    }
-    std::fclose(fp);
+    if (!ReadWholeFile(kBmpName, &data)) return 0;
 
-    // 2. Header: signature and 24 bits per pixel.
-    if (data.size() < static_cast<size_t>(kHeaderBytes)) {
-        RefuseImage("is too short to hold a bitmap header");
-        return 0;
-    }
-    if (data[0] != 'B' || data[1] != 'M') {
-        RefuseImage("is not a bitmap file (no \"BM\" signature)");
-        return 0;
-    }
-    if (data[28] != 24) {
-        std::printf("Not a 24-bit RGB-Bitmap file!");
-        std::fflush(stdout);
-        return 0;
-    }
-
-    // 3. Width, height and row padding.
-    const int width = ReadLE32(data, 18);
-    PrintBytes(data, 18);
-    std::printf("BMP-Width = %i", width);
-    const int height = ReadLE32(data, 22);
-    PrintBytes(data, 22);
-    std::printf("BMP-Height = %i", height);
-    if (width <= 0 || height <= 0) {
-        std::printf("\n");
-        RefuseImage("has no valid size (width and height must be positive)");
-        return 0;
-    }
-    const int pp = width % 4;
-    std::printf("\npp: %i\n", pp);
-    std::fflush(stdout);
-    if (!GridSizeFits(width, height, 0, 2)) {
-        RefuseImage("is too large for a grid on this machine");
-        return 0;
-    }
-    // Pixel rows start where the file header says (54 for the plain information
-    // header; later header versions put them further back).
-    const long long announced = ReadLE32(data, 10);
-    const long long offset = announced >= kHeaderBytes ? announced : kHeaderBytes;
-    const long long rowBytes = 3LL * width + pp;
-    if (offset + rowBytes * height > static_cast<long long>(data.size())) {
-        RefuseImage("holds fewer pixel bytes than its header announces");
-        return 0;
-    }
+    // 2.-3. Header: signature, 24 bits per pixel, width, height and row padding.
+    BmpLayout bmp;
+    if (!ReadBmpHeader(data, &bmp)) return 0;
 
     // 4. Grid for the pixel count; a plane model even when a solid one was loaded.
     int b1 = 0, b2 = 0, L = 1;
-    HalveCounts(width, height, &b1, &b2, &L);
+    HalveCounts(bmp.width, bmp.height, &b1, &b2, &L);
     std::printf("b1 %i b2 %i\n", b1, b2);
     std::printf("Number of levels = %i\n", L);
-    std::printf("pp: %i\n", pp);
+    std::printf("pp: %i\n", bmp.pp);
     std::fflush(stdout);
     MGBlock* levels = nullptr;
     CreateFlexibleMeshes(b1, b2, L, &levels);  // always plane levels
     if (!levels) {
-        RefuseGrid(width, height);
+        RefuseGrid(bmp.width, bmp.height);
         return 0;
     }
 
-    // 5. Distinct colours in order of first appearance.
-    auto colourAt = [&](int col, int row) {
-        const unsigned char* px = &data[offset + row * rowBytes + 3LL * col];
-        return px[2] * 65536 + px[1] * 256 + px[0];  // stored blue, green, red
-    };
-    std::vector<int> colours;
-    colours.reserve(10);
-    std::unordered_map<int, int> position;
-    for (int row = 0; row < height; ++row)
-        for (int col = 0; col < width; ++col) {
-            const int c = colourAt(col, row);
-            if (position.emplace(c, static_cast<int>(colours.size())).second) colours.push_back(c);
-        }
-    const int n = static_cast<int>(colours.size());
-    std::printf("number of colors %i\n", n);
-    std::fflush(stdout);
-
-    // 6. Decreasing colour value: white is material 0.
-    shellsort3(colours.data(), n, 1, 1, 5);
-    for (int m = 0; m < n; ++m) position[colours[m]] = m;
+    // 5.-6. Distinct colours by decreasing value: white is material 0.
+    ImageColours colours = CollectColours(data, bmp);
+    const int n = static_cast<int>(colours.values.size());
 
     // 7. Material field of the finest level (row 0 is the bottom row) and the palette.
     MGBlock& fine = levels[L - 1];
-    for (int row = 0; row < height; ++row)
-        for (int col = 0; col < width; ++col) fine.EModulInt[col + row * width] = position[colourAt(col, row)];
-    ImagePalette fresh;
-    fresh.red.resize(n);
-    fresh.green.resize(n);
-    fresh.blue.resize(n);
-    for (int m = 0; m < n; ++m) {
-        fresh.red[m] = static_cast<float>((colours[m] >> 16) & 255) / 255.0f;
-        fresh.green[m] = static_cast<float>((colours[m] >> 8) & 255) / 255.0f;
-        fresh.blue[m] = static_cast<float>(colours[m] & 255) / 255.0f;
-    }
+    for (int row = 0; row < bmp.height; ++row)
+        for (int col = 0; col < bmp.width; ++col)
+            fine.EModulInt[col + row * bmp.width] = colours.material[ColourAt(data, bmp, col, row)];
+    ImagePalette fresh = PaletteOf(colours.values);
 
     // 8. One fresh table entry per colour.
     MaterialBlock* table = nullptr;
     if (!InitMaterialBlock(n, &table)) {
         for (int k = 0; k < L; ++k) FreeMGBlock2and3d(&levels[k]);
         FreeMGData(levels);
-        RefuseGrid(width, height);
+        RefuseGrid(bmp.width, bmp.height);
         return 0;
     }
     for (int m = 0; m < n; ++m) {
@@ -224,26 +272,8 @@ int ReadBmp() {
         table[m].Nu = 0.234;
     }
 
-    // Everything is in place: replace the old hierarchy, table and palette.
-    InstallPixelGrid(levels, L);
-    InstallMaterialTable(table, n);
-    ImagePalette& held = HeldImagePalette();
-    std::swap(held, fresh);
-    if (GraphicBlock* gb = GetGraphicBlock()) {
-        ColorPalette& p9 = gb->Palettes[9];
-        p9.NumColors = n;
-        p9.Red = held.red.data();
-        p9.Green = held.green.data();
-        p9.Blue = held.blue.data();
-    }
-    // The new hierarchy is installed: from now on the windows show, and the next mesh
-    // builds, a plane model.
-    if (GetModelDim() != 2) {
-        PutGetModelDim(0, 2);
-        HookShowViewChoice(2);
-    }
-
-    // 9. Done.
+    // 9. Everything is in place: replace the old hierarchy, table and palette.
+    InstallImage(levels, L, table, n, &fresh);
     std::printf("Reading of bmp is finished \n");
     std::fflush(stdout);
     return 1;

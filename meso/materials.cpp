@@ -64,7 +64,7 @@ int TransferEMaterial(SolveBlock* target, int first, int last, double e) {
              kMaxModulus);
         return 0;
     }
-    if (sb->MeshFlag != 1 || !sb->Levels || sb->NumLevels < 1) {
+    if (!HasGrid(sb)) {
         SayF("Young's modulus edit refused: no grid exists yet; nothing was changed.\n");
         std::fflush(stdout);
         return 0;

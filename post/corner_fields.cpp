@@ -254,7 +254,7 @@ void PostLevel(MGBlock& level, const MaterialBlock* materials, std::string_view 
 void PostMainLoop() {
     const GraphicBlock* gb = GetGraphicBlock();
     SolveBlock* sb = GetSolveBlock();
-    if (!gb || !sb || sb->MeshFlag != 1 || !sb->Levels) return;
+    if (!gb || !HasGrid(sb)) return;
     if (gb->ShowLevel < 0 || gb->ShowLevel >= sb->NumLevels) return;
     if (LevelDim(sb->Levels[gb->ShowLevel]) == 3) return PostMainLoop3d();  // the bricks' eight corners
     const AllWinStruct* all = GetAllWinStruct();

@@ -175,7 +175,7 @@ void PostLevel3d(MGBlock& level, const MaterialBlock* materials, std::string_vie
 void PostMainLoop3d() {
     const GraphicBlock* gb = GetGraphicBlock();
     SolveBlock* sb = GetSolveBlock();
-    if (!gb || !sb || sb->MeshFlag != 1 || !sb->Levels) return;
+    if (!gb || !HasGrid(sb)) return;
     if (gb->ShowLevel < 0 || gb->ShowLevel >= sb->NumLevels) return;
     const MaterialBlock* table = sb->NumMaterials > 0 ? sb->Materials : nullptr;
     const std::string_view name(gb->SelectObject, strnlen(gb->SelectObject, sizeof gb->SelectObject));

@@ -4,7 +4,6 @@
 // the smoothing on a hand field and the window actions' refusals. Runs that depend on
 // the first random numbers of a process are made in fresh child processes.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -26,6 +25,7 @@
 #include "meso/generator.h"
 #include "meso/materials.h"
 #include "support/capture.h"
+#include "support/child_run.h"
 
 namespace {
 
@@ -82,32 +82,6 @@ unsigned long long Checksum(const std::vector<int>& v) {
         h *= 1099511628211ULL;
     }
     return h;
-}
-
-// Runs one disabled test of this program in a fresh process and returns its output.
-std::string RunChild(const char* test) {
-    char exe[4096];
-    const ssize_t len = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (len <= 0) return "";
-    exe[len] = '\0';
-    std::string cmd = "'";
-    cmd.append(exe).append("' --gtest_also_run_disabled_tests --gtest_filter=").append(test);
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return "";
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-// Value printed after `key` on its own line ("key value").
-std::string Value(const std::string& out, const std::string& key) {
-    const size_t at = out.find("\n" + key + " ");
-    if (at == std::string::npos) return "";
-    const size_t from = at + key.size() + 2;
-    return out.substr(from, out.find('\n', from) - from);
 }
 
 // 8-connected components of cells with value != 0; returns the component count.

@@ -6,7 +6,6 @@
 // solid model. Runs that depend on the first random numbers of a process are made in
 // fresh child processes.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cctype>
@@ -26,6 +25,7 @@
 #include "meso/materials.h"
 #include "support/assembled3d.h"
 #include "support/capture.h"
+#include "support/child_run.h"
 
 namespace {
 
@@ -97,32 +97,6 @@ bool InFibre(int x, int y, int z) {
 
 bool OnFace(int x, int y, int z, int nex, int ney, int nez) {
     return x == 0 || y == 0 || z == 0 || x == nex - 1 || y == ney - 1 || z == nez - 1;
-}
-
-// Runs one disabled test of this program in a fresh process and returns its output.
-std::string RunChild(const char* test) {
-    char exe[4096];
-    const ssize_t len = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (len <= 0) return "";
-    exe[len] = '\0';
-    std::string cmd = "'";
-    cmd.append(exe).append("' --gtest_also_run_disabled_tests --gtest_filter=").append(test);
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return "";
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-// Value printed after `key` on its own line ("key value").
-std::string Value(const std::string& out, const std::string& key) {
-    const size_t at = out.find("\n" + key + " ");
-    if (at == std::string::npos) return "";
-    const size_t from = at + key.size() + 2;
-    return out.substr(from, out.find('\n', from) - from);
 }
 
 // Number after `key` in the output (-1 when absent).

@@ -330,7 +330,9 @@ TEST_F(LoadTest, SteepPowerLawEdgeForcesStayFinite) {
         double total = 0.0;
         for (int j = 0; j < f.nnx; ++j) {
             ASSERT_TRUE(std::isfinite(f.BCValuesY[j])) << "node " << j;
-            if (j < f.nnx - 2) EXPECT_EQ(f.BCValuesY[j], 0.0) << "node " << j;
+            if (j < f.nnx - 2) {
+                EXPECT_EQ(f.BCValuesY[j], 0.0) << "node " << j;
+            }
             total += f.BCValuesY[j];
         }
         EXPECT_NEAR(total, -5.0 * 2.0 / (p + 1), 1e-9 * 10.0 / (p + 1));

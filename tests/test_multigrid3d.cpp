@@ -33,6 +33,7 @@
 #include "solver/transfer3d.h"
 #include "support/assembled3d.h"
 #include "support/capture.h"
+#include "support/solid_model.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -129,64 +130,18 @@ TEST(Transfer3d, RestrictionIsTheTransposeOfInterpolation) {
 // in modulus (contrast given) and Poisson's ratio scattered over the finest bricks, the
 // library's element matrices, the solver record as the window leaves it, and a run
 // control that stops after maxCalls control calls at the latest.
-class SolidModel : public testing::Test {
+class SolidModel : public solidmodel::Fixture {
 protected:
-    void TearDown() override {
-        GetUiHooks() = UiHooks{};
-        ReleaseSolveBlock(GetSolveBlock());
-        ResetCoarseSolve();
-    }
-
     void Build(int nex0, int ney0, int nez0, int L, double contrast = 3.5) {
-        InitRecordsWithoutWindows();
-        PutGetModelDim(0, 3);
-        const double lx = 2.0, ly = 1.2, lz = 1.0;
-        AllWinStruct* a = GetAllWinStruct();
-        a->Geom->Length = lx;
-        a->Geom->Height = ly;
-        a->Geom->Depth = lz;
-        *a->Solve = DefaultSolveWinStruct();
-        sb = GetSolveBlock();
-        MGBlock* levels = nullptr;
-        ASSERT_TRUE(InitMGData(&levels, L));
-        for (int k = 0; k < L; ++k)
-            ASSERT_TRUE(InitMGBlock2and3d(lx, ly, lz, nex0 << k, ney0 << k, nez0 << k, &levels[k]));
-        sb->Levels = levels;
-        sb->NumLevels = L;
-        sb->MeshFlag = 1;
-        f = &levels[L - 1];
-        MaterialBlock* m = nullptr;
-        ASSERT_TRUE(InitMaterialBlock(2, &m));
-        m[0] = {10.0, 0.2, m[0].StiffMat, 1};
-        m[1] = {10.0 * contrast, 0.3, m[1].StiffMat, 1};
-        InstallMaterialTable(m, 2);
-        std::mt19937 rng(7);
-        for (int e = 0; e < f->nex * f->ney * f->nez; ++e) {
-            const int mat = static_cast<int>(rng() % 5 < 2);
-            f->EModulInt[e] = mat;
-            f->EModul[e] = m[mat].EModulMat;
-        }
-        ASSERT_EQ(1, BuildStiffnessMatrices());
+        BuildLevels(3, nex0, ney0, nez0, L, 2.0, 1.2, 1.0);
+        if (HasFatalFailure()) return;
+        ScatterMaterials(10.0, 0.2, 10.0 * contrast, 0.3, [](std::mt19937::result_type r) { return r % 5 < 2; });
+        if (HasFatalFailure()) return;
         InitPreMeshes();
-        GraphicBlock* gb = GetGraphicBlock();
-        gb->Frames = 1;
-        gb->FrameCount = 0;
-        gb->UpdateFlag = 1;
-        StopAfter(100000);
+        ReadyToRun();
     }
 
-    void StopAfter(long maxCalls) {
-        calls = 0;
-        GetUiHooks().redraw = [this, maxCalls] {
-            if (++calls >= maxCalls) GetGraphicBlock()->RunFlag = kRunStop;
-        };
-    }
-
-    void SetLoads(const std::vector<OneLoad>& list) {
-        LoadWinStruct* l = GetAllWinStruct()->Load;
-        l->num_loads3d = static_cast<int>(list.size());
-        for (size_t e = 0; e < list.size(); ++e) l->Loads3d[e] = list[e];
-    }
+    void SetLoads(const std::vector<OneLoad>& list) { Fixture::SetLoads(3, list); }
 
     // Boundary conditions on every level and the modulus field down, as the driver does.
     void Prepare() {
@@ -204,9 +159,6 @@ protected:
     }
 
     ScopedWorkDir dir{"kestravo_mg3d"};
-    SolveBlock* sb = nullptr;
-    MGBlock* f = nullptr;
-    long calls = 0;
 };
 
 // Sheared by face forces, then held in y and z on its bottom and in x on one side, and

@@ -25,6 +25,7 @@
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"
 #include "grid/grid.h"
+#include "io/cycle_file.h"
 #include "io/file_text.h"
 #include "io/project_files.h"
 #include "meso/materials.h"
@@ -803,4 +804,51 @@ TEST_F(ProjectFiles, WritersRefuseWhatTheReadersWouldRefuse) {
     EXPECT_NE(out.find("Error: keep.mg4 was not written: displacement 6 is nan;"), std::string::npos) << out;
     EXPECT_EQ(ReadText("keep.mg1"), mg1);
     EXPECT_EQ(ReadText("keep.mg4"), mg4);
+}
+
+// ./cycle.tmp without a solver: the writer's layout, read back unchanged; no file; the
+// hand-written forms the scan formats accept; a table of another hierarchy taken as it
+// is; and the reason given for each refusal (on any of them the solver rebuilds the
+// table from its settings, see the multigrid tests).
+TEST(CycleFileText, WrittenTablesReadBackAndRefusalsNameTheirFault) {
+    ScopedWorkDir dir{"kestravo_cycle"};
+    std::vector<int> t;
+    std::string why;
+    EXPECT_EQ(kCycleFileMissing, ReadCycleFile(3, &t, &why));
+    const std::vector<int> table = {2, 1, 0, 4, 2, 1, -1, -1};
+    ASSERT_EQ(1, WriteCycleFile(table.data(), static_cast<int>(table.size())));
+    EXPECT_EQ("8\n2,1,\n0,4,\n2,1,\n-1,-1,\n", ReadText("cycle.tmp"));
+    EXPECT_EQ(kCycleFileRead, ReadCycleFile(3, &t, &why));
+    EXPECT_EQ(table, t);
+
+    EXPECT_EQ("", ParseCycleText(" 0x6\n+2,010,\n0,1\n-1,-1", 3, &t));
+    EXPECT_EQ((std::vector<int>{2, 8, 0, 1, -1, -1}), t);
+    EXPECT_EQ("", ParseCycleText("6\n4,1,\n5,1,\n-1,-1,\n", 3, &t));
+    EXPECT_EQ((std::vector<int>{4, 1, 5, 1, -1, -1}), t);
+
+    struct Case {
+        const char* text;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", "its first line holds no readable count"},
+        {"twelve\n2,1,\n-1,-1,\n", "its first line holds no readable count"},
+        {"99999999999\n", "its count is too large"},
+        {"5\n2,1,\n-1,-1,\n", "its count 5 is not a positive even number"},
+        {"12\n2,1,\n1,1,\n", "it holds 2 readable pairs where its count asks for 6"},
+        {"4\n2,1,\n-1,-1,\n0,1,\n", "it holds more than the 2 pairs of its count"},
+        {"6\n2,1,\n99999999999,1,\n-1,-1,\n", "pair 2 names a level outside any grid"},
+        {"6\n2,100001,\n1,1,\n-1,-1,\n", "pair 1 asks for 100001 sweeps (0 to 100000 can be meant)"},
+        {"6\n2,1,\n1,-1,\n-1,-1,\n", "pair 2 asks for -1 sweeps (0 to 100000 can be meant)"},
+        {"6\n2,1,\n1,1,\n2,1,\n", "its last pair is not the terminating pair -1,-1"},
+        {"8\n2,1,\n-1,1,\n2,1,\n-1,-1,\n", "a level before the last pair is negative"},
+        {"6\n2,1,\n3,1,\n-1,-1,\n", "level 3 lies outside 0..2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.why, ParseCycleText(c.text, 3, &t));
+        WriteText("cycle.tmp", c.text);
+        EXPECT_EQ(kCycleFileRefused, ReadCycleFile(3, &t, &why));
+        EXPECT_EQ(c.why, why);
+    }
 }

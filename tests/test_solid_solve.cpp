@@ -29,6 +29,7 @@
 #include "support/assembled.h"
 #include "support/assembled3d.h"
 #include "support/capture.h"
+#include "support/solid_model.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -58,67 +59,16 @@ struct LevelState {
 // differ in modulus and Poisson's ratio scattered over the fine elements, the
 // library's element matrices, the solver record as the window leaves it and a run
 // control that stops after maxCalls control calls at the latest.
-class Model : public testing::Test {
+class Model : public solidmodel::Fixture {
 protected:
-    void TearDown() override {
-        GetUiHooks() = UiHooks{};
-        ReleaseSolveBlock(GetSolveBlock());
-    }
-
     void Build(int dim, int nex0, int ney0, int nez0, double lx, double ly, double lz, bool twoMaterials = true) {
-        InitRecordsWithoutWindows();
-        PutGetModelDim(0, dim);
-        AllWinStruct* a = GetAllWinStruct();
-        a->Geom->Length = lx;
-        a->Geom->Height = ly;
-        a->Geom->Depth = lz;
-        *a->Solve = DefaultSolveWinStruct();
-        sb = GetSolveBlock();
-        MGBlock* levels = nullptr;
-        ASSERT_TRUE(InitMGData(&levels, 2));
-        for (int k = 0; k < 2; ++k) {
-            const int s = 1 << k;
-            ASSERT_TRUE(InitMGBlock2and3d(lx, ly, lz, nex0 * s, ney0 * s, dim == 3 ? nez0 * s : 0, &levels[k]));
-        }
-        sb->Levels = levels;
-        sb->NumLevels = 2;
-        sb->MeshFlag = 1;
-        f = &levels[1];
-
-        MaterialBlock* m = nullptr;
-        ASSERT_TRUE(InitMaterialBlock(2, &m));
-        m[0] = {10.0, 0.2, m[0].StiffMat, 1};
-        m[1] = {35.0, 0.35, m[1].StiffMat, 1};
-        InstallMaterialTable(m, 2);
-        std::mt19937 rng(7);
-        const int elems = f->nex * f->ney * (dim == 3 ? f->nez : 1);
-        for (int e = 0; e < elems; ++e) {
-            const int mat = twoMaterials ? static_cast<int>(rng() % 3 == 0) : 0;
-            f->EModulInt[e] = mat;
-            f->EModul[e] = m[mat].EModulMat;
-        }
-        ASSERT_EQ(1, BuildStiffnessMatrices());
-
-        GraphicBlock* gb = GetGraphicBlock();
-        gb->Frames = 1;
-        gb->FrameCount = 0;
-        gb->UpdateFlag = 1;
-        StopAfter(100000);
-    }
-
-    void StopAfter(long maxCalls) {
-        calls = 0;
-        GetUiHooks().redraw = [this, maxCalls] {
-            if (++calls >= maxCalls) GetGraphicBlock()->RunFlag = kRunStop;
-        };
-    }
-
-    void SetLoads(int dim, const std::vector<OneLoad>& list) {
-        LoadWinStruct* l = GetAllWinStruct()->Load;
-        int& count = dim == 3 ? l->num_loads3d : l->num_loads;
-        OneLoad* entries = dim == 3 ? l->Loads3d : l->Loads;
-        count = static_cast<int>(list.size());
-        for (size_t e = 0; e < list.size(); ++e) entries[e] = list[e];
+        BuildLevels(dim, nex0, ney0, nez0, 2, lx, ly, lz);
+        if (HasFatalFailure()) return;
+        ScatterMaterials(10.0, 0.2, 35.0, 0.35,
+                         twoMaterials ? [](std::mt19937::result_type r) { return r % 3 == 0; }
+                                      : std::function<bool(std::mt19937::result_type)>());
+        if (HasFatalFailure()) return;
+        ReadyToRun();
     }
 
     int Solve(std::string* out = nullptr) {
@@ -131,9 +81,6 @@ protected:
     VectorXd U3() const { return assembled3d::Stack(f->Ux, f->Uy, f->Uz, f->NumNodes); }
 
     ScopedWorkDir dir{"kestravo_solid"};
-    SolveBlock* sb = nullptr;
-    MGBlock* f = nullptr;
-    long calls = 0;
 };
 
 // A box clamped on z = 0, pressed on z = Depth and sheared on x = Length.

@@ -105,7 +105,7 @@ void RecoverMesoWinData(MyInputMesoWindowUI* w, MesoWinStruct* m) {
     double la = 0, lb = 0, lc = 0;
     int nex = 0, ney = 0, nez = 0;
     SolveBlock* sb = GetSolveBlock();
-    if (sb && sb->MeshFlag && sb->Levels && sb->NumLevels > 0) {
+    if (HasGrid(sb)) {
         const MGBlock& f = sb->Levels[sb->NumLevels - 1];
         la = f.la;
         lb = f.lb;
