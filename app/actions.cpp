@@ -117,6 +117,12 @@ int MesoWinGenerate() {
             "nothing was changed.");
         return 0;
     }
+    if (!(meso.MinSize >= kMinGrainSize) || !(meso.MaxSize >= kMinGrainSize)) {
+        SayF("Generate refused: the aggregate sizes must be at least %g (smaller ones overflow the grading law and "
+             "give grains of no size); nothing was changed.",
+             kMinGrainSize);
+        return 0;
+    }
     if (meso.Seed < kNoSeed) {
         Say("Generate refused: the seed must be a whole number from 0 to 2147483647, or empty for none; "
             "nothing was changed.");
