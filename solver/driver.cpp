@@ -16,6 +16,7 @@
 #include "core/report.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
+#include "core/value_limits.h"
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"
 #include "grid/grid.h"
@@ -134,7 +135,9 @@ bool ProbeFreeRigidMotions(SolveBlock* sb, std::string* free, LoadScale* scale) 
 // forces and products of forces and displacements over every dof; with these bounds
 // those sums neither overflow nor underflow, and a residual reduced by the smallest
 // tolerance still shows in them (an underflowed residual is 0, not convergence).
-constexpr long double kMaxDisplacementScale = 1e250L;
+// Displacements stay within what a displacement may be anywhere in the program (a
+// results file holds no larger one).
+constexpr long double kMaxDisplacementScale = kMaxMagnitude;
 constexpr long double kMinForceScale = 1e-140L, kMaxForceScale = 1e140L;
 constexpr long double kMinWorkScale = 1e-280L, kMaxWorkScale = 1e280L;
 

@@ -359,7 +359,8 @@ TEST_F(Model, ModuliAndLoadsBeyondTheDoubleRangeAreRefusedWithOneLine) {
         {"displacement on 1e-300", 1e-300, Face(5, kUz, -5.0), false},
         {"tiny force on 1e30", 1e30, Face(5, kFz, -1e-140), false},
         {"displacement on 1", 1.0, Face(5, kUz, -5.0), true},
-        {"force on 1e-200", 1e-200, Face(5, kFz, -1e30), true},
+        {"force on 1e-200", 1e-200, Face(5, kFz, -1e30), false},
+        {"force on 1e-20", 1e-20, Face(5, kFz, -1.0), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
