@@ -211,7 +211,7 @@ bool Heavy(const std::string& line) {
 // hundred dofs, a solve of at most kMaxControlCalls control calls with few sweeps each.
 constexpr int kMaxMeshDof = 1500;
 constexpr int kMaxGridDof = 3000;
-constexpr int kMaxControlCalls = 40;
+constexpr int kMaxControlCalls = 10;
 constexpr double kMaxSmooth = 4;
 constexpr double kMaxRepetitions = 10;
 

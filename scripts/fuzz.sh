@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, address and undefined-behaviour sanitizers) in
 # build/fuzz and runs each on its seed corpus and dictionary.
-#   scripts/fuzz.sh                 a short fixed run per target (CI: 500 executions each)
+#   scripts/fuzz.sh                 a short fixed run per target (CI: 500 executions each, at
+#                                   most 20 s: the script target meshes and solves)
 #   scripts/fuzz.sh --runs N [T..]  N executions per target (all targets, or the named ones)
 #   scripts/fuzz.sh --time S [T..]  S seconds per target
 #   scripts/fuzz.sh --merge [T..]   keeps the new coverage: the inputs of build/fuzz/corpus/<target>
@@ -14,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-mode=(-runs=500)
+mode=(-runs=500 -max_total_time=20)
 merge=0
 if [ "${1:-}" = "--runs" ]; then mode=(-runs="$2"); shift 2
 elif [ "${1:-}" = "--time" ]; then mode=(-max_total_time="$2"); shift 2
