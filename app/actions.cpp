@@ -145,6 +145,11 @@ int MesoPixMainLoop(int* done) {
 int MainWinSmooth() {
     if (RefuseWhileSolving("Smooth")) return 0;
     GraphicBlock* gb = GetGraphicBlock();
+    // Each pass costs a sweep over the grid; the runner's bound holds for the window too.
+    if (gb && gb->SmoothNum > kMaxSweeps) {
+        SayF("Smooth refused: %d passes asked for, at most %d; nothing was changed.", gb->SmoothNum, kMaxSweeps);
+        return 0;
+    }
     if (!MesoSmooth(GetSolveBlock(), gb ? gb->SmoothNum : 0)) return 0;
     ModelChanged();
     return 1;
