@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/history.h"
+#include "app/homogenize.h"
 #include "core/report.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
@@ -16,9 +18,11 @@
 #include "io/project_files.h"
 #include "loads/load_list.h"
 #include "meso/color_index.h"
+#include "meso/dense_placement.h"
 #include "meso/generator.h"
 #include "meso/generator3d.h"
 #include "meso/image.h"
+#include "meso/itz.h"
 #include "meso/materials.h"
 #include "solver/driver.h"
 #include "solver/multigrid.h"
@@ -128,10 +132,25 @@ int MesoWinGenerate() {
             "nothing was changed.");
         return 0;
     }
+    if (meso.Placement != kPlacementRandom && meso.Placement != kPlacementDense) {
+        Say("Generate refused: the placement must be random or dense; nothing was changed.");
+        return 0;
+    }
+    if (meso.ITZThickness < 0 || (meso.ITZThickness > 0 && (!ModulusFits(meso.E_ITZ) || !PoissonFits(meso.Mu_ITZ)))) {
+        Say("Generate refused: the interfacial zone needs a thickness of at least 0 voxels, a modulus from 0 to "
+            "1e+30 and a Poisson's ratio above -1 and below 0.5; nothing was changed.");
+        return 0;
+    }
     if (meso.Seed != kNoSeed) SeedMesoRandom(static_cast<unsigned>(meso.Seed));
     int done = 0;
+    // The grid picks the plane or solid generator and colour index; the dense placement
+    // serves both dimensions itself.
     const StructureSteps steps = StepsForGrid(sb);
-    steps.generate(sb, meso, &done);
+    if (meso.Placement == kPlacementDense)
+        MesoDenseMainLoop(sb, meso, &done);
+    else
+        steps.generate(sb, meso, &done);
+    if (done) AddInterfacialZone(sb, meso);
     steps.colourIndex();
     ModelChanged();
     return done;
@@ -237,11 +256,16 @@ int FileWinAction(int save, int geometry, int loads, int results, const char* ba
             if (pair && HasGrid(sb)) TransMatFieldToCoarse(sb->Levels, sb->NumLevels);
         }
         if (loads) count(BaseWin_Open_Loads(b));
-        if (results) count(BaseWin_Open_Results(b));
+        if (results) {
+            const int read = BaseWin_Open_Results(b);
+            if (read) NoteResultsRead();
+            count(read);
+        }
         // Whatever was read replaces what the view shows, also when a later file failed.
         ModelChanged();
     }
     if (failed) SetProjectFileError(firstError);
+    else if ((save == kFileWinSave || save == kFileWinOpen) && (geometry || loads || results)) NoteProjectBase(name);
     return failed;
 }
 

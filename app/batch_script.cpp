@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/actions.h"
+#include "app/export_actions.h"
+#include "app/homogenize.h"
 #include "app/startup.h"
 #include "app/view_actions.h"
 #include "core/report.h"
@@ -182,6 +184,14 @@ std::map<std::string, Field> FieldTable() {
         {"Meso.MatNumBegin", whole(&me->MatNumBegin, 0, kNoLimit)},
         {"Meso.MaterialNumEnd", whole(&me->MaterialNumEnd, 0, kNoLimit)},
         {"Meso.Seed", whole(&me->Seed, kNoSeed, 2147483647L)},
+        {"Meso.Placement", Field{[me](const std::string& t, const std::string& n) {
+             if (t == "random") me->Placement = kPlacementRandom;
+             else if (t == "dense") me->Placement = kPlacementDense;
+             else throw ScriptError(n + " is random or dense, not '" + t + "'");
+         }}},
+        {"Meso.ITZThickness", whole(&me->ITZThickness, 0, 10000)},
+        {"Meso.E_ITZ", real(&me->E_ITZ, kModulus)},
+        {"Meso.Mu_ITZ", real(&me->Mu_ITZ, kPoisson)},
         {"Solve.SolverMethod", Field{[s](const std::string& t, const std::string& n) {
              const long code = ParseWhole(t, 0, 10, n);
              if (code != kSolverCG && code != kSolverGS && code != kSolverMGCycle && code != kSolverMGCG)
@@ -360,8 +370,23 @@ void Execute(const std::string& line, std::map<std::string, Field>& fields) {
     } else if (c == "solve") {
         expect(1);
         SolveCommand();
+    } else if (c == "homogenize") {
+        expect(2);
+        Require(HomogenizeAction(w[1]), "the homogenization did not finish");
+    } else if (c == "series") {
+        expect(4);
+        const long count = ParseWhole(w[1], 1, 2000000000, "the number of specimens");
+        const long seed = ParseWhole(w[2], 0, 2147483647L, "the first seed");
+        Require(SeriesAction(count, seed, w[3]), "the series did not finish");
     } else if (c == "stop" && w.size() == 3 && w[1] == "after") {
         g_stopAfter = ParseCount(w[2], "the number of control calls");
+    } else if (c == "save" && w.size() == 3 && w[1] == "history" && w[2] != "geometry" && w[2] != "loads" &&
+               w[2] != "results") {
+        Require(SaveHistoryAction(w[2]), "no history was written");
+    } else if (c == "export" && w.size() == 3 && w[1] == "vti") {
+        Require(ExportVtiAction(w[2]), "no VTK file was written");
+    } else if (c == "export") {
+        throw ScriptError("'export' takes: export vti BASE");
     } else if (c == "save" || c == "open") {
         FileCommand(c == "save", w);
     } else if (c == "read" && w.size() == 2 && w[1] == "image") {
@@ -380,16 +405,18 @@ void Execute(const std::string& line, std::map<std::string, Field>& fields) {
         if (at == line.size()) at = std::string::npos;
         if (w.size() < 2 || at == std::string::npos) throw ScriptError("'view' takes the name of a View menu entry");
         Require(ViewSelect(line.substr(at)), "the view was not changed");
-    } else if (c == "data" && w.size() == 2 && w[1] == "image") {
-        Require(DataImage(), "no data image was written");
+    } else if (c == "data" && (w.size() == 2 || (w.size() == 3 && w[2] == "png")) && w[1] == "image") {
+        Require(DataImage(w.size() == 3 ? kPicturePng : kPictureBmp), "no data image was written");
     } else if (c == "screenshot") {
-        if (w.size() != 1 && w.size() != 3) throw ScriptError("'screenshot' takes no size or a width and a height");
+        const bool png = w.size() % 2 == 0 && w.back() == "png";
+        const size_t n = png ? w.size() - 1 : w.size();
+        if (n != 1 && n != 3) throw ScriptError("'screenshot' takes no size or a width and a height");
         int width = kDefaultShotWidth, height = kDefaultShotHeight;
-        if (w.size() == 3) {
+        if (n == 3) {
             width = static_cast<int>(ParseWhole(w[1], 1, kMaxShotSide, "the screenshot width"));
             height = static_cast<int>(ParseWhole(w[2], 1, kMaxShotSide, "the screenshot height"));
         }
-        Require(Screenshot(width, height), "no screenshot was written");
+        Require(Screenshot(width, height, png ? kPicturePng : kPictureBmp), "no screenshot was written");
     } else if (c == "create" && w.size() == 2 && w[1] == "cycle") {
         Require(CreateCycleAction(GetCycleSettings().CycleType, GetCycleSettings().Smooth), "no cycle was created");
     } else {

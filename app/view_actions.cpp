@@ -12,6 +12,7 @@
 #include "graphics/bmp.h"
 #include "graphics/graphic_block.h"
 #include "graphics/view_math.h"
+#include "io/png.h"
 #include "post/corner_fields.h"
 #include "post/display_fields.h"
 
@@ -27,7 +28,7 @@ int ViewSelect(const std::string& name) {
     return 0;
 }
 
-int DataImage() {
+int DataImage(int format) {
     GraphicBlock* g = GetGraphicBlock();
     SolveBlock* sb = GetSolveBlock();
     if (!g || !HasGrid(sb)) {
@@ -56,17 +57,32 @@ int DataImage() {
         return 0;
     }
     const ValueRange r = LevelValueRange(*lv);
+    if (format == kPicturePng) {
+        std::printf("\nWrite PNG\n");
+        std::fflush(stdout);
+        std::vector<unsigned char> rgb;
+        std::string why = DataImagePixels(lv->nnx - 1, lv->nny - 1, lv->PostValue0, lv->PostValue1, lv->PostValue2,
+                                          lv->PostValue3, r.Min, r.Max, g->Palettes[g->ActPalette], &rgb);
+        std::vector<unsigned char> bytes;
+        if (!rgb.empty()) bytes = EncodePng(lv->nnx - 1, lv->nny - 1, rgb.data(), &why);
+        return StoreBmp("image", bytes, why, ".png").empty() ? 0 : 1;
+    }
     return WriteBmp(lv->nnx - 1, lv->nny - 1, lv->PostValue0, lv->PostValue1, lv->PostValue2, lv->PostValue3, r.Min,
                     r.Max, g->Palettes[g->ActPalette]);
 }
 
-int Screenshot(int w, int h) {
+int Screenshot(int w, int h, int format) {
     if (w < 1 || h < 1 || w > kMaxShotSide || h > kMaxShotSide) {
         Say("Screenshot size " + std::to_string(w) + " x " + std::to_string(h) + " is outside 1 .. " +
             std::to_string(kMaxShotSide) + ": no file written");
         return 0;
     }
+    // The renderer writes in the view's format: this picture's format for this picture only.
+    GraphicBlock* g = GetGraphicBlock();
+    const int viewFormat = g ? g->PictureFormat : kPictureBmp;
+    if (g) g->PictureFormat = format;
     const int r = HookScreenshot(w, h);
+    if (g) g->PictureFormat = viewFormat;
     if (r < 0) {
         Say("This program has no offscreen renderer: no screenshot written");
         return 0;

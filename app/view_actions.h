@@ -19,13 +19,15 @@ constexpr int kMaxShotSide = 8192;
 int ViewSelect(const std::string& name);
 
 // Recomputes the chosen field (PostMainLoop) and writes the data image of the drawn
-// level (DetailLevel) on the scale the renderer would use, with the palette in use.
-// Returns 1 when the file was written.
-int DataImage();
+// level (DetailLevel) on the scale the renderer would use, with the palette in use, as
+// the next "image" file in format, a PictureFormatValue (graphics/graphic_block.h):
+// BMP or PNG. Returns 1 when the file was written.
+int DataImage(int format = 0);
 
 // Renders the picture the view would show at w x h pixels, scale included, into the
-// next "shot" file. Returns 1 when the file was written.
-int Screenshot(int w = kDefaultShotWidth, int h = kDefaultShotHeight);
+// next "shot" file, BMP or PNG as format says (the view's own setting is unchanged
+// afterwards). Returns 1 when the file was written.
+int Screenshot(int w = kDefaultShotWidth, int h = kDefaultShotHeight, int format = 0);
 
 // View settings a script may set by name (the GraphicBlock field without "Graphic."):
 // ExtrudeZ, RotateAngleX, RotateAngleZ, Zoomfactor, Deflect, ShowValues, transX,

@@ -9,6 +9,10 @@ std::string& Last() {
     static std::string last;
     return last;
 }
+std::string& Prefix() {
+    static std::string prefix;
+    return prefix;
+}
 }  // namespace
 
 void Say(const std::string& text) {
@@ -38,3 +42,7 @@ void SayF(const char* format, ...) {
 const std::string& LastSaid() { return Last(); }
 
 void ClearSaid() { Last().clear(); }
+
+void SetStatusPrefix(const std::string& text) { Prefix() = text; }
+
+const std::string& StatusPrefix() { return Prefix(); }

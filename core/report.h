@@ -14,3 +14,8 @@ void SayF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 const std::string& LastSaid();
 // Forgets the last line (a new model state makes an old refusal irrelevant).
 void ClearSaid();
+
+// A label the view's status line puts before the iteration while a solve runs (a run
+// of several solves names the one in progress); empty for an ordinary solve.
+void SetStatusPrefix(const std::string& text);
+const std::string& StatusPrefix();

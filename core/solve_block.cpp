@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/history.h"
 #include "core/numeric.h"
 
 namespace {
@@ -48,6 +49,7 @@ int InitSolveBlock() {
 }
 
 void FreeSolveBlock(SolveBlock* p) {
+    NoteGridReplaced();
     if (p->Levels) {
         for (int k = 0; k < p->NumLevels; ++k) FreeMGBlock2and3d(&p->Levels[k]);
         FreeMGData(p->Levels);
@@ -62,6 +64,7 @@ void FreeSolveBlock(SolveBlock* p) {
 }
 
 void ReleaseSolveBlock(SolveBlock* p) {
+    NoteGridReplaced();
     if (p->Levels || p->PreLevels) FreeSolveBlock(p);
     if (p->Materials) FreeMaterialBlock(p->NumMaterials, p->Materials);
     if (p->Cycle) FreeVector(p->Cycle);

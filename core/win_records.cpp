@@ -63,6 +63,10 @@ MesoWinStruct DefaultMesoWinStruct() {
     m.Roughness = 0.5;
     m.Deformed = 0.5;
     m.Seed = kNoSeed;
+    m.Placement = kPlacementRandom;
+    m.ITZThickness = 0;
+    m.E_ITZ = 70000;
+    m.Mu_ITZ = 0.2;
     return m;
 }
 

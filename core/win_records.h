@@ -21,8 +21,8 @@ struct MesoWinStruct {
     double MinSize;         // smallest aggregate size
     double MaxSize;         // largest aggregate size
     double VolFraction;     // aggregate area/volume fraction
-    int FullerFlag;         // printed only
-    double FullerExponent;  // printed only
+    int FullerFlag;         // dense placement: sizes follow the Fuller curve (the random one ignores it)
+    double FullerExponent;  // exponent of that curve, positive
     double Smoothness;      // grain shape, 0..1
     double Compactness;     // grain shape, 0..1
     double Roughness;       // grain shape, 0..1
@@ -33,7 +33,16 @@ struct MesoWinStruct {
     int MatNumBegin;        // first material number of an edited range
     int MaterialNumEnd;     // last material number of an edited range
     int Seed;               // restarts the grains' random sequence at each Generate; kNoSeed: go on with it
+    int Placement;          // kPlacementRandom (the trial placement) or kPlacementDense
+    int ITZThickness;       // interfacial zone around each grain, voxels (pixels); 0: none
+    double E_ITZ;           // Young's modulus of the interfacial zone
+    double Mu_ITZ;          // Poisson's ratio of the interfacial zone
 };
+
+// MesoWinStruct::Placement: grains at random trial centres until a trial fits (the
+// default), or at a random centre among those where the grain fits (meso/dense_placement.h).
+constexpr int kPlacementRandom = 0;
+constexpr int kPlacementDense = 1;
 
 // MesoWinStruct::Seed when no seed is given: a generation draws on from where the
 // process's sequence stands, as every earlier run of the program did.

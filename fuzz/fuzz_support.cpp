@@ -202,7 +202,7 @@ void CheckConsistent() {
 namespace {
 
 bool Heavy(const std::string& line) {
-    for (const char* word : {"mesh", "generate", "solve", "smooth", "image", "screenshot", "save", "open", "cycle"})
+    for (const char* word : {"mesh", "generate", "solve", "smooth", "image", "screenshot", "save", "open", "cycle", "homogenize", "series"})
         if (line.find(word) != std::string::npos) return true;
     return false;
 }

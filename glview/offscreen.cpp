@@ -117,12 +117,7 @@ OffscreenContext::~OffscreenContext() {
 
 int RenderOffscreen(int w, int h, const std::function<void(int, int)>& drawFrame) {
     OffscreenContext context(w, h);
-    if (!context.ok()) {
-        std::printf("\nWrite BMP\n");
-        std::fflush(stdout);
-        StoreBmp("shot", {}, "no offscreen GL context: " + context.error());
-        return 0;
-    }
+    if (!context.ok()) return ScreenshotFailed("no offscreen GL context: " + context.error());
     drawFrame(w, h);
     glFinish();
     return WriteBmp2(w, h);

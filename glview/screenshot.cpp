@@ -1,5 +1,6 @@
 // The frame is read in one request (RGB bytes, rows bottom first, no row alignment)
-// and laid out by the same BMP writer as the data image.
+// and laid out by the same BMP writer as the data image, or as PNG when the view's
+// picture format says so.
 #include "glview/screenshot.h"
 
 #include <GL/gl.h>
@@ -11,9 +12,18 @@
 #include "core/solve_block.h"
 #include "graphics/bmp.h"
 #include "graphics/graphic_block.h"
+#include "io/png.h"
+
+namespace {
+bool AsPng() {
+    const GraphicBlock* g = GetGraphicBlock();
+    return g && g->PictureFormat == kPicturePng;
+}
+}  // namespace
 
 int WriteBmp2(int w, int h) {
-    std::printf("\nWrite BMP\n");
+    const bool png = AsPng();
+    std::printf(png ? "\nWrite PNG\n" : "\nWrite BMP\n");
     std::fflush(stdout);
     std::vector<unsigned char> bytes;
     std::string whyEmpty = "the view has no pixels";
@@ -30,11 +40,19 @@ int WriteBmp2(int w, int h) {
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
             glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
             glPixelStorei(GL_PACK_ALIGNMENT, oldAlign);
-            if (glGetError() == GL_NO_ERROR) bytes = EncodeBmp(w, h, rgb.data());
+            if (glGetError() == GL_NO_ERROR) bytes = png ? EncodePng(w, h, rgb.data(), &whyEmpty) : EncodeBmp(w, h, rgb.data());
             else whyEmpty = "the frame could not be read";
         }
     }
-    return StoreBmp("shot", bytes, whyEmpty).empty() ? 0 : 1;
+    return StoreBmp("shot", bytes, whyEmpty, png ? ".png" : ".bmp").empty() ? 0 : 1;
+}
+
+int ScreenshotFailed(const std::string& why) {
+    const bool png = AsPng();
+    std::printf(png ? "\nWrite PNG\n" : "\nWrite BMP\n");
+    std::fflush(stdout);
+    StoreBmp("shot", {}, why, png ? ".png" : ".bmp");
+    return 0;
 }
 
 void DataImageWhenAsked(GraphicBlock& g, const MGBlock& lv, double min, double max, const ColorPalette& pal) {

@@ -3,12 +3,18 @@
 // renderer writes when the view settings ask for them.
 #pragma once
 
+#include <string>
+
 struct ColorPalette;
 struct GraphicBlock;
 struct MGBlock;
 
-// Prints "\nWrite BMP\n" first. Returns 1 when the file was written.
+// Prints "\nWrite BMP\n" first ("\nWrite PNG\n" and a ".png" file when the view's
+// PictureFormat is PNG). Returns 1 when the file was written.
 int WriteBmp2(int w, int h);
+// A screenshot that could not be taken at all: the same two lines, naming the file the
+// series would have got and why. Returns 0.
+int ScreenshotFailed(const std::string& why);
 
 // The data image of the level's first element layer (PostValue0..3) on the scale
 // min..max in palette pal, when BmpDataFlag asks for it (a flag of 1 is cleared).

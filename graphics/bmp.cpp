@@ -37,12 +37,12 @@ bool Exists(const std::string& name) {
 }
 
 // The name the next file of the series would get (for messages only).
-std::string NextFreeName(const std::string& base) {
+std::string NextFreeName(const std::string& base, const std::string& ext) {
     for (long n = 0; n < kMaxSeriesNumber; ++n) {
-        std::string name = SeriesName(base, n);
+        std::string name = SeriesName(base, n, ext);
         if (!Exists(name)) return name;
     }
-    return SeriesName(base, kMaxSeriesNumber);
+    return SeriesName(base, kMaxSeriesNumber, ext);
 }
 
 // Creates a fresh temporary file beside the series; returns its descriptor or -1.
@@ -115,14 +115,14 @@ std::vector<unsigned char> EncodeBmp(int w, int h, const unsigned char* rgb) {
     return out;
 }
 
-std::string SeriesName(const std::string& base, long n) {
+std::string SeriesName(const std::string& base, long n, const std::string& ext) {
     char digits[32];
     std::snprintf(digits, sizeof digits, "%05ld", n);
-    return base + digits + ".bmp";
+    return base + digits + ext;
 }
 
 std::string WriteSeriesFile(const std::string& base, const std::vector<unsigned char>& bytes,
-                            std::string* why) {
+                            std::string* why, const std::string& ext) {
     std::string tmp;
     const int fd = OpenTemporary(base, &tmp);
     if (fd < 0) {
@@ -138,7 +138,7 @@ std::string WriteSeriesFile(const std::string& base, const std::vector<unsigned 
     }
 
     for (long n = 0; n <= kMaxSeriesNumber; ++n) {
-        const std::string name = SeriesName(base, n);
+        const std::string name = SeriesName(base, n, ext);
         if (link(tmp.c_str(), name.c_str()) == 0) {
             unlink(tmp.c_str());
             return name;
@@ -165,21 +165,19 @@ std::string WriteSeriesFile(const std::string& base, const std::vector<unsigned 
 }
 
 std::string StoreBmp(const std::string& base, const std::vector<unsigned char>& bytes,
-                     const std::string& whyEmpty) {
+                     const std::string& whyEmpty, const std::string& ext) {
     std::string why = whyEmpty;
     std::string name;
-    if (!bytes.empty()) name = WriteSeriesFile(base, bytes, &why);
-    if (name.empty()) Say("Cannot write " + NextFreeName(base) + ": " + why + "; no file written");
+    if (!bytes.empty()) name = WriteSeriesFile(base, bytes, &why, ext);
+    if (name.empty()) Say("Cannot write " + NextFreeName(base, ext) + ": " + why + "; no file written");
     return name;
 }
 
-int WriteBmp(int w, int h, double* c0, double* c1, double* c2, double* c3, double min, double max,
-             ColorPalette palette) {
-    std::printf("\nWrite BMP\n");
-    std::fflush(stdout);
-
+std::string DataImagePixels(int w, int h, const double* c0, const double* c1, const double* c2, const double* c3,
+                            double min, double max, ColorPalette palette, std::vector<unsigned char>* out) {
     std::string whyEmpty;
-    std::vector<unsigned char> rgb;
+    std::vector<unsigned char>& rgb = *out;
+    rgb.clear();
     if (w <= 0 || h <= 0) {
         whyEmpty = "the image has no pixels";
     } else if (!c0 || !c1 || !c2 || !c3) {
@@ -213,6 +211,16 @@ int WriteBmp(int w, int h, double* c0, double* c1, double* c2, double* c3, doubl
             }
         }
     }
+    return whyEmpty;
+}
+
+int WriteBmp(int w, int h, double* c0, double* c1, double* c2, double* c3, double min, double max,
+             ColorPalette palette) {
+    std::printf("\nWrite BMP\n");
+    std::fflush(stdout);
+
+    std::vector<unsigned char> rgb;
+    std::string whyEmpty = DataImagePixels(w, h, c0, c1, c2, c3, min, max, palette, &rgb);
     std::vector<unsigned char> bytes = rgb.empty() ? std::vector<unsigned char>{} : EncodeBmp(w, h, rgb.data());
     if (!rgb.empty() && bytes.empty()) whyEmpty = "the image is too large for a BMP file";
     return StoreBmp("image", bytes, whyEmpty).empty() ? 0 : 1;

@@ -21,21 +21,26 @@ int BmpRowPadding(int w);
 // format's 32-bit sizes.
 std::vector<unsigned char> EncodeBmp(int w, int h, const unsigned char* rgb);
 
-// Name of number n of a series: base, n with at least five digits, ".bmp".
-std::string SeriesName(const std::string& base, long n);
+// Name of number n of a series: base, n with at least five digits, ext.
+std::string SeriesName(const std::string& base, long n, const std::string& ext = ".bmp");
 
 // Stores bytes under the smallest free number of the series base in the working
 // directory and returns that name; an existing file is never replaced. The bytes go to
 // a temporary file first and appear under the series name only when complete. On
 // failure returns an empty name, leaves nothing behind and sets *why to the reason.
 std::string WriteSeriesFile(const std::string& base, const std::vector<unsigned char>& bytes,
-                            std::string* why);
+                            std::string* why, const std::string& ext = ".bmp");
 
 // Writes a series file the way both bitmap writers do: bytes empty means the image
 // could not be made (reason given by whyEmpty). On failure prints one line naming the
 // file and the reason. Returns the written name, empty on failure.
 std::string StoreBmp(const std::string& base, const std::vector<unsigned char>& bytes,
-                     const std::string& whyEmpty);
+                     const std::string& whyEmpty, const std::string& ext = ".bmp");
+
+// The pixels of a data image (see WriteBmp) as red, green, blue bytes, bottom row first,
+// into *rgb. Returns an empty text, or why there is no picture (then *rgb is empty).
+std::string DataImagePixels(int w, int h, const double* c0, const double* c1, const double* c2, const double* c3,
+                            double min, double max, ColorPalette palette, std::vector<unsigned char>* rgb);
 
 // Data image: pixel (x, y) shows element x + y*w, coloured by the mean of its four
 // corner values in the palette over [min, max] (PaletteIndex, the view's rule); a mean

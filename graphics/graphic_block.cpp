@@ -45,6 +45,7 @@ int InitGraphicBlock() {
     g->Extrude = 0.0;
     g->BmpDataFlag = 0;
     g->BmpScreenFlag = 0;
+    g->PictureFormat = kPictureBmp;
 
     // 2. The ten palettes in slot order.
     CreateColorPalette_32(&g->Palettes[0]);

@@ -40,7 +40,10 @@ struct GraphicBlock {
     double Extrude;        // z offset of iso lines
     int BmpDataFlag;       // one-shot: write a data image at the next drawing
     int BmpScreenFlag;     // one-shot: write a screenshot at the next drawing
+    int PictureFormat;     // file format of screenshots and data images: PictureFormatValue
 };
+
+enum PictureFormatValue { kPictureBmp = 0, kPicturePng = 1 };
 
 enum RunFlagValue { kRunGo = 0, kRunPause = 1, kRunStep = 2, kRunStop = 3 };
 

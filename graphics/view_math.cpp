@@ -182,7 +182,7 @@ std::string ViewStatusLine() {
         if (!on[k] || len < 0 || len >= static_cast<int>(sizeof buf)) continue;
         len += std::snprintf(buf + len, sizeof buf - len, "  %s: %.4e", kNames[k], sb->ErrorValue[k]);
     }
-    return buf;
+    return StatusPrefix() + buf;
 }
 
 MGBlock* DrawnLevel(const GraphicBlock& g) {

@@ -43,8 +43,9 @@ void RowOf(int c, double x, double y, double z, double row[kMaxModes]) {
     }
 }
 
-// Eigenvalues and eigenvectors (columns of V) of the symmetric n x n matrix A (cyclic Jacobi).
-void Jacobi(int n, double A[kMaxModes][kMaxModes], double V[kMaxModes][kMaxModes]) {
+}  // namespace
+
+void JacobiEigen(int n, double A[6][6], double V[6][6]) {
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c) V[r][c] = r == c ? 1.0 : 0.0;
     for (int sweep = 0; sweep < 60; ++sweep) {
@@ -76,8 +77,6 @@ void Jacobi(int n, double A[kMaxModes][kMaxModes], double V[kMaxModes][kMaxModes
             }
     }
 }
-
-}  // namespace
 
 std::string FreeRigidMotions(const MGBlock& lv) {
     const bool solid = LevelDim(lv) == 3;
@@ -166,7 +165,7 @@ std::string FreeRigidMotions(const MGBlock& lv) {
 
     // 4. Null space: eigenvectors of eigenvalue 0 (relative to the largest).
     double V[kMaxModes][kMaxModes];
-    Jacobi(modes, G, V);
+    JacobiEigen(modes, G, V);
     double top = 0.0;
     for (int k = 0; k < modes; ++k) top = std::fmax(top, std::fabs(G[k][k]));
     double basis[kMaxModes][kMaxModes];  // rows: null vectors, columns in echelon order

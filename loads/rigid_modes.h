@@ -15,3 +15,7 @@ struct MGBlock;
 // (x, y translations, rotation about z) or solid (three of each). Two passes over the
 // flags, no allocation.
 std::string FreeRigidMotions(const MGBlock& level);
+
+// Eigenvalues (left on the diagonal of A) and eigenvectors (columns of V) of the symmetric
+// n x n matrix A, n at most 6, by cyclic Jacobi rotations.
+void JacobiEigen(int n, double A[6][6], double V[6][6]);

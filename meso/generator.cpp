@@ -87,7 +87,7 @@ bool DrawPlaneGrains(const MesoWinStruct& in, const MGBlock& f, long long target
 // contours as P, interiors filled with P+1, and prints the trial counts. False (with
 // the "No Solution" line) when a grain found no place within 10 * npix trials.
 bool PlacePlaneGrains(const MesoPixTmp& tmp, int n, int* work, int nex, int ney, int lo, int hi, int P,
-                      double* trialSum) {
+                      double asked, double* trialSum) {
     const int* table = tmp.GrainTable;
     const long long maxTrials = 10LL * nex * ney;
     for (int k = 0; k < n; ++k) {
@@ -108,6 +108,7 @@ bool PlacePlaneGrains(const MesoPixTmp& tmp, int n, int* work, int nex, int ney,
             else if (fits) break;
         }
         if (!placed) {
+            SayJammedAt(table + 3 * n, k, static_cast<long long>(nex) * ney, asked);
             std::printf("\nNo Solution - Number of trials:%lld\n", trials);
             std::fflush(stdout);
             return false;
@@ -202,7 +203,7 @@ int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
 
     // 8.-9. Place the grains in table order.
     double trialSum = 0.0;
-    if (!PlacePlaneGrains(*tmp, n, work, nex, ney, lo, hi, P, &trialSum)) return 1;
+    if (!PlacePlaneGrains(*tmp, n, work, nex, ney, lo, hi, P, in.VolFraction, &trialSum)) return 1;
 
     // 10.-11. New material table first, so that a failure leaves everything as it was.
     MaterialBlock* mats = nullptr;

@@ -132,7 +132,8 @@ bool DrawSolidGrains(const MesoWinStruct& in, const MGBlock& f, long long target
 // Places the n grains of the sorted table into the framed work field at random centres
 // as material 1 and prints the trial counts. False (with the "No Solution" line and
 // the grain that found no place) when a grain found no place within 10 * npix trials.
-bool PlaceSolidGrains(const MesoPixTmp& tmp, int n, int* work, int nex, int ney, int nez, double* trialSum) {
+bool PlaceSolidGrains(const MesoPixTmp& tmp, int n, int* work, int nex, int ney, int nez, double asked,
+                      double* trialSum) {
     const int* table = tmp.GrainTable;
     const long long nxy = static_cast<long long>(nex) * ney;
     const long long maxTrials = 10LL * nxy * nez;
@@ -160,6 +161,7 @@ bool PlaceSolidGrains(const MesoPixTmp& tmp, int n, int* work, int nex, int ney,
             else if (fits) break;
         }
         if (!placed) {
+            SayJammedAt(table + 3 * n, k, nxy * nez, asked);
             std::printf("\nNo Solution - Number of trials:%lld\n", trials);
             std::fflush(stdout);
             SayF("Generate: no place found for grain %i of %i; nothing was changed.\n", k + 1, n);
@@ -365,7 +367,7 @@ int MesoPixMainLoop3d(SolveBlock* sb, const MesoWinStruct& in, int* done) {
 
     // 8. Place the grains in table order.
     double trialSum = 0.0;
-    if (!PlaceSolidGrains(*tmp, n, work, nex, ney, nez, &trialSum)) return 1;
+    if (!PlaceSolidGrains(*tmp, n, work, nex, ney, nez, in.VolFraction, &trialSum)) return 1;
     std::printf("Sum of trials %g \n", trialSum);
     std::fflush(stdout);
 

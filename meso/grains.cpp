@@ -138,6 +138,15 @@ void SayNoGrid(const char* action) {
     std::fflush(stdout);
 }
 
+void SayJammedAt(const int* areas, int placed, long long npix, double asked) {
+    long long sum = 0;
+    for (int k = 0; k < placed; ++k) sum += areas[k];
+    std::printf("Jammed at a grain fraction of %.4f (%.4f asked for); the dense placement (Placement \"dense\") "
+                "places grains past this point.\n",
+                static_cast<double>(sum) / static_cast<double>(npix), asked);
+    std::fflush(stdout);
+}
+
 void SayGrainsOutOfMemory() {
     SayF("Generation stopped: not enough memory for the grains; nothing was changed.\n");
     std::fflush(stdout);

@@ -65,6 +65,11 @@ int GrowMesoPixBitmap(MesoPixTmp* tmp, long long cells);
 // for the grains.
 void SayNoGrid(const char* action);
 void SayGrainsOutOfMemory();
+// Before "No Solution": the fraction of the specimen the first `placed` grains of the
+// sorted table (their areas/volumes in areas) had filled when the random placement
+// jammed, and the dense placement as the way past it. Printed only: the refusal line a
+// runner reports stays the generator's own.
+void SayJammedAt(const int* areas, int placed, long long npix, double asked);
 // True, with the refusal line, when a volume fraction cannot be placed (above 1, NaN).
 bool FractionRefused(double fraction);
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/history.h"
 #include "core/report.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
@@ -272,13 +273,8 @@ int SolverMainLoop() {
     if (solid || sw->ContinueFlag == 0) LevelClearDisplacements(*f);
 
     // 5. Switches and tolerances of this solve.
-    sb->EuclidNormFlag = sw->EuclidNormFlag;
-    sb->RelEuclidFlag = sw->RelEuclidFlag;
-    sb->RelEnergyFlag = sw->RelEnergyFlag;
-    sb->ErrorTol[0] = sw->EuclidNormTol;
-    sb->ErrorTol[1] = sw->RelEuclidTol;
-    sb->ErrorTol[2] = sw->RelEnergyTol;
-    sb->PreCondType = sw->PreCondType;
+    CopySolveSwitches(sb, *sw);
+    HistoryStart(*sb);
 
     // 6. The hierarchy.
     for (int k = 0; k < L; ++k) {
@@ -306,8 +302,29 @@ int SolverMainLoop() {
     // The coarsest solid level is factorised afresh at its first use in this solve.
     ResetCoarseSolve();
 
-    // 9. The chosen solver, watched for displacements that stop being finite numbers.
+    // 9. The chosen solver, watched for displacements that stop being finite numbers; a
+    //    solver that ended between two control calls is checked once more.
     FiniteGuardStart(*f);
+    RunSolverMethod(sb, sw);
+    if (FiniteGuardActive()) FiniteGuardCheck(sb->Iteration);
+    std::fflush(stdout);
+    return FiniteGuardTripped() ? kSolveNotFinite : 1;
+}
+
+void CopySolveSwitches(SolveBlock* sb, const SolveWinStruct& sw) {
+    sb->EuclidNormFlag = sw.EuclidNormFlag;
+    sb->RelEuclidFlag = sw.RelEuclidFlag;
+    sb->RelEnergyFlag = sw.RelEnergyFlag;
+    sb->ErrorTol[0] = sw.EuclidNormTol;
+    sb->ErrorTol[1] = sw.RelEuclidTol;
+    sb->ErrorTol[2] = sw.RelEnergyTol;
+    sb->PreCondType = sw.PreCondType;
+}
+
+void RunSolverMethod(SolveBlock* sb, SolveWinStruct* sw) {
+    const int L = sb->NumLevels;
+    MGBlock* levels = sb->Levels;
+    MGBlock* f = &levels[L - 1];
     switch (sw->SolverMethod) {
         case kSolverCG:
             CGSolver2and3d(sb, f);
@@ -324,8 +341,4 @@ int SolverMainLoop() {
         default:
             break;
     }
-    // A solver that ended between two control calls is checked once more.
-    if (FiniteGuardActive()) FiniteGuardCheck(sb->Iteration);
-    std::fflush(stdout);
-    return FiniteGuardTripped() ? kSolveNotFinite : 1;
 }

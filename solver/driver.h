@@ -14,5 +14,12 @@ int SolverMainLoop();
 int SystemCheck2();
 struct SolveBlock;
 struct MGBlock;
+struct SolveWinStruct;
+// The solver window's switches and tolerances into the solver record (what the run
+// control and the preconditioner read).
+void CopySolveSwitches(SolveBlock* sb, const SolveWinStruct& sw);
+// The chosen solver on the present boundary arrays of every level, until the run control
+// stops it: the dispatch of SolverMainLoop without its preparation.
+void RunSolverMethod(SolveBlock* sb, SolveWinStruct* sw);
 // Gauss-Seidel sweeps on the finest level until the run control stops them.
 int GSSolver(SolveBlock* sb, MGBlock* finest, double omega);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/history.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
 #include "core/ui_hooks.h"
@@ -60,6 +61,7 @@ int MyControl() {
     gb->FrameCount += 1;
     if (gb->FrameCount < gb->Frames) {
         FiniteGuardKeep(sb->Iteration);
+        HistoryRecord(*sb, false);
         return 0;
     }
 
@@ -96,6 +98,7 @@ int MyControl() {
 
     // 5. Report and redraw; button presses since the last redraw land in RunFlag now.
     ChangeTimeFlag(kPhaseControl);
+    HistoryRecord(*sb, true);
     PrintErrorData();
     PrintTimeData();
     gb->PostFlag = 1;

@@ -79,4 +79,21 @@ for dim in 2 3; do
   cmp -s seedA.mg2 nextA.mg2 && fail "a generation after the seeded one repeated it ($dim-D)"
   cmp -s seedA.mg2 otherB.mg2 && fail "two seeds gave the same structure ($dim-D)"
 done
+# Dense placement with an interfacial zone: the same seed gives byte-identical project
+# files in two processes, whatever ran before the seeded generation.
+for dim in 2 3; do
+  model="Geom.Dim = $dim\nGeom.Length = 100\nGeom.Height = 100\nGeom.Depth = 100\nMesh.MinDof = 60000\nmesh\nMeso.MaxSize = 16\nMeso.Placement = dense\nMeso.VolFraction = 0.3\nMeso.ITZThickness = 1\nMeso.E_ITZ = 60000\nMeso.Mu_ITZ = 0.22\n"
+  printf "${model}Meso.Seed = 99\ngenerate\nsave denseA geometry\n" > da.kes
+  printf "${model}generate\nMeso.Seed = 99\ngenerate\nsave denseB geometry\n" > db.kes
+  for run in da db; do
+    timeout 120 "$runner" $run.kes > $run.txt 2> err6.txt || fail "dense run $run exited with $? ($(cat err6.txt))"
+  done
+  grep -q "^Dense placement: [0-9]* of [0-9]* grains placed; grain fraction " da.txt || fail "no dense summary ($dim-D)"
+  grep -q "^Interfacial zone: material 3 (E 60000, nu 0.22), 1 " da.txt || fail "no interfacial zone line ($dim-D)"
+  cmp -s denseA.mg2 denseB.mg2 || fail "the same seed gave two dense structures ($dim-D)"
+  cmp -s denseA.mg1 denseB.mg1 || fail "the same seed gave two dense material tables ($dim-D)"
+done
+printf 'Meso.Placement = tight\n' > badplace.kes
+timeout 60 "$runner" badplace.kes > /dev/null 2> err7.txt && fail "unknown placement accepted"
+grep -q "^badplace.kes:1: Meso.Placement is random or dense, not 'tight'" err7.txt || fail "no message for the placement"
 echo "batch runner: ok"

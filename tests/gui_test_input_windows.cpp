@@ -280,7 +280,10 @@ TEST_F(InputWindows, SolverLayoutAndMenus) {
                  {s->RelEuclid, "Relative Error Euclid", 200, 232, 20, 20, 1, true},
                  {s->RelEuclidTol, nullptr, 230, 232, 140, 20, 1e-06, true},
                  {s->SSOR, "SSOR", 420, 65, 20, 20, 0, false},
-                 {s->CheckTime, "Check Time", 140, 510, 80, 20, 10000, false}});
+                 {s->CheckTime, "Check Time", 140, 510, 80, 20, 10000, false},
+                 {s->HistoryPlot, "History plot", 20, 355, 20, 30, 0, true},
+                 // Added beyond the window's original table: the homogenization beside OK.
+                 {s->HomogenizeButton, "Homogenize", 340, 465, 100, 20, 0, true, 0, kPlastic}});
     // The accent of the smoothed-modulus label is one ISO 8859-1 byte.
     EXPECT_EQ(std::strlen(s->YMsmooth->label()), std::strlen("with smoothed Young s Modulus"));
     EXPECT_TRUE(s->YMsmooth->align() & FL_ALIGN_WRAP);
@@ -392,7 +395,11 @@ TEST_F(InputWindows, MesoLayout) {
                  {m->ElemNumZ, "x ", 268, 543, 55, 20, kNoValue, false},
                  {m->InvisibleButton, "Invisible", 275, 390, 60, 15, 0, true, 255, kPlastic},
                  {m->VisibleButton, "Visible", 275, 370, 60, 15, 0, true, 3, kPlastic},
-                 {m->Seed, "Seed", 290, 296, 60, 20, kNoValue, true}});
+                 {m->Seed, "Seed", 290, 296, 60, 20, kNoValue, true},
+                 {m->EItz, nullptr, 265, 15, 60, 20, 70000, true},
+                 {m->MuItz, "ITZ", 265, 38, 60, 20, 0.2, true},
+                 {m->Placement, "Placement", 290, 98, 65, 20, kPlacementRandom, true},
+                 {m->ItzThickness, "ITZ voxels", 315, 123, 40, 20, 0, true}});
     EXPECT_STREQ(m->Seed->value(), "");
     EXPECT_EQ(m->InvisibleButton->selection_color(), static_cast<Fl_Color>(55));
     EXPECT_EQ(m->InvisibleButton->labelsize(), 12);
@@ -745,6 +752,27 @@ TEST_F(InputWindows, MesoSeedFieldStoresAndRecovers) {
     r.Seed = kNoSeed;
     RecoverMesoWinData(meso, &r);
     EXPECT_STREQ(meso->Seed->value(), "");
+}
+
+// The placement, the interfacial zone's thickness, modulus and ratio go to the record
+// and come back; a thickness typed as 2.7 is stored as 2 voxels.
+TEST_F(InputWindows, MesoPlacementAndInterfacialZoneStoreAndRecover) {
+    meso->Placement->value(kPlacementDense);
+    meso->ItzThickness->value(2.7);
+    meso->EItz->value(45000);
+    meso->MuItz->value(0.3);
+    MesoWinStruct m = DefaultMesoWinStruct();
+    StoreMesoWinData(meso, &m);
+    EXPECT_EQ(m.Placement, kPlacementDense);
+    EXPECT_EQ(m.ITZThickness, 2);
+    EXPECT_EQ(m.E_ITZ, 45000);
+    EXPECT_EQ(m.Mu_ITZ, 0.3);
+    MesoWinStruct r = DefaultMesoWinStruct();
+    RecoverMesoWinData(meso, &r);
+    EXPECT_EQ(meso->Placement->value(), kPlacementRandom);
+    EXPECT_EQ(meso->ItzThickness->value(), 0);
+    EXPECT_EQ(meso->EItz->value(), r.E_ITZ);
+    EXPECT_EQ(meso->MuItz->value(), r.Mu_ITZ);
 }
 
 TEST_F(InputWindows, MesoReadOutsShowTheFinestLevel) {

@@ -236,6 +236,7 @@ const std::vector<WidgetRow>& LayoutTable() {
         {"GO", 290, 625, 25, 20, true, false, 0, kNoColour},
         {"About", 358, 648, 60, 20, false, false, 0, 208},
         {"Kestravo", 495, 646, 20, 25, false, false, kNoValue, kNoColour},
+        {"Export", 97, 621, 41, 19, false, false, kNoValue, kNoColour},
     };
     return rows;
 }

@@ -28,6 +28,7 @@
 #include "loads/load_list.h"
 #include "meso/generator.h"
 #include "support/capture.h"
+#include "support/loaded_plane.h"
 #include "support/temp_dir.h"
 #include "ui/input_windows.h"
 #include "ui/main_routine.h"
@@ -64,17 +65,7 @@ protected:
         workDir = std::make_unique<ScopedWorkDir>("kestravo_solverun");
         CaptureStdout([] { MainRoutineSetup(); });
         // A small plane model of one material, "Uy" 0 on edge 1, "Uy" -1 on edge 3, "Ux" 0 at corner 1.
-        AllWinStruct* a = GetAllWinStruct();
-        a->Mesh->MinDof = 2000;
-        a->Meso->VolFraction = 0;
-        CaptureStdout([] {
-            MeshWinAction();
-            MesoWinGenerate();
-            LoadWinAdd(2, OneLoad{0, 0, 1, 0.0, 0.0});
-            LoadWinAdd(2, OneLoad{0, 2, 1, -1.0, 0.0});
-            LoadWinAdd(2, OneLoad{1, 0, 0, 0.0, 0.0});
-            LoadWinOk(2);
-        });
+        BuildLoadedPlaneModel();
         ASSERT_GT(GetSolveBlock()->NumMaterials, 0);
     }
 

@@ -3,6 +3,7 @@
 // function; the library refuses what must not happen (no grid, a running solve) and
 // says so, so the windows never check the model state themselves.
 #include "app/actions.h"
+#include "app/export_actions.h"
 #include "ui/input_windows.h"
 
 #include <string>
@@ -324,8 +325,10 @@ void BaseWin_cb_OK(MyFileBaseWindowUI* given) {
     MyFileBaseWindowUI* w = Held(PutGetBaseFileWindow, given);
     if (!w) return;
     const std::string base = w->FileInput->value() ? w->FileInput->value() : "";
-    FileWinAction(FileWinMode(w->Save->value(), w->Open->value()), w->Geometry->value(), w->Loads->value(),
-                  w->Results->value(), base.c_str());
+    const int mode = FileWinMode(w->Save->value(), w->Open->value());
+    FileWinAction(mode, w->Geometry->value(), w->Loads->value(), w->Results->value(), base.c_str());
+    // Saved results come with the history of the solve that made them.
+    if (mode == kFileWinSave && w->Results->value()) SaveResultsHistory(base);
     w->FileBaseWindow->hide();
 }
 

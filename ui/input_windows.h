@@ -86,9 +86,11 @@ public:
     Fl_Value_Input* RelEuclidTol;        // tolerance beside "Relative Error Euclid"
     Fl_Round_Button* SSOR;               // "SSOR"; inactive
     Fl_Value_Input* CheckTime;           // "Check Time"; inactive
+    Fl_Check_Button* HistoryPlot;        // "History plot": the convergence plot beside the main window
     Fl_Button* OkButton;                 // "OK"
     Fl_Button* CancelButton;             // "Cancel"
     Fl_Button* CreateButton;             // "Create"
+    Fl_Button* HomogenizeButton;         // "Homogenize", beside "OK"
 
     static Fl_Menu_Item menu_SolverMethod[];
     static Fl_Menu_Item menu_PreCondType[];
@@ -98,7 +100,9 @@ private:
     static void cb_OK(Fl_Widget*, void* v);
     static void cb_Cancel(Fl_Widget*, void* v);
     static void cb_Create(Fl_Widget*, void* v);
+    static void cb_HistoryPlot(Fl_Widget*, void* v);
     static void cb_CycleSettings(Fl_Widget*, void* v);
+    static void cb_Homogenize(Fl_Widget*, void* v);
     void OnOK();
     void OnCancel();
     void OnCreate();
@@ -171,6 +175,11 @@ public:
     Fl_Button* InvisibleButton;         // "Invisible"
     Fl_Button* VisibleButton;           // "Visible"
     Fl_Int_Input* Seed;                 // "Seed": empty for none
+    Fl_Value_Input* EItz;               // Young's modulus of the interfacial zone
+    Fl_Value_Input* MuItz;              // "ITZ": its Poisson's ratio
+    Fl_Choice* Placement;               // "Placement": random or dense (menu_Placement)
+    Fl_Value_Input* ItzThickness;       // "ITZ voxels": thickness of the zone, 0 for none
+    static Fl_Menu_Item menu_Placement[];
 
 private:
     static void cb_Generate(Fl_Widget*, void* v);

@@ -13,6 +13,7 @@
 #include "glview/graphics_window.h"
 #include "graphics/graphic_block.h"
 #include "post/display_fields.h"
+#include "ui/export_menu.h"
 #include "ui/input_windows.h"
 
 namespace {
@@ -489,6 +490,8 @@ MyMainWindowUI::MyMainWindowUI() {
         o->labelsize(17);
         o->align(FL_ALIGN_LEFT);
     }
+    // Added after the fixed layout, beside "Read Image" and above "Data Image".
+    { ExportMenu = MakeExportMenu(97, 621, 41, 19); }
     MainWindow->resizable(MainWindow);
     MainWindow->end();
 }
@@ -608,7 +611,7 @@ void MyMainWindowUI::cb_BC(Fl_Round_Button* o, void* v) { static_cast<MyMainWind
 void MyMainWindowUI::cb_Extrude_i(Fl_Value_Input* o) { ChangeGraphic_Extrude(static_cast<float>(o->value())); }
 void MyMainWindowUI::cb_Extrude(Fl_Value_Input* o, void* v) { static_cast<MyMainWindowUI*>(v)->cb_Extrude_i(o); }
 
-void MyMainWindowUI::cb_DataImage_i(Fl_Button*) { ChangeGraphic_BmpDataFlag(); }
+void MyMainWindowUI::cb_DataImage_i(Fl_Button*) { MainWinDataImage(); }
 void MyMainWindowUI::cb_DataImage(Fl_Button* o, void* v) { static_cast<MyMainWindowUI*>(v)->cb_DataImage_i(o); }
 
 void MyMainWindowUI::cb_Screenshot_i(Fl_Button*) { ChangeGraphic_BmpScreenFlag(); }

@@ -10,6 +10,7 @@
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Counter.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Roller.H>
 #include <FL/Fl_Round_Button.H>
@@ -46,6 +47,7 @@ public:
     Fl_Value_Slider* SectionYSlider;   // hidden and inactive
     Fl_Round_Button* FinerSplinesButton; // hidden
     Fl_Value_Input* FactorInput;       // "Factor", hidden
+    Fl_Menu_Button* ExportMenu;        // "Export" beside "Read Image" and "Data Image" (ui/export_menu.h)
 
     // Entries of the three View menus, built from the table of display fields; each
     // entry's user data is its own label text.

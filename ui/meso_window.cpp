@@ -4,6 +4,8 @@
 #include "ui/input_windows.h"
 #include "ui/widget_helpers.h"
 
+#include "core/win_records.h"
+
 namespace {
 Fl_Value_Input* ValueInput(int x, int y, int w, int h, const char* label, double v) {
     Fl_Value_Input* o = new Fl_Value_Input(x, y, w, h, label);
@@ -45,6 +47,11 @@ Fl_Value_Input* MaterialNumber(int x, int y, int w, int h, const char* label) {
     return o;
 }
 }  // namespace
+
+Fl_Menu_Item MyInputMesoWindowUI::menu_Placement[] = {
+    {"random", 0, 0, 0, 0, FL_NORMAL_LABEL, 0, 14, 0},
+    {"dense", 0, 0, 0, 0, FL_NORMAL_LABEL, 0, 14, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0}};
 
 MyInputMesoWindowUI::MyInputMesoWindowUI() {
     InputMesoWindow = new Fl_Double_Window(372, 594, "Mesoscale Geometry");
@@ -137,6 +144,31 @@ MyInputMesoWindowUI::MyInputMesoWindowUI() {
     {
         Seed = new Fl_Int_Input(290, 296, 60, 20, "Seed");
         Seed->tooltip("Restarts the random grains from this number at each Generate; empty for none");
+    }
+    {
+        EItz = ValueInput(265, 15, 60, 20, nullptr, 70000);
+        EItz->tooltip("Young's modulus of the interfacial zone around each grain");
+    }
+    {
+        MuItz = ValueInput(265, 38, 60, 20, "ITZ", 0.2);
+        MuItz->align(FL_ALIGN_BOTTOM_LEFT);
+        MuItz->tooltip("Poisson's ratio of the interfacial zone around each grain");
+    }
+    {
+        Placement = new Fl_Choice(290, 98, 65, 20, "Placement");
+        Placement->align(FL_ALIGN_TOP);
+        Placement->down_box(FL_BORDER_BOX);
+        Placement->menu(menu_Placement);
+        Placement->value(kPlacementRandom);
+        Placement->tooltip("random: random trial centres until a grain fits; dense: a random centre among all "
+                           "where the grain fits, with the Fuller curve when it is on");
+    }
+    {
+        ItzThickness = ValueInput(315, 123, 40, 20, "ITZ voxels", 0);
+        ItzThickness->minimum(0);
+        ItzThickness->maximum(10000);
+        ItzThickness->step(1);
+        ItzThickness->tooltip("Thickness of the interfacial zone around each grain in voxels; 0 for none");
     }
     InputMesoWindow->end();
 }

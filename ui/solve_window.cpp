@@ -2,6 +2,7 @@
 // solvers this program does not offer: they are shown greyed and cannot be chosen,
 // so the solver codes that occur are 0, 1, 3 and 7.
 #include "core/win_records.h"
+#include "ui/history_window.h"
 #include "ui/input_windows.h"
 #include "ui/widget_helpers.h"
 
@@ -155,6 +156,17 @@ MyInputSolveWindowUI::MyInputSolveWindowUI() {
         CheckTime->value(10000);
         CheckTime->deactivate();
     }
+    {
+        HistoryPlot = new Fl_Check_Button(20, 355, 20, 30, "History plot");
+        HistoryPlot->down_box(FL_DOWN_BOX);
+        HistoryPlot->align(FL_ALIGN_RIGHT);
+        HistoryPlot->callback(cb_HistoryPlot, this);
+    }
+    // Beyond the layout table, after its widgets: the homogenization beside OK.
+    {
+        HomogenizeButton = PlasticButton(340, 465, 100, 20, "Homogenize", 0);
+        HomogenizeButton->callback(cb_Homogenize, this);
+    }
     InputSolveWindow->end();
 }
 
@@ -163,6 +175,9 @@ void MyInputSolveWindowUI::cb_Cancel(Fl_Widget*, void* v) { static_cast<MyInputS
 void MyInputSolveWindowUI::cb_Create(Fl_Widget*, void* v) { static_cast<MyInputSolveWindowUI*>(v)->OnCreate(); }
 void MyInputSolveWindowUI::cb_CycleSettings(Fl_Widget*, void* v) {
     static_cast<MyInputSolveWindowUI*>(v)->OnCycleSettings();
+}
+void MyInputSolveWindowUI::cb_HistoryPlot(Fl_Widget*, void* v) {
+    ShowHistoryPlot(static_cast<MyInputSolveWindowUI*>(v)->HistoryPlot->value() != 0);
 }
 void MyInputSolveWindowUI::OnOK() { SolveWin_cb_OK(this); }
 void MyInputSolveWindowUI::OnCancel() { SolveWin_callback(this); }

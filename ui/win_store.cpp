@@ -72,6 +72,10 @@ void StoreMesoWinData(MyInputMesoWindowUI* w, MesoWinStruct* m) {
     m->MatNumBegin = TruncToInt(w->MatNumBegin->value());
     m->MaterialNumEnd = TruncToInt(w->MatNumEnd->value());
     m->Seed = SeedOfText(w->Seed->value());
+    m->Placement = w->Placement->value();
+    m->ITZThickness = TruncToInt(w->ItzThickness->value());
+    m->E_ITZ = w->EItz->value();
+    m->Mu_ITZ = w->MuItz->value();
 }
 
 namespace {
@@ -100,6 +104,10 @@ void RecoverMesoWinData(MyInputMesoWindowUI* w, MesoWinStruct* m) {
     w->MatNumBegin->value(m->MatNumBegin);
     w->MatNumEnd->value(m->MaterialNumEnd);
     w->Seed->value(m->Seed >= 0 ? std::to_string(m->Seed).c_str() : "");
+    w->Placement->value(m->Placement == kPlacementDense ? kPlacementDense : kPlacementRandom);
+    w->ItzThickness->value(m->ITZThickness);
+    w->EItz->value(m->E_ITZ);
+    w->MuItz->value(m->Mu_ITZ);
 
     // Read-outs of the finest level; all zero while no grid hierarchy exists.
     double la = 0, lb = 0, lc = 0;

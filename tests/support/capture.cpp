@@ -23,3 +23,10 @@ std::string CaptureStdout(const std::function<void()>& f) {
     std::remove(path);
     return ss.str();
 }
+
+std::string ReadFileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}

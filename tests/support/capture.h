@@ -6,3 +6,6 @@
 
 // Runs f with standard output redirected to a temporary file and returns what it printed.
 std::string CaptureStdout(const std::function<void()>& f);
+
+// The whole content of a file (empty when it cannot be read).
+std::string ReadFileText(const std::string& path);
