@@ -14,6 +14,7 @@
 #include "core/win_records.h"
 #include "elements/element_matrices.h"
 #include "graphics/graphic_block.h"
+#include "graphics/view_math.h"
 #include "grid/grid.h"
 #include "io/project_files.h"
 #include "loads/load_list.h"
@@ -46,6 +47,22 @@ LoadWinStruct* HeldLoads() {
     return all ? all->Load : nullptr;
 }
 
+// The load list changed (or a grid came that it applies to): the supports and loads
+// the view draws follow at once, not only after the next solve.
+void ShowLoads() {
+    if (ApplyBoundaryFlagsForView()) UpdateGraphicWindow();
+}
+
+// A load-window action that took effect: the symbols follow and the status line says so.
+int LoadsChanged(int ok, int dim, const char* what) {
+    if (!ok) return 0;
+    const LoadWinStruct* l = HeldLoads();
+    const int count = l ? (dim == 3 ? l->num_loads3d : l->num_loads) : 0;
+    ShowStatus(std::string(what) + ": " + std::to_string(count) + (count == 1 ? " load" : " loads") + " in the list");
+    ShowLoads();
+    return 1;
+}
+
 // Meshing a solid grid gives a homogeneous block of the matrix material the
 // mesostructure window holds: one table entry, material 0 in every element. Without it
 // a freshly meshed solid model would have modulus 0 everywhere and could only be
@@ -72,6 +89,18 @@ int FillMatrixMaterial(SolveBlock* sb, const MesoWinStruct& meso) {
     return 1;
 }
 
+// "<what>: <levels> levels, finest grid <nex> x <ney> [x <nez>] elements".
+std::string GridState(const char* what, const SolveBlock& sb) {
+    const MGBlock& f = sb.Levels[sb.NumLevels - 1];
+    char text[160];
+    if (LevelDim(f) == 3)
+        std::snprintf(text, sizeof text, "%s: %d levels, finest grid %d x %d x %d elements", what, sb.NumLevels, f.nex,
+                      f.ney, f.nez);
+    else
+        std::snprintf(text, sizeof text, "%s: %d levels, finest grid %d x %d elements", what, sb.NumLevels, f.nex,
+                      f.ney);
+    return text;
+}
 }  // namespace
 
 int MeshWinAction() {
@@ -81,6 +110,12 @@ int MeshWinAction() {
     MGBlock* levels = nullptr;
     int numLevels = 0;
     const bool solid = GetModelDim() == 3;
+    if (all->Mesh->MinDof < 1) {
+        SayF("Mesh refused: the degrees of freedom must be a whole number of at least 1, not %d; the old mesh is "
+             "kept.\n",
+             all->Mesh->MinDof);
+        return 0;
+    }
     // Non-positive lengths the meshers refuse themselves; here the ones too small or too
     // large for finite element matrices.
     auto outOfRange = [](double v) { return std::isfinite(v) && v > 0 && !LengthFits(v); };
@@ -102,6 +137,8 @@ int MeshWinAction() {
     InstallLevels(sb, levels, numLevels);
     if (sb->PreCondFlag == 0) InitPreMeshes(sb);
     if (solid && !FillMatrixMaterial(sb, *all->Meso)) return 0;
+    ShowStatus(GridState("Mesh built", *sb));
+    ApplyBoundaryFlagsForView();
     ModelChanged();
     return 1;
 }
@@ -152,6 +189,7 @@ int MesoWinGenerate() {
         steps.generate(sb, meso, &done);
     if (done) AddInterfacialZone(sb, meso);
     steps.colourIndex();
+    if (done) ShowStatus(GridState("Structure generated", *sb) + ", " + std::to_string(sb->NumMaterials) + " materials");
     ModelChanged();
     return done;
 }
@@ -170,6 +208,7 @@ int MainWinSmooth() {
         return 0;
     }
     if (!MesoSmooth(GetSolveBlock(), gb ? gb->SmoothNum : 0)) return 0;
+    ShowStatus("Smoothed the moduli " + std::to_string(gb ? gb->SmoothNum : 0) + " times");
     ModelChanged();
     return 1;
 }
@@ -177,6 +216,8 @@ int MainWinSmooth() {
 int MainWinReadImage() {
     if (RefuseWhileSolving("Read Image")) return 0;
     if (!ReadBmp()) return 0;
+    ShowStatus(GridState("Image read", *GetSolveBlock()));
+    ApplyBoundaryFlagsForView();
     ModelChanged();
     return 1;
 }
@@ -199,8 +240,14 @@ int SolveWinAction() {
         return 0;
     }
     SolverRunScope running;
+    const long said = SaidCount();
     const int ran = SolverMainLoop();
     if (!ran) return 0;
+    // The run's last state stays in the status line, unless the run said why it ended.
+    if (SaidCount() == said) {
+        if (RunState() == kRunStateRunning || RunState() == kRunStatePaused) SetRunState(kRunStateFinished);
+        ShowStatus(RunStatusLine(*sb, RunState(), RunSeconds()));
+    }
     // The last state is drawn whether or not the final iteration was a frame. It is
     // drawn while the run still counts as running (a button pressed meanwhile is
     // refused, not served by a second solve inside this one), with the run marked as
@@ -261,6 +308,7 @@ int FileWinAction(int save, int geometry, int loads, int results, const char* ba
             if (read) NoteResultsRead();
             count(read);
         }
+        ApplyBoundaryFlagsForView();
         // Whatever was read replaces what the view shows, also when a later file failed.
         ModelChanged();
     }
@@ -288,24 +336,24 @@ int LoadWinAdd(int dim, OneLoad entry) {
              kMaxMagnitude);
         return 0;
     }
-    return AddLoad(HeldLoads(), dim, entry);
+    return LoadsChanged(AddLoad(HeldLoads(), dim, entry), dim, "Load added");
 }
 
 int LoadWinDelete(int dim, int number) {
     if (RefuseWhileSolving("Deleting a load")) return 0;
-    return DeleteLoad(HeldLoads(), dim, number);
+    return LoadsChanged(DeleteLoad(HeldLoads(), dim, number), dim, "Load deleted");
 }
 
 int LoadWinDeleteAll(int dim) {
     if (RefuseWhileSolving("Deleting all loads")) return 0;
-    return DeleteAllLoads(HeldLoads(), dim);
+    return LoadsChanged(DeleteAllLoads(HeldLoads(), dim), dim, "Loads deleted");
 }
 
 int LoadWinOk(int dim) {
-    if (dim == 3) return 1;
+    if (dim == 3) return LoadsChanged(1, dim, "Loads set");
     if (RefuseWhileSolving("Ordering the loads")) return 0;
     LoadWinStruct* l = HeldLoads();
-    return l ? SortLoads(l) : 0;
+    return LoadsChanged(l ? SortLoads(l) : 0, dim, "Loads set");
 }
 
 int MesoWin_TransferEMaterial(int first, int last, double e) {

@@ -27,6 +27,7 @@
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"
 #include "io/project_files.h"
+#include "post/display_fields.h"
 #include "solver/driver.h"
 #include "solver/multigrid.h"
 
@@ -134,7 +135,7 @@ const Range kOmega{0, 2, false, false, "above 0 and below 2"};
 void SetModelDim(const std::string& t, const std::string& n) {
     const int dim = static_cast<int>(ParseWhole(t, 2, 3, n));
     PutGetModelDim(0, dim);
-    HookShowViewChoice(dim);
+    ShowViewMenu(dim);
 }
 
 std::map<std::string, Field> FieldTable() {
@@ -431,10 +432,13 @@ void BatchSetup() {
     // Without a window the solver record holds what an untouched solver window stores.
     *GetAllWinStruct()->Solve = DefaultSolveWinStruct();
     // A "stop after N" acts like Stop pressed at the N-th control call: the press is
-    // served at the next redraw, as a real button press would be.
-    GetUiHooks().redraw = [] {
+    // served where a real button press would be, at every control call (whatever
+    // Frames says) and inside long relaxations.
+    auto pressStop = [] {
         if (g_stopAfter > 0 && ControlCallCount() >= g_stopAfter) GetGraphicBlock()->RunFlag = kRunStop;
     };
+    GetUiHooks().redraw = pressStop;
+    GetUiHooks().serveEvents = pressStop;
 }
 
 int RunBatchScript(std::istream& in, const std::string& name) {

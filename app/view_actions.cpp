@@ -56,6 +56,11 @@ int DataImage(int format) {
         Say("No values of the chosen field on this level: no data image written");
         return 0;
     }
+    if (!DisplayFieldComputed(g->SelectObject, LevelDim(*lv))) {
+        Say(std::string(g->SelectObject) + ": no values are computed for the " +
+            (LevelDim(*lv) == 3 ? "solid" : "plane") + " model: no data image written");
+        return 0;
+    }
     const ValueRange r = LevelValueRange(*lv);
     if (format == kPicturePng) {
         std::printf("\nWrite PNG\n");

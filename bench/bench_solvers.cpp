@@ -10,6 +10,8 @@
 //          there shows ">" with the iterations and seconds it ran.
 //   --direct-max: largest n for the direct solve (default 1025; 0: none).
 //   --only TEXT: run only the solvers whose name contains TEXT.
+//   --holes F: the grain structure at volume fraction F with grains of 1e-5 of the matrix
+//          modulus: a specimen with holes.
 //
 // bench_solvers --threads [--sizes 2049] [--pairs 5]
 //   Wall time of every kernel on 1 and on 2 threads (best of --pairs alternating pairs,
@@ -113,6 +115,8 @@ void Load(int prim, int num, int phy, double value) {
     LoadWinAdd(2, l);
 }
 
+double g_holes = 0.0;  // > 0: grains of this volume fraction as holes (--holes)
+
 bool BuildModel(int n, Model* m) {
     AllWinStruct* a = GetAllWinStruct();
     SolveBlock* sb = GetSolveBlock();
@@ -123,6 +127,10 @@ bool BuildModel(int n, Model* m) {
     MuteSolvers();
     const int meshed = MeshWinAction();
     *a->Meso = DefaultMesoWinStruct();
+    if (g_holes > 0.0) {
+        a->Meso->VolFraction = g_holes;
+        a->Meso->E_Inclusion = 1e-5 * a->Meso->E_Matrix;
+    }
     const int generated = meshed ? MesoWinGenerate() : 0;
     UnmuteSolvers();
     if (!meshed || !generated || sb->Levels[sb->NumLevels - 1].nnx != n) return false;
@@ -549,6 +557,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--cap")) cap = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--direct-max")) directMax = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--only")) g_only = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--holes")) g_holes = std::atof(argv[i + 1]);
     }
     g_savedStdout = dup(STDOUT_FILENO);
     g_out = fdopen(g_savedStdout, "w");

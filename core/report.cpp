@@ -13,12 +13,19 @@ std::string& Prefix() {
     static std::string prefix;
     return prefix;
 }
+std::string& Status() {
+    static std::string status;
+    return status;
+}
+long g_said = 0;
 }  // namespace
 
 void Say(const std::string& text) {
     std::printf("%s\n", text.c_str());
     std::fflush(stdout);
     Last() = text;
+    Status() = text;
+    ++g_said;
 }
 
 void SayF(const char* format, ...) {
@@ -41,8 +48,17 @@ void SayF(const char* format, ...) {
 
 const std::string& LastSaid() { return Last(); }
 
-void ClearSaid() { Last().clear(); }
+void ClearSaid() {
+    Last().clear();
+    Status().clear();
+}
 
 void SetStatusPrefix(const std::string& text) { Prefix() = text; }
 
 const std::string& StatusPrefix() { return Prefix(); }
+
+void ShowStatus(const std::string& text) { Status() = text; }
+
+const std::string& StatusText() { return Status(); }
+
+long SaidCount() { return g_said; }

@@ -4,6 +4,7 @@
 // evaluates.
 #include "core/run_control.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -15,8 +16,10 @@
 namespace {
 int g_running = 0;
 long g_controlCalls = 0;
-// Set by Step: the run pauses again after the next drawn iteration.
+// Set by Step: the run pauses again at the next control call.
 bool g_stepPending = false;
+int g_runState = kRunStateIdle;
+std::chrono::steady_clock::time_point g_runStart, g_runEnd;
 
 float ProcessorSeconds() { return static_cast<float>(static_cast<double>(std::clock()) / CLOCKS_PER_SEC); }
 
@@ -27,13 +30,26 @@ SolverRunScope::SolverRunScope() {
     ++g_running;
     g_controlCalls = 0;
     ResetStepRequest();
+    g_runState = kRunStateRunning;
+    g_runStart = std::chrono::steady_clock::now();
 }
-SolverRunScope::~SolverRunScope() { --g_running; }
+SolverRunScope::~SolverRunScope() {
+    --g_running;
+    g_runEnd = std::chrono::steady_clock::now();
+    if (g_runState == kRunStateRunning || g_runState == kRunStatePaused) g_runState = kRunStateFinished;
+}
 long ControlCallCount() { return g_controlCalls; }
 void NoteControlCall() { ++g_controlCalls; }
 void ResetStepRequest() { g_stepPending = false; }
 void SetStepRequest() { g_stepPending = true; }
 bool StepRequested() { return g_stepPending; }
+
+int RunState() { return g_runState; }
+void SetRunState(int state) { g_runState = state; }
+double RunSeconds() {
+    const auto end = g_running > 0 ? std::chrono::steady_clock::now() : g_runEnd;
+    return g_runState == kRunStateIdle ? 0.0 : std::chrono::duration<double>(end - g_runStart).count();
+}
 
 bool RefuseWhileSolving(const char* action) {
     if (!SolverIsRunning()) return false;

@@ -35,10 +35,20 @@ public:
 // Control calls since the current solve started (lets a script stop a run at a given call).
 long ControlCallCount();
 void NoteControlCall();
-// Forgets a pending single step (a new solve starts running).
+// A Step pressed while paused: the run pauses again at the next control call.
 void ResetStepRequest();
 void SetStepRequest();
 bool StepRequested();
+// What the present (or the last) solve is doing, for the status line. A solve starts
+// running; the run control marks it paused, stopped (by the user) or converged; a
+// solve whose solver returned on its own (an iteration limit, a breakdown) finished.
+enum RunStateValue {
+    kRunStateIdle = 0, kRunStateRunning, kRunStatePaused, kRunStateStopped, kRunStateConverged, kRunStateFinished
+};
+int RunState();
+void SetRunState(int state);
+// Wall-clock seconds since the present solve started; after its end, its duration.
+double RunSeconds();
 // For an action that would change grids, structure, materials or loads, or start a
 // second solve: when a solve runs, prints one line naming the action and returns true.
 bool RefuseWhileSolving(const char* action);

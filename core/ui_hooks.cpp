@@ -9,6 +9,10 @@ void HookRedraw() {
     if (GetUiHooks().redraw) GetUiHooks().redraw();
 }
 
+void HookServeEvents() {
+    if (GetUiHooks().serveEvents) GetUiHooks().serveEvents();
+}
+
 void HookSetLevelCounters(int finestLevel) {
     if (GetUiHooks().setLevelCounters) GetUiHooks().setLevelCounters(finestLevel);
 }

@@ -13,6 +13,10 @@ struct UiHooks {
     std::function<void(int finestLevel)> setLevelCounters;
     // Show the main window's View choice of model dimension dim (2 or 3), hide the other.
     std::function<void(int dim)> showViewChoice;
+    // Let the toolkit process pending window events without a redraw. The run control
+    // calls it at every iteration, so a button press lands at once whatever Frames says;
+    // the installed version may leave out calls that follow the last pass too soon.
+    std::function<void()> serveEvents;
     // Wait for and process the next window event (the pause loop of a running solver).
     std::function<void()> waitForEvent;
     // Render one frame of w x h pixels without a window and store it as the next
@@ -24,6 +28,7 @@ UiHooks& GetUiHooks();
 
 // Callers use these; each does nothing when its hook is unset.
 void HookRedraw();
+void HookServeEvents();
 void HookSetLevelCounters(int finestLevel);
 void HookShowViewChoice(int dim);
 // Returns false when no event loop is installed (nothing can ever change a pause).

@@ -4,8 +4,10 @@
 
 #include <GL/gl.h>
 
+#include <cstring>
 #include <string>
 
+#include "core/run_control.h"
 #include "core/solve_block.h"
 #include "glview/draw_meso2d.h"
 #include "glview/draw_meso3d.h"
@@ -13,6 +15,7 @@
 #include "graphics/graphic_block.h"
 #include "graphics/view_math.h"
 #include "post/corner_fields.h"
+#include "post/display_fields.h"
 
 void MySetViewport(int w, int h) {
     if (GraphicBlock* g = GetGraphicBlock()) {
@@ -43,18 +46,38 @@ void MyGlContext() {
     glShadeModel(GL_SMOOTH);
 }
 
+namespace {
+
+// The chosen field when it has no computation on the drawn grid (its picture is empty,
+// and the status line says why), else empty.
+std::string UncomputedField(const GraphicBlock* g) {
+    if (!g || std::string(g->SelectObject) == "Nothing") return {};
+    const MGBlock* lv = DrawnLevel(*g);
+    if (!lv) return {};
+    const int dim = LevelDim(*lv);
+    const std::string name(g->SelectObject, strnlen(g->SelectObject, sizeof g->SelectObject));
+    if (DisplayFieldComputed(name, dim)) return {};
+    return name + ": no values are computed for the " + (dim == 3 ? "solid" : "plane") +
+           " model; nothing is drawn";
+}
+
+}  // namespace
+
 void DrawFrame(int w, int h) {
     MySetViewport(w, h);
     MyGlContext();
     if (w <= 0 || h <= 0) return;
     DrawStructure();
-    DrawStatusLine(w, h);
+    const std::string uncomputed = UncomputedField(GetGraphicBlock());
+    // A running solve shows its state; otherwise an empty picture says why it is empty.
+    DrawStatusLine(w, h, uncomputed.empty() || SolverIsRunning() ? nullptr : uncomputed.c_str());
 }
 
 void DrawStructure() {
     GraphicBlock* g = GetGraphicBlock();
-    // 1. "Nothing", or nothing to draw yet: the empty picture.
-    if (!g || std::string(g->SelectObject) == "Nothing" || !DrawnLevel(*g)) {
+    // 1. "Nothing", nothing to draw yet, or a field without values on this grid: the
+    //    empty picture.
+    if (!g || std::string(g->SelectObject) == "Nothing" || !DrawnLevel(*g) || !UncomputedField(g).empty()) {
         DrawNothing();
         return;
     }

@@ -99,6 +99,16 @@ void GlRedrawAndProcessEvents() {
     }
 }
 
+void GlServeEvents() {
+    // A few passes a second are enough for a hand on a button and cost nothing next to
+    // the iterations of any grid worth stopping.
+    static double lastPass = 0.0;
+    const double now = Seconds();
+    if (now - lastPass < 0.05) return;
+    lastPass = now;
+    Fl::check();
+}
+
 void GlWaitForEvent() {
     Fl::wait(0.1);
 }

@@ -34,6 +34,9 @@ void GlRedrawAndProcessEvents();
 // Wall-clock seconds spent in the widget's draw() since the program started (for the
 // measurements of how much of a solve goes into drawing).
 double GlDrawSeconds();
+// The event-serving hook of the run control: processes pending events (Fl::check) at
+// most every 50 ms of wall time, so a press lands within an iteration or so.
+void GlServeEvents();
 // The event-wait hook of a paused solver: waits at most a tenth of a second for the
 // next event and processes it.
 void GlWaitForEvent();

@@ -97,8 +97,8 @@ void DrawText(int x, int y, const char* text) {
     }
 }
 
-void DrawStatusLine(int w, int h) {
-    std::string text = ViewStatusLine();
+void DrawStatusLine(int w, int h, const char* given) {
+    std::string text = given ? given : ViewStatusLine();
     const size_t first = text.find_first_not_of(" \n");
     text.erase(0, first == std::string::npos ? text.size() : first);
     // One line only, and only what fits left of the colour scale's labels.

@@ -10,5 +10,6 @@ void DrawNothing();
 void DrawScale();
 // Text in the current raster colour at window pixel (x, y) (baseline left end).
 void DrawText(int x, int y, const char* text);
-// The status line over the bottom left of the view (see ViewStatusLine).
-void DrawStatusLine(int w, int h);
+// The status line over the bottom left of the view: text, or ViewStatusLine() when
+// text is null.
+void DrawStatusLine(int w, int h, const char* text = nullptr);

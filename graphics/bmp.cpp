@@ -170,6 +170,7 @@ std::string StoreBmp(const std::string& base, const std::vector<unsigned char>& 
     std::string name;
     if (!bytes.empty()) name = WriteSeriesFile(base, bytes, &why, ext);
     if (name.empty()) Say("Cannot write " + NextFreeName(base, ext) + ": " + why + "; no file written");
+    else Say("Wrote " + name);
     return name;
 }
 

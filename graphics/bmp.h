@@ -33,7 +33,7 @@ std::string WriteSeriesFile(const std::string& base, const std::vector<unsigned 
 
 // Writes a series file the way both bitmap writers do: bytes empty means the image
 // could not be made (reason given by whyEmpty). On failure prints one line naming the
-// file and the reason. Returns the written name, empty on failure.
+// file and the reason, on success "Wrote NAME". Returns the written name, empty on failure.
 std::string StoreBmp(const std::string& base, const std::vector<unsigned char>& bytes,
                      const std::string& whyEmpty, const std::string& ext = ".bmp");
 

@@ -171,18 +171,26 @@ std::string ScaleLabel(double v) {
 
 int TextWidthPixels(const std::string& text) { return static_cast<int>(text.size()) * kGlyphWidth; }
 
-std::string ViewStatusLine() {
-    const SolveBlock* sb = GetSolveBlock();
-    if (!SolverIsRunning() || !sb) return LastSaid();
-    char buf[160];
-    int len = std::snprintf(buf, sizeof buf, "Iteration %d", sb->Iteration);
+std::string RunStatusLine(const SolveBlock& sb, int state, double seconds) {
+    static const char* const kStates[] = {"Idle", "Running", "Paused", "Stopped", "Converged", "Finished"};
+    const char* word = state >= 0 && state <= kRunStateFinished ? kStates[state] : "Running";
+    char buf[200];
+    int len = std::snprintf(buf, sizeof buf, "%s  Iteration %d", word, sb.Iteration);
     static const char* const kNames[3] = {"Euclid Err.", "Rel. Euclid Err.", "Rel. Energy Err."};
-    const int on[3] = {sb->EuclidNormFlag, sb->RelEuclidFlag, sb->RelEnergyFlag};
+    const int on[3] = {sb.EuclidNormFlag, sb.RelEuclidFlag, sb.RelEnergyFlag};
     for (int k = 0; k < 3; ++k) {
         if (!on[k] || len < 0 || len >= static_cast<int>(sizeof buf)) continue;
-        len += std::snprintf(buf + len, sizeof buf - len, "  %s: %.4e", kNames[k], sb->ErrorValue[k]);
+        len += std::snprintf(buf + len, sizeof buf - len, "  %s: %.4e", kNames[k], sb.ErrorValue[k]);
     }
+    if (len >= 0 && len < static_cast<int>(sizeof buf))
+        std::snprintf(buf + len, sizeof buf - len, "  %.1f s", seconds);
     return StatusPrefix() + buf;
+}
+
+std::string ViewStatusLine() {
+    const SolveBlock* sb = GetSolveBlock();
+    if (!SolverIsRunning() || !sb) return StatusText();
+    return RunStatusLine(*sb, RunState(), RunSeconds());
 }
 
 MGBlock* DrawnLevel(const GraphicBlock& g) {

@@ -10,6 +10,7 @@
 #include "graphics/graphic_block.h"
 
 struct MGBlock;
+struct SolveBlock;
 
 // Colour scale of one drawing. Non-finite corner values (a diverged solve) are left
 // out; when nothing finite remains the range is that of an all-zero field.
@@ -86,9 +87,12 @@ int TextWidthPixels(const std::string& text);
 // Pixels left of the colour bar that a scale label may use.
 inline constexpr int kScaleLabelRoom = 85;
 
-// The view's status line: while a solve runs, the iteration and the convergence
-// measures that are switched on; otherwise the last line a user must see.
+// The view's status line: while a solve runs, its state (RunStatusLine); otherwise the
+// latest message or state an action left (StatusText, core/report.h).
 std::string ViewStatusLine();
+// "<state>  Iteration <n>", each switched-on measure as "  <name>: %.4e", and the
+// elapsed wall time "  %.1f s"; state is a RunStateValue (core/run_control.h).
+std::string RunStatusLine(const SolveBlock& sb, int state, double seconds);
 
 // The level the plane view draws (DetailLevel of a grid that exists and carries
 // corner arrays), or null: then the view shows the empty picture.

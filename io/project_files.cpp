@@ -26,6 +26,7 @@
 #include "io/file_text.h"
 #include "meso/image.h"
 #include "meso/materials.h"
+#include "post/display_fields.h"
 
 namespace {
 
@@ -516,7 +517,8 @@ void InstallMg1(const std::string& name, const ParsedMg1& p, MGBlock* lv) {
     all->Mesh->MinDof = p.h.dof;
     all->Geom->Length = p.h.lx;
     all->Geom->Height = p.h.ly;
-    all->Geom->Depth = p.h.lz;
+    // A plane file's "lz" is a placeholder: the user's depth for the next solid mesh stays.
+    if (p.h.nz != 0) all->Geom->Depth = p.h.lz;
     std::copy(p.moduli.begin(), p.moduli.end(), lv->EModul);
     MarkDisplayStale();
     PrintLoaded(name);
@@ -584,7 +586,7 @@ bool OpenEModulInt(const char* base, const BeforeInstall& beforeInstall) {
     all->Mesh->MinDof = h.dof;
     all->Geom->Length = h.lx;
     all->Geom->Height = h.ly;
-    all->Geom->Depth = h.lz;
+    if (dim == 3) all->Geom->Depth = h.lz;  // a plane file's "lz" is a placeholder
 
     // 3. The grid hierarchy: the 3D mesher when it builds the file's grid, otherwise
     // one built from the file's counts; the plane grid of the file's counts.
@@ -607,7 +609,7 @@ bool OpenEModulInt(const char* base, const BeforeInstall& beforeInstall) {
     // The file's hierarchy is installed: the windows show, and the next mesh builds,
     // its dimension.
     PutGetModelDim(0, dim);
-    HookShowViewChoice(dim);
+    ShowViewMenu(dim);
 
     // 4. Preconditioner levels, 5. element sizes from the file's lengths.
     SolveBlock* sb = GetSolveBlock();

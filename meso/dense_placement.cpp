@@ -33,7 +33,6 @@
 
 namespace {
 
-bool HasGrid(const SolveBlock* sb) { return sb && sb->MeshFlag == 1 && sb->Levels && sb->NumLevels >= 1; }
 
 // Occupied while placing: numbers outside the free range, and this generation's own
 // grain numbers (which an added structure's free range may contain).

@@ -18,6 +18,7 @@
 #include "graphics/graphic_block.h"
 #include "grid/grid.h"
 #include "meso/materials.h"
+#include "post/display_fields.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ void InstallImage(MGBlock* levels, int numLevels, MaterialBlock* table, int n, I
     }
     if (GetModelDim() != 2) {
         PutGetModelDim(0, 2);
-        HookShowViewChoice(2);
+        ShowViewMenu(2);
     }
 }
 

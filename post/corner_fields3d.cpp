@@ -5,7 +5,9 @@
 // stress component is E times one row of D(nu) applied to the corner strains.
 #include "post/corner_fields3d.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -160,6 +162,73 @@ int PostStress3d(int component, int nnx, int nny, int nnz, const int* EModulInt,
             for (int c = 0; c < 8; ++c) P[c][e] = E * (d[component] * Apply(rows[c].row[component], u));
         }
     });
+    return 1;
+}
+
+namespace {
+
+// Calls f(e, c, s) for every corner c of every element e with the element's six corner
+// stresses s = E D(nu) B_c u (sxx, syy, szz, txy, tyz, tzx); nuOf(e) gives the element's
+// Poisson's ratio, D is kept per distinct ratio.
+template <class Nu, class F>
+void ForEachCornerStress(int nnx, int nny, int nnz, const double* EModul, double la, double lb, double lc,
+                         const double* Ux, const double* Uy, const double* Uz, Nu&& nuOf, F&& f) {
+    if (ElementCount(nnx, nny, nnz) == 0) return;
+    CornerRows rows[8];
+    BuildCornerRows(la, lb, lc, rows);
+    double lastNu = 0.0, D[36];
+    BuildMaterialMatrix3d(lastNu, D);
+    ForEachElement(nnx, nny, nnz, Ux, Uy, Uz, [&](long e, const double* u) {
+        const double nu = nuOf(e);
+        if (nu != lastNu) {
+            lastNu = nu;
+            BuildMaterialMatrix3d(nu, D);
+        }
+        const double E = EModul[e];
+        for (int c = 0; c < 8; ++c) {
+            double eps[6], s[6];
+            for (int r = 0; r < 6; ++r) eps[r] = Apply(rows[c].row[r], u);
+            for (int r = 0; r < 6; ++r) {
+                double v = 0.0;
+                for (int q = 0; q < 6; ++q) v += D[6 * r + q] * eps[q];
+                s[r] = E * v;
+            }
+            f(e, c, s);
+        }
+    });
+}
+
+}  // namespace
+
+int PostStressMises3d(int nnx, int nny, int nnz, const int* EModulInt, const double* EModul,
+                      const MaterialBlock* Materials, double la, double lb, double lc, const double* Ux,
+                      const double* Uy, const double* Uz, double* const P[8]) {
+    ForEachCornerStress(nnx, nny, nnz, EModul, la, lb, lc, Ux, Uy, Uz,
+                        [&](long e) { return Materials[EModulInt[e]].Nu; },
+                        [&](long e, int c, const double* s) {
+                            const double a = s[0] - s[1], b = s[1] - s[2], d = s[2] - s[0];
+                            P[c][e] = std::sqrt(0.5 * (a * a + b * b + d * d) +
+                                                3.0 * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]));
+                        });
+    return 1;
+}
+
+int PostEqStrain3d(int nnx, int nny, int nnz, const int* EModulInt, const double* EModul, double la, double lb,
+                   double lc, const double* Ux, const double* Uy, const double* Uz, double* const P[8]) {
+    ForEachCornerStress(nnx, nny, nnz, EModul, la, lb, lc, Ux, Uy, Uz, [](long) { return kEqStrainNu; },
+                        [&](long e, int c, const double* s) {
+                            const double E = EModul[e];
+                            if (EModulInt[e] > 0 || E == 0.0) {
+                                P[c][e] = 0.0;
+                                return;
+                            }
+                            double sum = 0.0;
+                            for (int r = 0; r < 6; ++r) {
+                                const double t = std::max(0.0, s[r]);
+                                sum += (r < 3 ? 1.0 : 0.5) * t * t;
+                            }
+                            P[c][e] = std::sqrt(sum) / E;
+                        });
     return 1;
 }
 

@@ -31,6 +31,22 @@ int NodeMatrix2ElemNodes3d(int nnx, int nny, int nnz, const double* field, doubl
 // Strain component 0..5 (exx, eyy, ezz, gxy, gyz, gzx) at every corner.
 int PostStrain3d(int component, int nnx, int nny, int nnz, double la, double lb, double lc, const double* Ux,
                  const double* Uy, const double* Uz, double* const P[8]);
+
+// Von Mises stress sqrt(((sxx-syy)^2 + (syy-szz)^2 + (szz-sxx)^2) / 2 + 3 (txy^2 + tyz^2 +
+// tzx^2)) at every corner, from the six corner stresses of PostStress3d.
+int PostStressMises3d(int nnx, int nny, int nnz, const int* EModulInt, const double* EModul,
+                      const MaterialBlock* Materials, double la, double lb, double lc, const double* Ux,
+                      const double* Uy, const double* Uz, double* const P[8]);
+
+// Poisson's ratio of the equivalent strain, whatever the material table says (as in the plane model).
+inline constexpr double kEqStrainNu = 0.2;
+// Equivalent strain of the matrix (material 0) at every corner: the six corner stresses
+// for E and the fixed ratio kEqStrainNu, each cut off at 0 (compression and negative
+// shear do not count), give sqrt(sxx^2 + syy^2 + szz^2 + (txy^2 + tyz^2 + tzx^2) / 2) / E,
+// the solid form of the plane model's measure. Aggregate (material above 0) and a
+// modulus of 0 give 0.
+int PostEqStrain3d(int nnx, int nny, int nnz, const int* EModulInt, const double* EModul, double la, double lb,
+                   double lc, const double* Ux, const double* Uy, const double* Uz, double* const P[8]);
 // Stress component 0..5 (sxx, syy, szz, txy, tyz, tzx) at every corner;
 // Materials[EModulInt[e]].Nu is the element's ratio.
 int PostStress3d(int component, int nnx, int nny, int nnz, const int* EModulInt, const double* EModul,

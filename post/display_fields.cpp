@@ -1,10 +1,16 @@
 // The table of display fields. Rows follow the solid model's View menu; the plane
 // menus list twelve of them in their own order (Menu2d). Nine rows with a plane
-// computation are in the solid menu only: a name chosen there survives the switch to
-// a plane model (opening a plane material file) and is then computed on the plane level.
+// computation are in the solid menu only: they are computed on a plane grid that is
+// still in memory while the solid menu is offered. A switch to the plane menu sets a
+// name that menu does not offer back to "Nothing" (ShowViewMenu).
 #include "post/display_fields.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "core/solve_block.h"
+#include "core/ui_hooks.h"
+#include "graphics/graphic_block.h"
 #include "post/corner_fields.h"
 #include "post/corner_fields3d.h"
 #include "post/equivalent_strain.h"
@@ -85,6 +91,14 @@ void SolidStressField(MGBlock& l, const MaterialBlock* materials) {
                  l.Uz, SolidCorners(l).P);
 }
 
+void SolidMisesField(MGBlock& l, const MaterialBlock* materials) {
+    PostStressMises3d(l.nnx, l.nny, l.nnz, l.EModulInt, l.EModul, materials, l.la, l.lb, l.lc, l.Ux, l.Uy, l.Uz,
+                      SolidCorners(l).P);
+}
+void SolidEqStrainField(MGBlock& l, const MaterialBlock*) {
+    PostEqStrain3d(l.nnx, l.nny, l.nnz, l.EModulInt, l.EModul, l.la, l.lb, l.lc, l.Ux, l.Uy, l.Uz, SolidCorners(l).P);
+}
+
 constexpr DisplayField kFields[] = {
     // name               2D  3D  plane corner values                     solid corner values
     {"Nothing",            0,  0, nullptr,                                 nullptr},
@@ -115,8 +129,8 @@ constexpr DisplayField kFields[] = {
     {"Stress Sxy",        10, 25, StressField<PostStressSxy>,              SolidStressField<3>},
     {"Stress Syz",        -1, 26, nullptr,                                 SolidStressField<4>},
     {"Stress Sxz",        -1, 27, nullptr,                                 SolidStressField<5>},
-    {"Mises Stress",      -1, 28, StressField<PostStressMises>,            nullptr},
-    {"Eq Strain",         -1, 29, EqStrainField,                           nullptr},
+    {"Mises Stress",      -1, 28, StressField<PostStressMises>,            SolidMisesField},
+    {"Eq Strain",         -1, 29, EqStrainField,                           SolidEqStrainField},
     {"NLEq Strain",       -1, 30, NonLocalEqStrainField,                   nullptr},
 };
 
@@ -162,4 +176,20 @@ std::vector<const DisplayField*> DisplayFieldMenu(int dim) {
     std::vector<const DisplayField*> ordered(menu.size());
     for (const DisplayField* f : menu) ordered[dim == 3 ? f->Menu3d : f->Menu2d] = f;
     return ordered;
+}
+
+bool DisplayFieldComputed(std::string_view name, int dim) {
+    const DisplayField* f = FindDisplayField(name);
+    return f && (dim == 3 ? f->Solid != nullptr : f->Plane != nullptr);
+}
+
+void ShowViewMenu(int dim) {
+    if (GraphicBlock* g = GetGraphicBlock()) {
+        const std::string_view chosen(g->SelectObject, strnlen(g->SelectObject, sizeof g->SelectObject));
+        if (!FindDisplayField(chosen, dim)) {
+            std::snprintf(g->SelectObject, sizeof g->SelectObject, "%s", "Nothing");
+            g->PostFlag = 1;
+        }
+    }
+    HookShowViewChoice(dim);
 }

@@ -33,6 +33,14 @@ const DisplayField* FindDisplayField(std::string_view name);
 // The field named exactly name when the View menu of model dimension dim (2 or 3)
 // offers it, or null.
 const DisplayField* FindDisplayField(std::string_view name, int dim);
+// True when the field named name has corner values on a level of dimension dim (3:
+// solid, otherwise plane); false for "Nothing" and for any name without a computation
+// there, whose picture is then empty.
+bool DisplayFieldComputed(std::string_view name, int dim);
+// Offers the View menu of model dimension dim (the main window's hook): a chosen field
+// that menu does not offer gives way to "Nothing", so that the entry the menu shows and
+// the field the view draws always agree.
+void ShowViewMenu(int dim);
 // The fields of the View menu of model dimension dim (3: solid, otherwise plane), in
 // menu order.
 std::vector<const DisplayField*> DisplayFieldMenu(int dim);

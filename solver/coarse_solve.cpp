@@ -1,8 +1,10 @@
-// Band Cholesky of the coarsest solid level (Golub and Van Loan, Matrix Computations,
+// Band Cholesky of the coarsest level (Golub and Van Loan, Matrix Computations,
 // Alg. 4.3.5): K_ff = L L^T with L of half-bandwidth b, n b^2 / 2 multiply-adds to
 // factorise and 2 n b per solve. The factor is kept together with a copy of everything
-// it was built from (sizes, moduli, material numbers, flags, brick matrices); a call on a
-// level whose inputs differ factorises anew, so a stale factor is never applied.
+// it was built from (dimension, sizes, moduli, material numbers, flags, element
+// matrices); a call on a level whose inputs differ factorises anew, so a stale factor is
+// never applied. A plane level is the solid one with a single layer of nodes and four
+// corners per element: one code serves both.
 #include "solver/coarse_solve.h"
 
 #include <algorithm>
@@ -15,16 +17,15 @@
 
 namespace {
 
-constexpr int kBrickDofs = 24;
-constexpr int kMatrixSize = kBrickDofs * kBrickDofs;
+constexpr int kMaxElementDofs = 24;
 // A pivot at or below this fraction of its diagonal entry marks a singular matrix.
 constexpr double kPivotTolerance = 1e-13;
 
 struct CoarseFactor {
     // What the factor was built from.
-    int nnx = 0, nny = 0, nnz = 0;
-    std::vector<double> emodul;   // per brick
-    std::vector<int> material;    // per brick
+    int dim = 0, nnx = 0, nny = 0, nnz = 0;
+    std::vector<double> emodul;   // per element
+    std::vector<int> material;    // per element
     std::vector<int> flags;       // NumDof
     std::vector<double> matrices; // StiffMat of every material in use, by material number
     bool built = false;           // false: nothing remembered
@@ -32,7 +33,7 @@ struct CoarseFactor {
     // The factor.
     int n = 0;                    // unknowns
     int bw = 0;                   // half-bandwidth
-    std::vector<int> dof;         // unknown -> level dof (x block, y block, z block)
+    std::vector<int> dof;         // unknown -> level dof (x block, y block, (z block))
     std::vector<int> unknown;     // level dof -> unknown, -1 when kept at its value
     std::vector<double> band;     // row i, column j (i - bw <= j <= i) at i (bw + 1) + j - i + bw
     std::vector<double> rhs;      // scratch, n
@@ -43,47 +44,55 @@ CoarseFactor& Factor() {
     return f;
 }
 
-// Level dof of local dof q (node q / 3, direction q % 3) of brick (i, j, k).
-inline int BrickDof(const MGBlock& lv, int i, int j, int k, int q) {
+// Degrees of freedom of one element of the level: 8 (rectangle) or 24 (brick).
+int ElementDofs(const MGBlock& lv) { return LevelDim(lv) == 3 ? 24 : 8; }
+int MatrixSize(const MGBlock& lv) { return ElementDofs(lv) * ElementDofs(lv); }
+int Elements(const MGBlock& lv) { return lv.nex * lv.ney * (LevelDim(lv) == 3 ? lv.nez : 1); }
+
+// Calls visit(E, K, dofs) for every element, k outer, then j, then i. Local dof q is
+// node q / dim of the element (counter-clockwise from the lower left, the lower layer
+// first), direction q % dim, as the element matrices are laid out.
+template <class F>
+void ForEachElement(const MGBlock& lv, const MaterialBlock* mats, F&& visit) {
     static constexpr int dx[8] = {0, 1, 1, 0, 0, 1, 1, 0};
     static constexpr int dy[8] = {0, 0, 1, 1, 0, 0, 1, 1};
     static constexpr int dz[8] = {0, 0, 0, 0, 1, 1, 1, 1};
-    const int c = q / 3;
-    const int node = (i + dx[c]) + (j + dy[c]) * lv.nnx + (k + dz[c]) * lv.nnx * lv.nny;
-    return (q % 3) * lv.NumNodes + node;
-}
-
-int Bricks(const MGBlock& lv) { return lv.nex * lv.ney * lv.nez; }
-
-// Calls visit(E, K, dofs[24]) for every brick, k outer, then j, then i.
-template <class F>
-void ForEachBrick(const MGBlock& lv, const MaterialBlock* mats, F&& visit) {
-    int dofs[kBrickDofs];
-    for (int k = 0; k < lv.nez; ++k)
+    const int dim = LevelDim(lv);
+    const int nd = ElementDofs(lv);
+    const int layers = dim == 3 ? lv.nez : 1;
+    int dofs[kMaxElementDofs];
+    for (int k = 0; k < layers; ++k)
         for (int j = 0; j < lv.ney; ++j)
             for (int i = 0; i < lv.nex; ++i) {
                 const int e = i + j * lv.nex + k * lv.nex * lv.ney;
-                for (int q = 0; q < kBrickDofs; ++q) dofs[q] = BrickDof(lv, i, j, k, q);
+                for (int q = 0; q < nd; ++q) {
+                    const int c = q / dim;
+                    const int node = (i + dx[c]) + (j + dy[c]) * lv.nnx + (k + dz[c]) * lv.nnx * lv.nny;
+                    dofs[q] = (q % dim) * lv.NumNodes + node;
+                }
                 visit(lv.EModul[e], mats[lv.EModulInt[e]].StiffMat, dofs);
             }
 }
 
 bool SameInputs(const CoarseFactor& f, const MGBlock& lv, const MaterialBlock* mats) {
-    if (!f.built || f.nnx != lv.nnx || f.nny != lv.nny || f.nnz != lv.nnz) return false;
-    const int ne = Bricks(lv);
+    if (!f.built || f.dim != LevelDim(lv) || f.nnx != lv.nnx || f.nny != lv.nny || f.nnz != lv.nnz) return false;
+    const int ne = Elements(lv);
+    const int size = MatrixSize(lv);
     if (!std::equal(lv.EModul, lv.EModul + ne, f.emodul.begin())) return false;
     if (!std::equal(lv.EModulInt, lv.EModulInt + ne, f.material.begin())) return false;
     if (!std::equal(lv.BCFlag, lv.BCFlag + lv.NumDof, f.flags.begin())) return false;
     for (int e = 0; e < ne; ++e) {
         const int m = lv.EModulInt[e];
         const double* K = mats[m].StiffMat;
-        if (!std::equal(K, K + kMatrixSize, f.matrices.begin() + static_cast<long>(m) * kMatrixSize)) return false;
+        if (!std::equal(K, K + size, f.matrices.begin() + static_cast<long>(m) * size)) return false;
     }
     return true;
 }
 
 void Remember(CoarseFactor& f, const MGBlock& lv, const MaterialBlock* mats) {
-    const int ne = Bricks(lv);
+    const int ne = Elements(lv);
+    const int size = MatrixSize(lv);
+    f.dim = LevelDim(lv);
     f.nnx = lv.nnx;
     f.nny = lv.nny;
     f.nnz = lv.nnz;
@@ -91,21 +100,22 @@ void Remember(CoarseFactor& f, const MGBlock& lv, const MaterialBlock* mats) {
     f.material.assign(lv.EModulInt, lv.EModulInt + ne);
     f.flags.assign(lv.BCFlag, lv.BCFlag + lv.NumDof);
     const int top = ne > 0 ? *std::max_element(f.material.begin(), f.material.end()) : -1;
-    f.matrices.assign(static_cast<size_t>(top + 1) * kMatrixSize, 0.0);
+    f.matrices.assign(static_cast<size_t>(top + 1) * size, 0.0);
     for (int e = 0; e < ne; ++e) {
         const int m = f.material[e];
-        std::copy(mats[m].StiffMat, mats[m].StiffMat + kMatrixSize, f.matrices.begin() + static_cast<long>(m) * kMatrixSize);
+        std::copy(mats[m].StiffMat, mats[m].StiffMat + size, f.matrices.begin() + static_cast<long>(m) * size);
     }
     f.built = true;
 }
 
-// Numbers the unknowns: free dofs with a positive diagonal, node by node (x, y, z), the
+// Numbers the unknowns: free dofs with a positive diagonal, node by node (x, y(, z)), the
 // nodes in the order that makes the band narrowest (shortest grid direction fastest).
 // Returns the diagonal of K for the pivot test.
 std::vector<double> NumberUnknowns(CoarseFactor& f, const MGBlock& lv, const MaterialBlock* mats) {
     std::vector<double> diag(static_cast<size_t>(lv.NumDof), 0.0);
-    ForEachBrick(lv, mats, [&](double E, const double* K, const int* dofs) {
-        for (int q = 0; q < kBrickDofs; ++q) diag[dofs[q]] += E * K[q * kBrickDofs + q];
+    const int nd = ElementDofs(lv);
+    ForEachElement(lv, mats, [&](double E, const double* K, const int* dofs) {
+        for (int q = 0; q < nd; ++q) diag[dofs[q]] += E * K[q * nd + q];
     });
     const int count[3] = {lv.nnx, lv.nny, lv.nnz};
     const int stride[3] = {1, lv.nnx, lv.nnx * lv.nny};
@@ -117,7 +127,7 @@ std::vector<double> NumberUnknowns(CoarseFactor& f, const MGBlock& lv, const Mat
         for (int b = 0; b < count[axis[1]]; ++b)
             for (int a = 0; a < count[axis[0]]; ++a) {
                 const int node = a * stride[axis[0]] + b * stride[axis[1]] + c * stride[axis[2]];
-                for (int d = 0; d < 3; ++d) {
+                for (int d = 0; d < LevelDim(lv); ++d) {
                     const int g = d * lv.NumNodes + node;
                     if (lv.BCFlag[g] != 0 || !(diag[g] > 0.0)) continue;
                     f.unknown[g] = static_cast<int>(f.dof.size());
@@ -133,10 +143,11 @@ std::vector<double> NumberUnknowns(CoarseFactor& f, const MGBlock& lv, const Mat
 std::string Factorise(CoarseFactor& f, const MGBlock& lv, const MaterialBlock* mats) {
     const std::vector<double> diag = NumberUnknowns(f, lv, mats);
     const int n = f.n;
+    const int nd = ElementDofs(lv);
     int bw = 0;
-    ForEachBrick(lv, mats, [&](double, const double*, const int* dofs) {
+    ForEachElement(lv, mats, [&](double, const double*, const int* dofs) {
         int lo = n, hi = -1;
-        for (int q = 0; q < kBrickDofs; ++q) {
+        for (int q = 0; q < nd; ++q) {
             const int u = f.unknown[dofs[q]];
             if (u < 0) continue;
             lo = std::min(lo, u);
@@ -152,14 +163,14 @@ std::string Factorise(CoarseFactor& f, const MGBlock& lv, const MaterialBlock* m
                " are too many for the exact solve";
     const int w = bw + 1;
     f.band.assign(static_cast<size_t>(entries), 0.0);
-    ForEachBrick(lv, mats, [&](double E, const double* K, const int* dofs) {
-        for (int a = 0; a < kBrickDofs; ++a) {
+    ForEachElement(lv, mats, [&](double E, const double* K, const int* dofs) {
+        for (int a = 0; a < nd; ++a) {
             const int r = f.unknown[dofs[a]];
             if (r < 0) continue;
-            for (int b = 0; b < kBrickDofs; ++b) {
+            for (int b = 0; b < nd; ++b) {
                 const int c = f.unknown[dofs[b]];
                 if (c < 0 || c > r) continue;
-                f.band[static_cast<size_t>(r) * w + (c - r + bw)] += E * K[a * kBrickDofs + b];
+                f.band[static_cast<size_t>(r) * w + (c - r + bw)] += E * K[a * nd + b];
             }
         }
     });
@@ -189,7 +200,7 @@ std::string Factorise(CoarseFactor& f, const MGBlock& lv, const MaterialBlock* m
 
 void ResetCoarseSolve() { Factor() = CoarseFactor(); }
 
-int SolidCoarseSolve(MGBlock& lv, const MaterialBlock* mats) {
+int CoarseSolve(MGBlock& lv, const MaterialBlock* mats) {
     CoarseFactor& f = Factor();
     if (!SameInputs(f, lv, mats)) {
         f = CoarseFactor();
@@ -211,14 +222,15 @@ int SolidCoarseSolve(MGBlock& lv, const MaterialBlock* mats) {
     auto at = [&](double* const v[3], int g) -> double& { return v[g / nn][g % nn]; };
     double* b = f.rhs.data();
     for (int i = 0; i < n; ++i) b[i] = at(force, f.dof[i]);
-    ForEachBrick(lv, mats, [&](double E, const double* K, const int* dofs) {
-        for (int q = 0; q < kBrickDofs; ++q) {
+    const int nd = ElementDofs(lv);
+    ForEachElement(lv, mats, [&](double E, const double* K, const int* dofs) {
+        for (int q = 0; q < nd; ++q) {
             if (f.unknown[dofs[q]] >= 0) continue;
             const double up = at(u, dofs[q]);
             if (up == 0.0) continue;
-            for (int a = 0; a < kBrickDofs; ++a) {
+            for (int a = 0; a < nd; ++a) {
                 const int r = f.unknown[dofs[a]];
-                if (r >= 0) b[r] -= E * K[a * kBrickDofs + q] * up;
+                if (r >= 0) b[r] -= E * K[a * nd + q] * up;
             }
         }
     });

@@ -1,13 +1,14 @@
-// Exact solve on the coarsest level of a solid hierarchy. The multigrid cycles reach it
-// with a restricted residual as its force vector; relaxation alone cannot resolve the
-// soft, nearly rigid modes of a weakly held specimen there, a direct solve does.
-// The level's stiffness matrix is assembled from the same brick matrices and modulus
-// field the level operations use (E_e times StiffMat of material EModulInt[e]); prescribed
-// degrees of freedom, and free ones no brick stiffens (the sweep leaves those too), are
-// kept at their present values and moved to the right-hand side. The rest, numbered node
-// by node with the shortest grid direction fastest, is factorised K = L L^T in band
-// storage (dense at the few hundred unknowns of a usual coarsest grid) and kept while the
-// level's matrix stays the same: once per solve.
+// Exact solve on the coarsest level of a plane or solid hierarchy. The multigrid cycles
+// reach it with a restricted residual as its force vector; relaxation alone cannot resolve
+// the soft, nearly rigid modes of a weakly held specimen there, a direct solve does.
+// The level's stiffness matrix is assembled from the same element matrices and modulus
+// field the level operations use (E_e times StiffMat of material EModulInt[e]: 8 x 8 for a
+// rectangle, 24 x 24 for a brick); prescribed degrees of freedom, and free ones no element
+// stiffens (the sweeps leave those too), are kept at their present values and moved to the
+// right-hand side. The rest, numbered node by node with the shortest grid direction
+// fastest, is factorised K = L L^T in band storage (dense at the few dozen to few hundred
+// unknowns of a usual coarsest grid) and kept while the level's matrix stays the same:
+// once per solve.
 #pragma once
 
 struct MGBlock;
@@ -18,10 +19,10 @@ struct MaterialBlock;
 // many unknowns for the band (beyond kCoarseMaxBandEntries or kCoarseMaxFactorFlops) or a
 // singular matrix (a part of the level that nothing holds). Then U is unchanged and one
 // line says why, once per factorisation attempt; the caller relaxes instead.
-int SolidCoarseSolve(MGBlock& lv, const MaterialBlock* mats);
+int CoarseSolve(MGBlock& lv, const MaterialBlock* mats);
 
-// Forgets the factor: the next SolidCoarseSolve factorises again (and repeats its line
-// when it cannot). The driver calls it at the start of every solve.
+// Forgets the factor: the next CoarseSolve factorises again (and repeats its line when it
+// cannot). The driver calls it at the start of every solve.
 void ResetCoarseSolve();
 
 // Limits of the factorisation: entries of the band (8 bytes each) and multiply-adds.

@@ -62,6 +62,21 @@ int GSSolver(SolveBlock* sb, MGBlock* f, double omega) {
 
 namespace {
 
+// The solver window's names of what runs: the printed record gives codes only.
+std::string SolverName(const SolveWinStruct& sw) {
+    static const char* const kPreconditioners[3] = {"MG - Cycle", "MG - CS", "MG - V"};
+    switch (sw.SolverMethod) {
+        case kSolverCG: return "Conjugate Gradient";
+        case kSolverGS: return "Gauss-Seidel";
+        case kSolverMGCycle: return "MG - Cycle";
+        case kSolverMGCG:
+            if (sw.PreCondType >= kPreCondMGCycle && sw.PreCondType <= kPreCondMGV)
+                return std::string("MGCG, preconditioner ") + kPreconditioners[sw.PreCondType];
+            return "MGCG";
+        default: return "";
+    }
+}
+
 // Names of the three measures as the solver window labels their tolerances.
 constexpr const char* kToleranceNames[3] = {"Euclidean Norm", "Relative Error Euclid", "Relative Error Energy"};
 
@@ -84,6 +99,19 @@ private:
     MGBlock& slot_;
     const MGBlock saved_;
 };
+
+// The load code on the finest level (held in slot, saved in f) with its prescribed
+// displacements landing in the scratch vector P instead of the displacements.
+void ApplyLoadsBesideTheDisplacements(int finest, MGBlock& slot, const MGBlock& f) {
+    slot.U = f.P;
+    slot.Ux = Rebased(f.Ux, f.U, slot.U);
+    slot.Uy = Rebased(f.Uy, f.U, slot.U);
+    slot.Uz = Rebased(f.Uz, f.U, slot.U);
+    if (LevelDim(slot) == 3)
+        BCmain3d(finest);
+    else
+        BCmain(finest);
+}
 
 // The rigid motions the present load list leaves free on the finest level, into *free.
 // The load code writes a level's flags, forces and prescribed displacements; here it
@@ -116,14 +144,7 @@ bool ProbeFreeRigidMotions(SolveBlock* sb, std::string* free, LoadScale* scale) 
     slot.BCValuesX = Rebased(f.BCValuesX, f.BCValues, slot.BCValues);
     slot.BCValuesY = Rebased(f.BCValuesY, f.BCValues, slot.BCValues);
     slot.BCValuesZ = Rebased(f.BCValuesZ, f.BCValues, slot.BCValues);
-    slot.U = f.P;
-    slot.Ux = Rebased(f.Ux, f.U, slot.U);
-    slot.Uy = Rebased(f.Uy, f.U, slot.U);
-    slot.Uz = Rebased(f.Uz, f.U, slot.U);
-    if (LevelDim(slot) == 3)
-        BCmain3d(finest);
-    else
-        BCmain(finest);
+    ApplyLoadsBesideTheDisplacements(finest, slot, f);
     *free = FreeRigidMotions(slot);
     for (int d = 0; d < slot.NumDof; ++d) {
         double& m = slot.BCFlag[d] != 0 ? scale->displacement : scale->force;
@@ -204,6 +225,22 @@ bool CycleFitsRatios(const SolveBlock& sb) {
          worst, sb.Materials[worst].Nu, nu0, ratio, kMaxCycleShearRatio);
     return false;
 }
+
+}  // namespace
+
+int ApplyBoundaryFlagsForView() {
+    SolveBlock* sb = GetSolveBlock();
+    // A running solve keeps the conditions it started with.
+    if (SolverIsRunning() || !sb || sb->MeshFlag != 1 || !sb->Levels || sb->NumLevels < 1) return 0;
+    const int finest = sb->NumLevels - 1;
+    MGBlock& slot = sb->Levels[finest];
+    if (!slot.P || !slot.BCFlag || !slot.BCValues) return 0;
+    RestoreLevel restore(slot);
+    ApplyLoadsBesideTheDisplacements(finest, slot, restore.Saved());
+    return 1;
+}
+
+namespace {
 
 // The refusals of a solve, each one line, before anything is changed. Returns true when
 // the solve may go on.
@@ -299,11 +336,16 @@ int SolverMainLoop() {
     //    preconditioner levels when there are none.
     TransMatFieldToCoarse(levels, L);
     if (sb->PreCondFlag == 0) InitPreMeshes();
-    // The coarsest solid level is factorised afresh at its first use in this solve.
+    // The coarsest level is factorised afresh at its first use in this solve.
     ResetCoarseSolve();
 
-    // 9. The chosen solver, watched for displacements that stop being finite numbers; a
-    //    solver that ended between two control calls is checked once more.
+    // 9. The chosen solver, named as the solver window names it.
+    if (const std::string name = SolverName(*sw); !name.empty()) {
+        std::printf("Solver: %s\n", name.c_str());
+        std::fflush(stdout);
+    }
+    // The solver is watched for displacements that stop being finite numbers; a solver
+    // that ended between two control calls is checked once more.
     FiniteGuardStart(*f);
     RunSolverMethod(sb, sw);
     if (FiniteGuardActive()) FiniteGuardCheck(sb->Iteration);

@@ -12,6 +12,12 @@ constexpr int kSolveNotFinite = 2;
 // system check, kSolveNotFinite when it ran and failed.
 int SolverMainLoop();
 int SystemCheck2();
+// The boundary flags and forces of the present load list on the finest level, as a
+// solve applies them, so that the view can draw the supports and loads before any
+// solve: the displacements stay as they are (the prescribed values land in the
+// scratch vector P, which every solve writes before it reads it). Returns 0 without a
+// grid, and while a solve runs (it keeps the conditions it started with).
+int ApplyBoundaryFlagsForView();
 struct SolveBlock;
 struct MGBlock;
 struct SolveWinStruct;

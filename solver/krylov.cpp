@@ -2,8 +2,9 @@
 // Linear Systems, Alg. 6.18 and 9.1), matrix-free with each element's own material
 // matrix. MGCG applies one multigrid cycle on the preconditioner levels to every new
 // residual; the cycle is not symmetric, so its direction update is the flexible one
-// (Notay, SIAM J. Sci. Comput. 22, 2000). The residual is updated recursively, never
-// recomputed from u during the iteration.
+// (Notay, SIAM J. Sci. Comput. 22, 2000), each new direction made conjugate to the last
+// two (FCG(2)). The residual is updated recursively, never recomputed from u during the
+// iteration.
 #include "solver/krylov.h"
 
 #include <cmath>
@@ -128,7 +129,17 @@ int MGCGSolver(int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* f, MGBlock* l
     Precondition(L, sw, sb, f);
     LevelCopy(*f, f->P, f->Z);
 
-    // 4. Iterate.
+    // 4. Iterate. The direction before the present one and its product are kept: a
+    //    forward-sweep cycle is far from symmetric, and conjugacy to one direction only
+    //    lets the slowest mode of the cycle (the nearly rigid one of a weakly held
+    //    specimen) come back; against two, MGCG needs about a third fewer iterations with
+    //    the V-cycle table. They live in two arrays idle while MGCG runs, so a solve needs
+    //    no memory beyond the model's: the finest level's correction vector (only the
+    //    cycles of the multigrid methods interpolate into it) and the top preconditioner
+    //    level's own force vector (it borrows r instead at every cycle).
+    double* const oldP = f->dU;
+    double* const oldQ = sb->PreLevels[L - 1].BCValues;
+    double oldSigma = 0.0;
     int last = 0;
     for (int i = 0; i < kKrylovMaxIterations; ++i) {
         ChangeTimeFlag(kPhaseVector);
@@ -152,7 +163,9 @@ int MGCGSolver(int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* f, MGBlock* l
         // 1e-8); for a symmetric preconditioner both forms agree.
         Precondition(L, sw, sb, f);
         const double beta = -alpha * LevelDot(*f, f->Z, f->Q) / rho;
-        LevelNewDirection(*f, beta, f->P, f->Z);
+        const double gamma = oldSigma != 0.0 ? -LevelDot(*f, f->Z, oldQ) / oldSigma : 0.0;
+        LevelNewDirectionKeepingOld(*f, beta, gamma, f->P, f->Z, oldP, f->Q, oldQ);
+        oldSigma = sigma;
         sb->Iteration = i;
         last = MyControl();
         if (last == 1) return 1;

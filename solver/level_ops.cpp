@@ -22,7 +22,7 @@ constexpr long kGrain = 1L << 14;
 
 // --- solid kernels ------------------------------------------------------------------
 // The brick-element sweep, restoring force and product, each brick with its own
-// material's 24x24 matrix; trilinear transfers; the exact solve of the coarsest level.
+// material's 24x24 matrix; trilinear transfers.
 
 int SolidRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
     RelaxWatch watch;
@@ -73,9 +73,8 @@ int LevelRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
 }
 
 int LevelSolveCoarsest(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
-    if (!Solid(lv) || sweeps <= 0) return LevelRelax(lv, mats, sweeps, omega);
-    if (SolidCoarseSolve(lv, mats)) return 1;
-    return SolidRelax(lv, mats, sweeps, omega);
+    if (sweeps <= 0 || CoarseSolve(lv, mats)) return 1;
+    return LevelRelax(lv, mats, sweeps, omega);
 }
 
 int LevelResidual(MGBlock& lv, MaterialBlock* mats, double* r) {
@@ -159,6 +158,28 @@ void LevelUpdate(const MGBlock& lv, double alpha, double* __restrict u, double* 
 void LevelNewDirection(const MGBlock& lv, double beta, double* __restrict p, const double* __restrict z) {
     par::For(lv.NumDof, kGrain, [=](long b, long e) {
         for (long i = b; i < e; ++i) p[i] = beta * p[i] + z[i];
+    });
+}
+
+void LevelNewDirectionKeepingOld(const MGBlock& lv, double beta, double gamma, double* __restrict p,
+                                 const double* __restrict z, double* __restrict pOld, const double* __restrict q,
+                                 double* __restrict qOld) {
+    // gamma 0: pOld is not read (it may hold anything before the first direction).
+    par::For(lv.NumDof, kGrain, [=](long b, long e) {
+        if (gamma == 0.0)
+            for (long i = b; i < e; ++i) {
+                const double next = beta * p[i] + z[i];
+                pOld[i] = p[i];
+                p[i] = next;
+                qOld[i] = q[i];
+            }
+        else
+            for (long i = b; i < e; ++i) {
+                const double next = beta * p[i] + z[i] + gamma * pOld[i];
+                pOld[i] = p[i];
+                p[i] = next;
+                qOld[i] = q[i];
+            }
     });
 }
 

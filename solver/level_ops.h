@@ -12,10 +12,10 @@ struct MaterialBlock;
 // `sweeps` Gauss-Seidel sweeps on the level's U with relaxation factor omega, against
 // the level's force vector (the BCValues views).
 int LevelRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega);
-// The coarsest level's work in a cycle that has just restricted a residual to it: a plane
-// level is relaxed as by LevelRelax; a solid level is solved exactly (its matrix
-// factorised once while it stays the same), or relaxed as by LevelRelax when it cannot be
-// factorised (one line says why). 0 sweeps: nothing, as for LevelRelax.
+// The coarsest level's work in a cycle that has just restricted a residual to it: solved
+// exactly (its matrix factorised once while it stays the same), or relaxed as by
+// LevelRelax when it cannot be factorised (one line says why). 0 sweeps: nothing, as for
+// LevelRelax.
 int LevelSolveCoarsest(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega);
 // r = f - K u of the level's U into r (NumDof); 0 at prescribed degrees of freedom.
 int LevelResidual(MGBlock& lv, MaterialBlock* mats, double* r);
@@ -37,4 +37,8 @@ double LevelDot(const MGBlock& lv, const double* x, const double* y);
 void LevelUpdate(const MGBlock& lv, double alpha, double* u, double* r, const double* p, const double* q);
 // p = beta p + z.
 void LevelNewDirection(const MGBlock& lv, double beta, double* p, const double* z);
+// p = beta p + z + gamma pOld, with the present p and q moved into pOld and qOld, in one pass;
+// with gamma 0, pOld is only written.
+void LevelNewDirectionKeepingOld(const MGBlock& lv, double beta, double gamma, double* p, const double* z,
+                                 double* pOld, const double* q, double* qOld);
 void LevelCopy(const MGBlock& lv, double* dst, const double* src);

@@ -1,9 +1,9 @@
-// Multigrid cycles on the plane grid hierarchy. A coarse correction: the fine
+// Multigrid cycles on the plane or solid grid hierarchy. A coarse correction: the fine
 // restoring force R = f - K u is restricted into the coarse level's force vector,
 // the coarse displacements start from 0 and are relaxed by Gauss-Seidel sweeps, and
 // the interpolated coarse result is added to the free fine displacements. Levels
 // need not be neighbours: transfers work for any ratio 2^k. The coarsest level gets
-// its own level operation: relaxation on a plane hierarchy, an exact solve on a solid one.
+// its own level operation: an exact solve (relaxation where it cannot be factorised).
 #include "solver/multigrid.h"
 
 #include <climits>

@@ -2,8 +2,8 @@
 // cycle table of (level, sweeps) pairs, built from the "Cycle"/"Smooth" settings and
 // exchanged through ./cycle.tmp; direct coarse corrections; the recursive V-cycle.
 // Every scheme relaxes with Gauss-Seidel sweeps and corrects a fine level with the
-// interpolated solution of its restricted residual. The coarsest level is relaxed in
-// the plane model and solved exactly in the solid one (LevelSolveCoarsest).
+// interpolated solution of its restricted residual. The coarsest level is solved exactly
+// (LevelSolveCoarsest).
 #pragma once
 
 struct SolveBlock;

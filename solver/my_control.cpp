@@ -1,6 +1,7 @@
-// MyControl and MyPause: the per-iteration control call of every solver. Every
-// Frames-th call evaluates the switched-on measures, prints, redraws (which serves
-// pending button presses) and turns RunFlag into go on / pause / step / stop.
+// MyControl and MyPause: the per-iteration control call of every solver. Every call
+// serves pending button presses and evaluates the switched-on measures, so a Stop, a
+// Pause or convergence takes effect at the iteration it happens; every Frames-th call,
+// and every call at which the run pauses or stops, prints and redraws.
 #include "solver/my_control.h"
 
 #include <cmath>
@@ -16,11 +17,11 @@
 #include "solver/measures.h"
 
 namespace {
-// The end of a solve stopped by the finite check: the run ends as a Stop does, the
-// stop recorded at the kept state.
+// The end of a solve stopped by the finite check: the run ends as a Stop does.
 int StopNotFinite(GraphicBlock* gb) {
     ResetStepRequest();
     gb->RunFlag = kRunStop;
+    SetRunState(kRunStateStopped);
     return 1;
 }
 
@@ -30,19 +31,25 @@ int EvaluateRunFlag(GraphicBlock* gb, SolveBlock* sb) {
         switch (gb->RunFlag) {
             case kRunPause:
                 ResetStepRequest();
+                SetRunState(kRunStatePaused);
                 PrintCheckTimeData();
                 MyPause();
                 if (gb->RunFlag == kRunPause) return 0;  // no event loop: nothing can resume or stop
+                SetRunState(kRunStateRunning);
                 continue;
             case kRunStep:
-                gb->RunFlag = kRunPause;
+                // One more iteration runs; the next call draws it and pauses again.
+                gb->RunFlag = kRunGo;
                 SetStepRequest();
+                SetRunState(kRunStateRunning);
                 return 0;
             case kRunStop:
                 ResetStepRequest();
+                if (RunState() != kRunStateConverged) SetRunState(kRunStateStopped);
                 SaveTwoValues(sb->Iteration, 0);
                 return 1;
             default:
+                SetRunState(kRunStateRunning);
                 return 0;
         }
     }
@@ -57,16 +64,14 @@ int MyControl() {
     // A displacement that is no longer a finite number ends the solve at once; the
     // displacements of the previous call are put back.
     if (FiniteGuardCheck(sb->Iteration)) return StopNotFinite(gb);
-    gb->RunFlag = kRunGo;
+    // A Stop or Pause pressed at any moment stands until it is served here: RunFlag is
+    // never set back to go (a press served inside a long relaxation would be lost).
+    HookServeEvents();
     gb->FrameCount += 1;
-    if (gb->FrameCount < gb->Frames) {
-        FiniteGuardKeep(sb->Iteration);
-        HistoryRecord(*sb, false);
-        return 0;
-    }
+    const bool frame = gb->FrameCount >= gb->Frames;
 
-    // 4. Measures: converged when at least one is on and all that are on are below tolerance.
-    gb->FrameCount = 0;
+    // 4. Measures at every call: converged when at least one is on and all that are on
+    //    are below tolerance.
     ChangeTimeFlag(kPhaseError);
     int computed = 0, converged = 0;
     if (sb->EuclidNormFlag) {
@@ -94,15 +99,26 @@ int MyControl() {
         }
     }
     FiniteGuardKeep(sb->Iteration);
-    if (computed > 0 && converged == computed) gb->RunFlag = kRunStop;
-
-    // 5. Report and redraw; button presses since the last redraw land in RunFlag now.
+    if (computed > 0 && converged == computed) {
+        gb->RunFlag = kRunStop;
+        SetRunState(kRunStateConverged);
+    }
     ChangeTimeFlag(kPhaseControl);
+    // Every call is measured, so every call is a row of the history.
     HistoryRecord(*sb, true);
-    PrintErrorData();
-    PrintTimeData();
-    gb->PostFlag = 1;
-    UpdateGraphicWindow();
+
+    // 5. Report and redraw every Frames-th call, and whenever the run pauses, stops or
+    //    ends a step, so the last state is printed and shown; presses since the last redraw
+    //    land in RunFlag now.
+    if (frame || gb->RunFlag != kRunGo || StepRequested()) {
+        gb->FrameCount = 0;
+        if (gb->RunFlag == kRunPause) SetRunState(kRunStatePaused);
+        else if (gb->RunFlag == kRunStop && RunState() != kRunStateConverged) SetRunState(kRunStateStopped);
+        PrintErrorData();
+        PrintTimeData();
+        gb->PostFlag = 1;
+        UpdateGraphicWindow();
+    }
     if (StepRequested() && gb->RunFlag == kRunGo) gb->RunFlag = kRunPause;
 
     // 6. Go on, pause, step or stop.
@@ -115,4 +131,3 @@ void MyPause() {
         if (!HookWaitForEvent()) break;
     }
 }
-

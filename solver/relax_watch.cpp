@@ -1,9 +1,10 @@
-// Stop checks between the sweeps of a long relaxation (see relax_watch.h).
+// Stop and Pause checks between the sweeps of a long relaxation (see relax_watch.h).
 #include "solver/relax_watch.h"
 
 #include "core/run_control.h"
 #include "core/ui_hooks.h"
 #include "graphics/graphic_block.h"
+#include "solver/my_control.h"
 
 namespace {
 constexpr std::chrono::milliseconds kQuiet{1000};     // a relaxation shorter than this never polls
@@ -21,5 +22,13 @@ bool RelaxWatch::StopRequested() {
     if (now < next_) return false;
     next_ = now + kInterval;
     HookRedraw();  // button presses since the last pass land in RunFlag
+    if (gb->RunFlag == kRunPause) {
+        // Paused here, between two sweeps, until Cont., Step or Stop; the view shows it.
+        SetRunState(kRunStatePaused);
+        HookRedraw();
+        MyPause();
+        if (gb->RunFlag != kRunPause) SetRunState(kRunStateRunning);
+        next_ = std::chrono::steady_clock::now() + kInterval;
+    }
     return gb->RunFlag == kRunStop;
 }

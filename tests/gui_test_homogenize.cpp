@@ -19,7 +19,7 @@
 #include "core/run_control.h"
 #include "core/solve_block.h"
 #include "core/win_records.h"
-#include "graphics/gl/graphics_window.h"
+#include "glview/graphics_window.h"
 #include "graphics/graphic_block.h"
 #include "graphics/view_math.h"
 #include "support/capture.h"

@@ -381,8 +381,9 @@ TEST_F(MainWindowTest, ControlsReachTheirSetters) {
     g->BmpDataFlag = 0;
     g->BmpScreenFlag = 0;
 
-    // The zoom read-out follows the roller.
-    EXPECT_DOUBLE_EQ(MainWin()->ZoomOutput->value(), 2.5);
+    // The zoom read-out shows the zoom in force: the roller's 2.5, then 1 after the
+    // iso-view and reset-view buttons (the last two cases).
+    EXPECT_DOUBLE_EQ(MainWin()->ZoomOutput->value(), 1.0);
 }
 
 TEST_F(MainWindowTest, ViewChoicesSelectTheEntryAndSwitchWithTheModelDimension) {

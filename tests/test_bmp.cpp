@@ -161,7 +161,8 @@ TEST(DataImage, OnePixelPerElementColouredByTheMeanOfItsCorners) {
     std::string out = CaptureStdout([&] {
         EXPECT_EQ(1, WriteBmp(w, h, c0.data(), c1.data(), c2.data(), c3.data(), lo, hi, pal));
     });
-    EXPECT_EQ("\nWrite BMP\n", out);
+    EXPECT_EQ("\nWrite BMP\nWrote image00000.bmp\n", out);
+    EXPECT_EQ("Wrote image00000.bmp", LastSaid());
     const Bytes f = ReadFile("image00000.bmp");
     ASSERT_EQ(15054u, f.size());
     ExpectHeader(f, w, h, 0);

@@ -609,12 +609,25 @@ TEST(ViewMath, StatusLineShowsSolveProgressElseLastSaid) {
         sb->Iteration = 7;
         sb->RelEuclidFlag = 1;
         sb->ErrorValue[1] = 1e-3;
-        EXPECT_EQ(ViewStatusLine(), "Iteration 7  Rel. Euclid Err.: 1.0000e-03");
+        EXPECT_EQ(ViewStatusLine().rfind("Running  Iteration 7  Rel. Euclid Err.: 1.0000e-03  ", 0), 0u)
+            << ViewStatusLine();
         sb->EuclidNormFlag = 1;
         sb->ErrorValue[0] = 2.5;
-        EXPECT_EQ(ViewStatusLine(), "Iteration 7  Euclid Err.: 2.5000e+00  Rel. Euclid Err.: 1.0000e-03");
+        EXPECT_EQ(RunStatusLine(*sb, kRunStateRunning, 0.04),
+                  "Running  Iteration 7  Euclid Err.: 2.5000e+00  Rel. Euclid Err.: 1.0000e-03  0.0 s");
+        SetRunState(kRunStatePaused);
+        EXPECT_EQ(ViewStatusLine().rfind("Paused  Iteration 7  ", 0), 0u) << ViewStatusLine();
     }
+    EXPECT_EQ(RunState(), kRunStateFinished);  // ended without a stop or convergence
     EXPECT_EQ(ViewStatusLine(), "File test.dat saved.");
+    sb->EuclidNormFlag = 0;
+    EXPECT_EQ(RunStatusLine(*sb, kRunStateConverged, 74.31), "Converged  Iteration 7  Rel. Euclid Err.: 1.0000e-03  74.3 s");
+    EXPECT_EQ(RunStatusLine(*sb, kRunStateStopped, 1.0).rfind("Stopped  ", 0), 0u);
+    // A later success replaces a stale message; the next message replaces the state.
+    ShowStatus("Mesh: 3 levels");
+    EXPECT_EQ(ViewStatusLine(), "Mesh: 3 levels");
+    CaptureStdout([] { Say("Generate: no place found"); });
+    EXPECT_EQ(ViewStatusLine(), "Generate: no place found");
     ReleaseSolveBlock(sb);
 }
 

@@ -1,15 +1,20 @@
 // Multigrid cycles: the cycle tables of every type, the ./cycle.tmp text and its
 // reader (tables of another hierarchy, malformed files), the table executor against
-// an assembled direct solve, and the work of one V-cycle against plain sweeps.
+// an assembled direct solve (every type and preconditioner at a multigrid rate, the
+// coarsest level solved exactly, also with a void element), and the work of one V-cycle
+// against plain sweeps.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "solver/coarse_solve.h"
+#include "solver/krylov.h"
 #include "solver/level_ops.h"
 #include "solver/multigrid.h"
 #include "solver/residual.h"
@@ -81,6 +86,31 @@ double ResidualNorm(SolveBlock* sb, MGBlock* f) {
     GetRestoringForce2(f->nnx, f->nny, f->EModul, f->EModulInt, sb->Materials, f->Ux, f->Uy, rx.data(), ry.data(),
                        f->BCFlagX, f->BCFlagY, f->BCValuesX, f->BCValuesY);
     return Norm(f, rx.data(), ry.data());
+}
+
+// Marks the free dofs of the finest level that no element stiffens (every element around
+// the node has modulus 0) as held at their present values, solves the rest directly, and
+// restores the flags and values: the solution of the part of the model that carries load.
+Eigen::VectorXd DirectHoldingVoidNodes(const planemodel::Model& m) {
+    MGBlock* f = m.finest;
+    std::vector<bool> stiff(f->NumNodes, false);
+    for (int j = 0; j < f->ney; ++j)
+        for (int i = 0; i < f->nex; ++i)
+            if (f->EModul[i + j * f->nex] != 0.0)
+                for (int n : {i + j * f->nnx, i + 1 + j * f->nnx, i + (j + 1) * f->nnx, i + 1 + (j + 1) * f->nnx})
+                    stiff[n] = true;
+    const std::vector<int> flags(f->BCFlag, f->BCFlag + f->NumDof);
+    const std::vector<double> values(f->BCValues, f->BCValues + f->NumDof);
+    for (int d = 0; d < f->NumDof; ++d)
+        if (!stiff[d % f->NumNodes] && !f->BCFlag[d]) {
+            f->BCFlag[d] = 1;
+            f->BCValues[d] = f->U[d];
+        }
+    Eigen::VectorXd u;
+    EXPECT_TRUE(assembled::DirectSolve(*f, m.sb->Materials, &u));
+    std::copy(flags.begin(), flags.end(), f->BCFlag);
+    std::copy(values.begin(), values.end(), f->BCValues);
+    return u;
 }
 
 using refcycle::ExpectPrescribedKept;
@@ -261,6 +291,127 @@ TEST(CycleSolver, EveryCycleTypeConvergesToTheDirectSolution) {
         EXPECT_EQ(m.calls - 1, m.sb->Iteration);
         ExpectPrescribedKept(m.finest);
     }
+}
+
+// The model is held in x at one corner only, which leaves a soft, nearly rigid x mode.
+// With the coarsest level solved exactly every cycle type and MGCG with every
+// preconditioner reach the direct solution at a rate no number of sweeps on a relaxed
+// coarsest level gives (then V and MyCycle reduce the error by about 0.92 per cycle);
+// MGCG's directions conjugate to the last two reach rates that conjugacy to the last
+// one alone does not (0.34, 0.31 and 0.19 for the three preconditioners).
+TEST(CycleSolver, EveryCycleAndPreconditionerConvergesWithTheCoarsestLevelSolved) {
+    struct Case {
+        const char* name;
+        int cycle, preCond;  // preCond -1: the cycle table alone
+        double factor;       // largest mean factor per cycle or iteration
+    };
+    const Case cases[] = {
+        {"MG - Cycle V", kCycleV, -1, 0.65},      {"MG - Cycle F", kCycleF, -1, 0.45},
+        {"MG - Cycle W", kCycleW, -1, 0.45},      {"MG - Cycle MyCycle", kCycleMy, -1, 0.65},
+        {"MGCG, MG - Cycle V", kCycleV, kPreCondMGCycle, 0.28},
+        {"MGCG, MG - CS", kCycleV, kPreCondMGCS, 0.25},
+        {"MGCG, MG - V", kCycleV, kPreCondMGV, 0.17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        planemodel::Model m;
+        std::remove("cycle.tmp");
+        GetCycleSettings() = {c.cycle, 1.0};
+        CaptureStdout([] { CreateCycle(); });
+        const Eigen::VectorXd direct = m.Direct();
+        const double e0 = (m.Finest() - direct).norm();
+        m.StopNear(direct, 1e-10, 200);
+        m.sb->PreCondType = c.preCond;
+        const std::string out = CaptureStdout([&] {
+            if (c.preCond < 0)
+                MGSolverVariable(0, 4, &m.sw, m.sb, m.finest, m.levels);
+            else
+                MGCGSolver(4, &m.sw, m.sb, m.finest, m.levels);
+        });
+        EXPECT_EQ(std::string::npos, out.find("Coarsest level")) << out;
+        const double e = (m.Finest() - direct).norm();
+        ASSERT_LE(e, 1e-10 * direct.norm()) << "not converged in " << m.calls << " calls";
+        EXPECT_LE(std::pow(e / e0, 1.0 / m.calls), c.factor) << m.calls << " calls";
+        ExpectPrescribedKept(m.finest);
+    }
+}
+
+// A coarsest level whose upper left element is void (modulus 0, as is every finest
+// element below it): its corner nodes have no stiffness and are left as they are, the
+// rest is solved exactly, with no line about a singular level; the cycles reach the
+// direct solution of the part that carries load.
+TEST(CycleSolver, AVoidElementOnTheCoarsestLevelIsSolvedNotRelaxed) {
+    for (const bool mgcg : {false, true}) {
+        SCOPED_TRACE(mgcg ? "MGCG" : "MG - Cycle");
+        planemodel::Model m({2, 2, 3, true, true});
+        MGBlock* f = m.finest;
+        for (int j = f->ney / 2; j < f->ney; ++j)
+            for (int i = 0; i < f->nex / 2; ++i) f->EModul[i + j * f->nex] = 0.0;
+        TransMatFieldToCoarse(m.levels, 3);
+        ASSERT_EQ(0.0, m.levels[0].EModul[2]);
+        const Eigen::VectorXd direct = DirectHoldingVoidNodes(m);
+        std::remove("cycle.tmp");
+        GetCycleSettings() = {kCycleV, 1.0};
+        m.sb->PreCondType = kPreCondMGCycle;
+        // The void nodes are not part of the problem: the error is that of the others.
+        m.StopWhen([&] { return (DirectHoldingVoidNodes(m) - m.Finest()).norm() <= 1e-10 * direct.norm(); }, 200);
+        const std::string out = CaptureStdout([&] {
+            if (mgcg)
+                MGCGSolver(3, &m.sw, m.sb, f, m.levels);
+            else
+                MGSolverVariable(0, 3, &m.sw, m.sb, f, m.levels);
+        });
+        EXPECT_EQ(std::string::npos, out.find("singular")) << out;
+        EXPECT_EQ(std::string::npos, out.find("Coarsest level")) << out;
+        EXPECT_LT(m.calls, 60);
+        EXPECT_LE((DirectHoldingVoidNodes(m) - m.Finest()).norm(), 1e-10 * direct.norm());
+        ExpectPrescribedKept(f);
+    }
+}
+
+// The exact solve of a plane level against the assembled direct solve, with random
+// prescribed dofs, values and forces; a changed modulus and a changed element matrix are
+// both seen at the next call (the old factor is not reused), and a level nothing holds in
+// x is refused in the one line the solid model prints and left as it was.
+TEST(CoarseSolve, PlaneLevelIsTheDirectSolveAndFollowsItsInputs) {
+    planemodel::Model m({3, 2, 1, true, false});
+    MGBlock* f = m.finest;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> uni(-1.0, 1.0);
+    for (int d = 0; d < f->NumDof; ++d) {
+        f->BCFlag[d] = uni(rng) < -0.6 ? 1 : 0;
+        f->BCValues[d] = uni(rng);
+        f->U[d] = f->BCFlag[d] ? f->BCValues[d] : uni(rng);
+    }
+    f->EModulInt[1] = 1;
+    const std::vector<double> u0(f->U, f->U + f->NumDof);
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        if (pass == 1) f->EModul[4] *= 20.0;
+        if (pass == 2) {  // another Poisson's ratio: a new element matrix, same moduli
+            m.sb->Materials[1].Nu = 0.05;
+            assembled::FillUnitMatrices(m.sb->Materials, 2, f->la, f->lb);
+        }
+        std::copy(u0.begin(), u0.end(), f->U);
+        ASSERT_EQ(1, CoarseSolve(*f, m.sb->Materials));
+        Eigen::VectorXd direct;
+        ASSERT_TRUE(assembled::DirectSolve(*f, m.sb->Materials, &direct));
+        EXPECT_LE((m.Finest() - direct).norm(), 1e-12 * direct.norm());
+        for (int d = 0; d < f->NumDof; ++d)
+            if (f->BCFlag[d]) {
+                EXPECT_EQ(u0[d], f->U[d]) << d;
+            }
+    }
+    for (int n = 0; n < f->NumNodes; ++n) f->BCFlagX[n] = 0;
+    const std::vector<double> before(f->U, f->U + f->NumDof);
+    int solved = -1;
+    const std::string out = CaptureStdout([&] { solved = CoarseSolve(*f, m.sb->Materials); });
+    EXPECT_EQ(0, solved);
+    EXPECT_EQ("Coarsest level: its stiffness is singular (a part of it is held by nothing); it is relaxed like the "
+              "finer levels instead.\n",
+              out);
+    EXPECT_EQ(before, std::vector<double>(f->U, f->U + f->NumDof));
+    ResetCoarseSolve();
 }
 
 TEST(CycleSolver, OneLevelTableRelaxesAndStillCallsTheRunControl) {

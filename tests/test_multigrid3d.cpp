@@ -1,10 +1,10 @@
 // Multigrid on solid hierarchies: the trilinear transfers (exact on trilinear fields,
 // restriction the transpose of interpolation, any ratio 2^k), the coarse operators as
-// the Galerkin product of the transfers, the exact coarsest-level
-// solve against the assembled direct solve (and its refusals), the cycle table and MGCG
-// with every preconditioner through the driver against the assembled direct solve of a
-// two-material box, one V-cycle against plain sweeps, and the runner solving a solid
-// model with methods 3 and 7.
+// the Galerkin product of the transfers, the exact coarsest-level solve against the
+// assembled direct solve (and its refusals, and a void brick it keeps solving), the cycle
+// table and MGCG with every preconditioner through the driver against the assembled
+// direct solve of a two-material box, one V-cycle against plain sweeps, and the runner
+// solving a solid model with methods 3 and 7.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -219,7 +219,7 @@ TEST_F(SolidModel, CoarseSolveIsTheDirectSolveAndFollowsAChangedMatrix) {
         SCOPED_TRACE(pass);
         if (pass == 1) f->EModul[3] *= 20.0;
         const VectorXd u0 = U3();
-        ASSERT_EQ(1, SolidCoarseSolve(*f, sb->Materials));
+        ASSERT_EQ(1, CoarseSolve(*f, sb->Materials));
         const VectorXd direct = Direct();
         EXPECT_LE((U3() - direct).norm(), 1e-12 * direct.norm());
         for (int d = 0; d < f->NumDof; ++d)
@@ -251,13 +251,13 @@ TEST_F(SolidModel, CoarseSolveRefusesSingularAndOversizedLevels) {
         for (int d = 0; d < f->NumDof; ++d) f->BCValues[d] = 1.0;
         const std::vector<double> before(f->U, f->U + f->NumDof);
         int solved = -1;
-        const std::string out = CaptureStdout([&] { solved = SolidCoarseSolve(*f, sb->Materials); });
+        const std::string out = CaptureStdout([&] { solved = CoarseSolve(*f, sb->Materials); });
         EXPECT_EQ(0, solved);
         EXPECT_EQ(0u, out.find(c.line)) << out;
         EXPECT_EQ(1, std::count(out.begin(), out.end(), '\n')) << out;
         EXPECT_EQ(before, std::vector<double>(f->U, f->U + f->NumDof));
         // Said once per factorisation: a second call is silent.
-        EXPECT_EQ("", CaptureStdout([&] { SolidCoarseSolve(*f, sb->Materials); }));
+        EXPECT_EQ("", CaptureStdout([&] { CoarseSolve(*f, sb->Materials); }));
         TearDown();
     }
 }
@@ -328,6 +328,48 @@ TEST_F(SolidModel, OneVCycleBeatsTheSameNumberOfFinestSweeps) {
     // Two sweeps leave most of the smooth error; the cycle removes about three quarters.
     EXPECT_LT(cycleError, 0.5 * sweepError) << cycleError << " vs " << sweepError;
     EXPECT_LT(cycleError, 0.35 * startError) << cycleError << " vs " << startError;
+}
+
+// A box whose coarsest level holds a void brick (modulus 0, as are its eight children on
+// the finest level): the nodes only void bricks touch have no stiffness and are left as
+// they are, the rest of the coarsest level is solved exactly, with no line about a
+// singular level, and the cycle table reaches the direct solution of the part that carries
+// load.
+TEST_F(SolidModel, AVoidBrickOnTheCoarsestLevelIsSolvedNotRelaxed) {
+    Build(2, 1, 1, 2);
+    // kBox without its face forces, which would load the void half.
+    SetLoads({Face(4, kUz, 0.0), Face(4, kUy, 0.0), Face(0, kUx, 0.0), Face(5, kUz, -0.02)});
+    for (int k = 0; k < f->nez; ++k)
+        for (int j = 0; j < f->ney; ++j)
+            for (int i = f->nex / 2; i < f->nex; ++i) f->EModul[i + j * f->nex + k * f->nex * f->ney] = 0.0;
+    SolveWinStruct* sw = GetAllWinStruct()->Solve;
+    sw->SolverMethod = kSolverMGCycle;
+    sw->RelEuclidFlag = 1;
+    sw->RelEuclidTol = 1e-12;
+    GetCycleSettings() = {kCycleV, 1.0};
+    StopAfter(100);
+    std::remove("cycle.tmp");
+    int ran = -1;
+    const std::string out = CaptureStdout([&] { ran = SolverMainLoop(); });
+    ASSERT_EQ(1, ran) << out;
+    ASSERT_EQ(0.0, sb->Levels[0].EModul[1]);
+    EXPECT_EQ(std::string::npos, out.find("singular")) << out;
+    EXPECT_EQ(std::string::npos, out.find("Coarsest level")) << out;
+    EXPECT_LT(calls, 100) << "stopped by the cap, not by the tolerance";
+    // Hold the nodes no brick stiffens at their values and solve the rest directly.
+    std::vector<bool> stiff(f->NumNodes, false);
+    for (int k = 0; k < f->nez; ++k)
+        for (int j = 0; j < f->ney; ++j)
+            for (int i = 0; i < f->nex / 2; ++i)
+                for (int c = 0; c < 8; ++c)
+                    stiff[(i + c % 2) + (j + c / 2 % 2) * f->nnx + (k + c / 4) * f->nnx * f->nny] = true;
+    for (int d = 0; d < f->NumDof; ++d)
+        if (!stiff[d % f->NumNodes] && !f->BCFlag[d]) {
+            f->BCFlag[d] = 1;
+            f->BCValues[d] = f->U[d];
+        }
+    const VectorXd direct = Direct();
+    EXPECT_LE((U3() - direct).norm(), 1e-9 * direct.norm());
 }
 
 // --- the runner ---------------------------------------------------------------------------

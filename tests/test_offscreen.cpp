@@ -74,7 +74,7 @@ TEST(Offscreen, FrameIsStoredBottomRowFirstInItsColours) {
                       glRectf(fw - 4, fh - 3, fw, fh);
                   }));
     });
-    EXPECT_EQ("\nWrite BMP\n", out);
+    EXPECT_EQ("\nWrite BMP\nWrote shot00000.bmp\n", out);
     const Bytes f = ReadFile("shot00000.bmp");
     ExpectSize(f, w, h);
     EXPECT_EQ((std::vector<int>{255, 0, 0}), Pixel(f, w, 0, 0));

@@ -6,6 +6,7 @@
 // a solid computation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -238,11 +239,57 @@ TEST(PostMainLoop3d, NodeAndElementFieldsAndNamesWithoutARow) {
         });
     }
     // "Color Index" is showing; names of the solid menu without a computation here,
-    // and "Nothing", leave it.
+    // and "Nothing", leave it (the view draws them as the empty picture).
     const std::vector<double> before(m.lv->PostValues, m.lv->PostValues + 8 * nodes);
-    for (const char* name : {"Mises Stress", "Increment dUx", "Unbalanced Fz", "Eq Strain", "NLEq Strain", "Nothing"}) {
+    for (const char* name : {"Increment dUx", "Unbalanced Fz", "NLEq Strain", "Nothing"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(m.Post(name), "");
         for (int k = 0; k < 8 * nodes; ++k) ASSERT_EQ(m.lv->PostValues[k], before[k]) << k;
+    }
+}
+
+// "Mises Stress" and "Eq Strain" of the solid from the analytic strains of a trilinear
+// field with Lame's stresses: von Mises of each element's own (E, nu) at every corner;
+// the equivalent strain with the fixed ratio 0.2 and every stress cut at 0 for the
+// matrix, 0 for aggregate. Uniform compression counts for nothing in the equivalent strain.
+TEST(PostMainLoop3d, MisesStressAndEquivalentStrainOfTheSolid) {
+    SolidLevel m({{100.0, 0.2}, {300.0, 0.35}});
+    const int elements = m.lv->nex * m.lv->ney * m.lv->nez;
+    for (int e = 0; e < elements; ++e) {
+        m.lv->EModulInt[e] = e % 2;
+        m.lv->EModul[e] = e % 2 ? 300.0 : 100.0 + e;
+    }
+    auto stresses = [](double E, double nu, const double* eps, double* s) {
+        const double lambda = E * nu / ((1 + nu) * (1 - 2 * nu)), mu = E / (2 * (1 + nu));
+        const double tr = eps[0] + eps[1] + eps[2];
+        for (int r = 0; r < 3; ++r) s[r] = lambda * tr + 2 * mu * eps[r];
+        for (int r = 3; r < 6; ++r) s[r] = mu * eps[r];
+    };
+    const TrilinearField fields[] = {
+        {{{0.3, -0.7, 0.2}, {1.1, -0.4, 0.9}, {-0.6, 0.5, 0.8}}, 1.3, -2.1, 0.7},
+        {{{-1e-3, 0, 0}, {0, -1e-3, 0}, {0, 0, -1e-3}}, 0, 0, 0},  // uniform compression
+    };
+    for (const TrilinearField& f : fields) {
+        m.Displace(f);
+        m.Post("Mises Stress");
+        m.ForEachCorner([&](int e, int c, double x, double y, double z) {
+            double eps[6], s[6];
+            f.Strain(x, y, z, eps);
+            stresses(m.lv->EModul[e], e % 2 ? 0.35 : 0.2, eps, s);
+            const double a = s[0] - s[1], b = s[1] - s[2], d = s[2] - s[0];
+            const double want = std::sqrt(0.5 * (a * a + b * b + d * d) + 3 * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]));
+            EXPECT_NEAR(m.Corner(c, e), want, kTol * (1 + want)) << "element " << e << " corner " << c;
+        });
+        m.Post("Eq Strain");
+        m.ForEachCorner([&](int e, int c, double x, double y, double z) {
+            double eps[6], s[6];
+            f.Strain(x, y, z, eps);
+            stresses(m.lv->EModul[e], 0.2, eps, s);
+            double sum = 0;
+            for (int r = 0; r < 6; ++r) sum += (r < 3 ? 1.0 : 0.5) * std::max(0.0, s[r]) * std::max(0.0, s[r]);
+            const double want = e % 2 ? 0.0 : std::sqrt(sum) / m.lv->EModul[e];
+            EXPECT_NEAR(m.Corner(c, e), want, kTol * (1 + want)) << "element " << e << " corner " << c;
+            if (f.A[0][0] < 0) EXPECT_LT(m.Corner(c, e), 1e-15);  // round-off shear only
+        });
     }
 }

@@ -369,7 +369,7 @@ TEST_F(ProjectFiles, PlaneRoundTripIsBitwiseWithALongName) {
     EXPECT_EQ(after.dim, 2);
     EXPECT_EQ(viewChoices_, std::vector<int>{2});
     EXPECT_EQ(std::memcmp(&after.geom, &before.geom, 2 * sizeof(double)), 0);  // Length, Height
-    EXPECT_EQ(after.geom.Depth, 1);                                            // the plane file's lz
+    EXPECT_EQ(after.geom.Depth, 5);  // the user's depth: a plane file's lz (1) is a placeholder
     EXPECT_EQ(after.minDof, 50);
     EXPECT_EQ(after.ei, before.ei);
     EXPECT_TRUE(SameDoubles(after.e, before.e));

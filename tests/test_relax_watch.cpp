@@ -46,6 +46,29 @@ TEST_F(RelaxWatchTest, StopPressedDuringEndlessSweepsEndsThem) {
     EXPECT_LT(seconds, 120.0);
 }
 
+// A Pause pressed during the sweeps pauses between two of them, shown as paused, until
+// Cont.; a Stop pressed later ends them and stays in RunFlag for the control call.
+TEST_F(RelaxWatchTest, PausePressedDuringEndlessSweepsWaitsForCont) {
+    SolveBlock* sb = GetSolveBlock();
+    MGBlock& fine = sb->Levels[sb->NumLevels - 1];
+    int redraws = 0, waits = 0;
+    GetUiHooks().redraw = [&] {
+        ++redraws;
+        if (redraws == 1) GetGraphicBlock()->RunFlag = kRunPause;
+        if (redraws == 3) GetGraphicBlock()->RunFlag = kRunStop;
+    };
+    GetUiHooks().waitForEvent = [&] {
+        EXPECT_EQ(RunState(), kRunStatePaused);
+        if (++waits == 2) GetGraphicBlock()->RunFlag = kRunGo;  // Cont.
+    };
+    SolverRunScope running;
+    LevelRelax(fine, sb->Materials, INT_MAX, 1.0);
+    EXPECT_EQ(waits, 2);
+    EXPECT_EQ(redraws, 3);  // the press, the paused picture, the Stop
+    EXPECT_EQ(GetGraphicBlock()->RunFlag, kRunStop);
+    EXPECT_EQ(RunState(), kRunStateRunning);
+}
+
 TEST_F(RelaxWatchTest, ShortRelaxationsAndRelaxationsOutsideASolveNeverPoll) {
     SolveBlock* sb = GetSolveBlock();
     MGBlock& fine = sb->Levels[sb->NumLevels - 1];

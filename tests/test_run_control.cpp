@@ -76,8 +76,9 @@ TEST_F(RunControl, AllSelectedMeasuresMustConverge) {
     EXPECT_NE(out.find("Euclid Err.:0 Rel. Euclid Err.:0 "), std::string::npos);
     EXPECT_EQ(ReadFile("test2.dat"), "0   0\n");
 
-    // One of two converged: the run goes on.
+    // One of two converged: the run goes on (a new run starts with go, as the driver sets it).
     sb->ErrorTol[0] = 0;  // 0 is never greater than the value 0
+    gb->RunFlag = kRunGo;
     CaptureStdout([&] { EXPECT_EQ(MyControl(), 0); });
 }
 
@@ -92,6 +93,59 @@ TEST_F(RunControl, StopPressedDuringTheRunStopsAtTheNextDrawingAndIsRecorded) {
         EXPECT_EQ(MyControl(), 1);
     });
     EXPECT_EQ(ReadFile("test2.dat"), "41   0\n");
+}
+
+// A press served anywhere during a run (inside a long relaxation, or by the event pass
+// of a control call that does not draw) is never set back to go: it takes effect at the
+// call it is seen by, whatever Frames says, and that call prints and draws the state.
+TEST_F(RunControl, StopAndPausePressedAnywhereTakeEffectAtTheNextCall) {
+    gb->Frames = 1000;
+    gb->FrameCount = 0;
+    sb->Iteration = 3;
+    // Pressed inside the relaxation before the call.
+    gb->RunFlag = kRunStop;
+    std::string out = CaptureStdout([&] { EXPECT_EQ(MyControl(), 1); });
+    EXPECT_EQ(redraws, 1);
+    EXPECT_NE(out.find("\n3: Euclid Err.:"), std::string::npos) << out;
+    EXPECT_EQ(ReadFile("test2.dat"), "3   0\n");
+    EXPECT_EQ(RunState(), kRunStateStopped);
+
+    // Pressed while a call serves events, with Frames far from due.
+    gb->RunFlag = kRunGo;
+    redraws = 0;
+    int served = 0;
+    GetUiHooks().serveEvents = [&] {
+        if (++served == 4) gb->RunFlag = kRunPause;
+    };
+    int waits = 0;
+    GetUiHooks().waitForEvent = [&] {
+        ++waits;
+        EXPECT_EQ(RunState(), kRunStatePaused);
+        gb->RunFlag = kRunGo;  // Cont.
+    };
+    out = CaptureStdout([&] {
+        for (int call = 0; call < 6; ++call) EXPECT_EQ(MyControl(), 0);
+    });
+    EXPECT_EQ(served, 6);
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(redraws, 1);  // the pause was drawn; no other call was due
+    EXPECT_EQ(RunState(), kRunStateRunning);
+}
+
+// The stop test runs at every call: a run that converges between two frames stops at
+// once, prints its lines once and is recorded as converged.
+TEST_F(RunControl, ConvergenceStopsAtItsCallWhateverFramesSays) {
+    gb->Frames = 1000;
+    gb->FrameCount = 0;
+    gb->RunFlag = kRunGo;
+    sb->ErrorTol[1] = 1e-6;
+    sb->RelEuclidFlag = 1;  // u = 0 and no loads: exactly 0
+    const std::string out = CaptureStdout([&] { EXPECT_EQ(MyControl(), 1); });
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(RunState(), kRunStateConverged);
+    size_t lines = 0;
+    for (size_t p = out.find("Effective:"); p != std::string::npos; p = out.find("Effective:", p + 1)) ++lines;
+    EXPECT_EQ(lines, 1u) << out;
 }
 
 TEST_F(RunControl, PauseWaitsUntilContinueAndStepPausesAgainAfterTheNextDrawing) {
@@ -174,6 +228,8 @@ TEST_F(RunControl, DriverRefusesWithoutGridOrTableAndAbandonsOnTheCheckTime) {
     GetAllWinStruct()->Solve->CheckTime = -1;
     MGBlock& f = sb->Levels[sb->NumLevels - 1];
     f.Ux[4] = 0.25;
+    // The loads window set the flags for the view already; the solve must not touch them.
+    for (int k = 0; k < f.NumDof; ++k) f.BCFlag[k] = 0;
     out = CaptureStdout(SolverMainLoop);
     EXPECT_NE(out.find("\nSystem Check: "), std::string::npos);
     EXPECT_NE(out.find("\nFailure due to user definition of checktime!\n"), std::string::npos);

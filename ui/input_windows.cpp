@@ -15,6 +15,7 @@
 #include "core/win_records.h"
 #include "loads/load_list.h"
 #include "meso/materials.h"
+#include "post/display_fields.h"
 #include "solver/multigrid.h"
 #include "ui/win_store.h"
 
@@ -143,7 +144,7 @@ void GeomWin_cb_OK(MyInputGeomWindowUI* given) {
     StoreGeomWinData(w, a->Geom);
     PrintGeomWinData(a->Geom);
     w->InputGeomWindow->hide();
-    HookShowViewChoice(GetModelDim());
+    ShowViewMenu(GetModelDim());
 }
 
 void GeomWin_callback(MyInputGeomWindowUI* given) {

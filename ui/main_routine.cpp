@@ -28,6 +28,7 @@ MyMainWindowUI* HeldMainWindow() {
 void InstallMainWindowHooks() {
     UiHooks& hooks = GetUiHooks();
     hooks.redraw = [] { GlRedrawAndProcessEvents(); };
+    hooks.serveEvents = [] { GlServeEvents(); };
     hooks.waitForEvent = [] { GlWaitForEvent(); };
     hooks.setLevelCounters = [](int finestLevel) {
         if (MyMainWindowUI* w = HeldMainWindow()) w->SetLevelCounters(finestLevel);

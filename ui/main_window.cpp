@@ -83,7 +83,7 @@ MyMainWindowUI::MyMainWindowUI() {
         o->deactivate();
     }
     {
-        Fl_Roller* o = new Fl_Roller(615, 570, 85, 20, "Zoom");
+        Fl_Roller* o = ZoomRoller = new Fl_Roller(615, 570, 85, 20, "Zoom");
         o->type(FL_HORIZONTAL);
         o->box(FL_PLASTIC_UP_BOX);
         o->color(48);
@@ -267,7 +267,7 @@ MyMainWindowUI::MyMainWindowUI() {
         o->deactivate();
     }
     {
-        Fl_Roller* o = new Fl_Roller(799, 572, 50, 15, "RX");
+        Fl_Roller* o = RXRoller = new Fl_Roller(799, 572, 50, 15, "RX");
         o->type(FL_HORIZONTAL);
         o->color(48);
         o->selection_color(50);
@@ -279,7 +279,7 @@ MyMainWindowUI::MyMainWindowUI() {
         o->callback((Fl_Callback*)cb_RX, (void*)this);
     }
     {
-        Fl_Roller* o = new Fl_Roller(799, 592, 50, 15, "RZ");
+        Fl_Roller* o = RZRoller = new Fl_Roller(799, 592, 50, 15, "RZ");
         o->type(FL_HORIZONTAL);
         o->color(48);
         o->selection_color(50);
@@ -497,13 +497,23 @@ MyMainWindowUI::MyMainWindowUI() {
 }
 
 void MyMainWindowUI::ShowViewChoice(int dim) {
-    if (dim == 3) {
-        Choice3d->show();
-        Choice2d->hide();
-    } else {
-        Choice2d->show();
-        Choice3d->hide();
-    }
+    Fl_Choice* shown = dim == 3 ? Choice3d : Choice2d;
+    Fl_Choice* other = dim == 3 ? Choice2d : Choice3d;
+    // The shown menu names the field drawn (the library has made it one of the menu's).
+    const GraphicBlock* g = GetGraphicBlock();
+    const int entry = g ? shown->find_index(g->SelectObject) : -1;
+    shown->value(entry >= 0 ? entry : 0);
+    shown->show();
+    other->hide();
+}
+
+void MyMainWindowUI::ShowViewSettings() {
+    const GraphicBlock* g = GetGraphicBlock();
+    if (!g) return;
+    ZoomRoller->value(g->Zoomfactor);
+    ZoomOutput->value(g->Zoomfactor);
+    RXRoller->value(g->RotateAngleX);
+    RZRoller->value(g->RotateAngleZ);
 }
 
 void MyMainWindowUI::SetLevelCounters(int finestLevel) {
@@ -620,10 +630,16 @@ void MyMainWindowUI::cb_Screenshot(Fl_Button* o, void* v) { static_cast<MyMainWi
 void MyMainWindowUI::cb_ReadImage_i(Fl_Button*) { MainWinReadImage(); }
 void MyMainWindowUI::cb_ReadImage(Fl_Button* o, void* v) { static_cast<MyMainWindowUI*>(v)->cb_ReadImage_i(o); }
 
-void MyMainWindowUI::cb_ResetView_i(Fl_Button*) { ChangeGraphic_ResetView(); }
+void MyMainWindowUI::cb_ResetView_i(Fl_Button*) {
+    ChangeGraphic_ResetView();
+    ShowViewSettings();
+}
 void MyMainWindowUI::cb_ResetView(Fl_Button* o, void* v) { static_cast<MyMainWindowUI*>(v)->cb_ResetView_i(o); }
 
-void MyMainWindowUI::cb_IsoView_i(Fl_Button*) { ChangeGraphic_IsoView(); }
+void MyMainWindowUI::cb_IsoView_i(Fl_Button*) {
+    ChangeGraphic_IsoView();
+    ShowViewSettings();
+}
 void MyMainWindowUI::cb_IsoView(Fl_Button* o, void* v) { static_cast<MyMainWindowUI*>(v)->cb_IsoView_i(o); }
 
 void MyMainWindowUI::cb_About_i(Fl_Button*) { OpenInputAboutWin(); }

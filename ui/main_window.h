@@ -48,6 +48,9 @@ public:
     Fl_Round_Button* FinerSplinesButton; // hidden
     Fl_Value_Input* FactorInput;       // "Factor", hidden
     Fl_Menu_Button* ExportMenu;        // "Export" beside "Read Image" and "Data Image" (ui/export_menu.h)
+    Fl_Roller* ZoomRoller;             // "Zoom"
+    Fl_Roller* RXRoller;               // "RX"
+    Fl_Roller* RZRoller;               // "RZ"
 
     // Entries of the three View menus, built from the table of display fields; each
     // entry's user data is its own label text.
@@ -60,6 +63,9 @@ public:
     void ShowViewChoice(int dim);
     // Sets maximum and value of the "Level" and "Detail" counters to the finest level.
     void SetLevelCounters(int finestLevel);
+    // The zoom roller and read-out and the rotation rollers show the view settings
+    // (after the reset-view and iso-view buttons have set them).
+    void ShowViewSettings();
 
 private:
     // One static callback per active widget; each casts user_data back to the window

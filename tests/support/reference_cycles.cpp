@@ -8,12 +8,17 @@
 namespace refcycle {
 
 namespace {
-// Coarse correction of `fine` from `coarse`, which is relaxed `sweeps` times from 0.
-void Down(MGBlock& fine, MGBlock& coarse, MaterialBlock* mats, double omega, int sweeps) {
+// Coarse correction of `fine` from `coarse`, which is relaxed `sweeps` times from 0, or
+// solved exactly when it is the coarsest level (`coarsest`) and sweeps > 0 (that solve is
+// checked against an assembled direct solve on its own).
+void Down(MGBlock& fine, MGBlock& coarse, MaterialBlock* mats, double omega, int sweeps, bool coarsest) {
     LevelResidual(fine, mats, fine.R);
     LevelRestrict(fine, coarse);
     LevelClearDisplacements(coarse);
-    LevelRelax(coarse, mats, sweeps, omega);
+    if (coarsest)
+        LevelSolveCoarsest(coarse, mats, sweeps, omega);
+    else
+        LevelRelax(coarse, mats, sweeps, omega);
 }
 void Up(MGBlock& coarse, MGBlock& fine, MaterialBlock* mats, double omega, int sweeps) {
     LevelInterpolate(coarse, fine);
@@ -27,7 +32,7 @@ void TablePass(const std::vector<int>& t, MGBlock* levels, MaterialBlock* mats, 
     LevelRelax(levels[first], mats, t[1], omega);
     for (size_t k = 2; k + 1 < t.size() && t[k] >= 0 && transitions != 0; k += 2, --transitions) {
         const int from = t[k - 2], to = t[k], sweeps = t[k + 1];
-        if (to < from) Down(levels[from], levels[to], mats, omega, sweeps);
+        if (to < from) Down(levels[from], levels[to], mats, omega, sweeps, to == 0);
         if (to > from) Up(levels[from], levels[to], mats, omega, sweeps);
     }
 }
@@ -35,14 +40,14 @@ void TablePass(const std::vector<int>& t, MGBlock* levels, MaterialBlock* mats, 
 void CoarseCorrections(int L, MGBlock* levels, MaterialBlock* mats, double omega, int reps) {
     MGBlock& finest = levels[L - 1];
     for (int j = 1; j <= L - 2; ++j) {
-        Down(finest, levels[j], mats, omega, reps * (L - j) * (L - j));
+        Down(finest, levels[j], mats, omega, reps * (L - j) * (L - j), false);
         Up(levels[j], finest, mats, omega, 1);
     }
 }
 
 void VCycle(int p, MGBlock* levels, MaterialBlock* mats, double omega) {
     if (p <= 0) return;
-    Down(levels[p], levels[p - 1], mats, omega, 4);
+    Down(levels[p], levels[p - 1], mats, omega, 4, p - 1 == 0);
     VCycle(p - 1, levels, mats, omega);
     Up(levels[p - 1], levels[p], mats, omega, 4);
 }

@@ -1,6 +1,6 @@
 // Test helper: the multigrid schemes written out plainly from the level operations,
-// each relaxation with the omega it is given, so a test can compare a solver's result
-// bit for bit with what it must compute for that omega. Also the checks and the solid
+// each relaxation with the omega it is given and the coarsest level solved exactly, so a
+// test can compare a solver's result bit for bit with what it must compute for that omega. Also the checks and the solid
 // level shared by the multigrid and Krylov tests.
 #pragma once
 
