@@ -189,6 +189,9 @@ TEST(Offscreen, IsoLinesAreCappedAtThePixelsAcross) {
     CaptureStdout([&] { EXPECT_EQ(1, OffscreenScreenshot(w, h)); });
     const Bytes a = ReadFile("shot00000.bmp"), b = ReadFile("shot00001.bmp"), none = ReadFile("shot00002.bmp");
     ExpectSize(a, w, h);
-    EXPECT_TRUE(a == b);
-    EXPECT_FALSE(a == none) << "no iso line was drawn";
+    // The middle half of the rows: the field with its iso lines, away from the status line.
+    const size_t row = 3u * w + BmpRowPadding(w);
+    auto band = [&](const Bytes& f) { return Bytes(f.begin() + 54 + row * (h / 4), f.begin() + 54 + row * (3 * h / 4)); };
+    EXPECT_TRUE(band(a) == band(b));
+    EXPECT_FALSE(band(a) == band(none)) << "no iso line was drawn";
 }
