@@ -158,6 +158,12 @@ int MesoWinGenerate() {
             "nothing was changed.");
         return 0;
     }
+    if (!(meso.MinSize >= kMinGrainSize) || !(meso.MaxSize >= kMinGrainSize)) {
+        SayF("Generate refused: the aggregate sizes must be at least %g (smaller ones overflow the grading law and "
+             "give grains of no size); nothing was changed.",
+             kMinGrainSize);
+        return 0;
+    }
     if (meso.Seed < kNoSeed) {
         Say("Generate refused: the seed must be a whole number from 0 to 2147483647, or empty for none; "
             "nothing was changed.");
@@ -196,6 +202,11 @@ int MesoPixMainLoop(int* done) {
 int MainWinSmooth() {
     if (RefuseWhileSolving("Smooth")) return 0;
     GraphicBlock* gb = GetGraphicBlock();
+    // Each pass costs a sweep over the grid; the runner's bound holds for the window too.
+    if (gb && gb->SmoothNum > kMaxSweeps) {
+        SayF("Smooth refused: %d passes asked for, at most %d; nothing was changed.", gb->SmoothNum, kMaxSweeps);
+        return 0;
+    }
     if (!MesoSmooth(GetSolveBlock(), gb ? gb->SmoothNum : 0)) return 0;
     ShowStatus("Smoothed the moduli " + std::to_string(gb ? gb->SmoothNum : 0) + " times");
     ModelChanged();
@@ -243,7 +254,7 @@ int SolveWinAction() {
     // ended so that the view never leaves this frame out to keep pace.
     if (GraphicBlock* gb = GetGraphicBlock(); gb && gb->RunFlag == kRunGo) gb->RunFlag = kRunStop;
     ModelChanged();
-    return 1;
+    return ran;
 }
 
 int FileWinMode(int saveOn, int openOn) {

@@ -36,7 +36,8 @@ int MainWinReadImage();
 // The solver window's OK after its record is stored: the element matrices of the
 // grid in memory (its own dimension, whatever the next mesh uses), then
 // SolverMainLoop. Refused (one line) without a grid or material table, or during a
-// solve; returns SolverMainLoop's answer, so a solve it refuses returns 0.
+// solve; returns SolverMainLoop's answer, so a solve it refuses returns 0 and one that
+// failed on a solution no longer finite returns kSolveNotFinite.
 int SolveWinAction();
 
 // Mode of the file window's OK: its "Save" and "Open" buttons exclude each other, and

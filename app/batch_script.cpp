@@ -28,6 +28,7 @@
 #include "graphics/graphic_block.h"
 #include "io/project_files.h"
 #include "post/display_fields.h"
+#include "solver/driver.h"
 #include "solver/multigrid.h"
 
 namespace {
@@ -326,7 +327,9 @@ void SolveCommand() {
     if (g_stopAfter == 0 && !s->EuclidNormFlag && !s->RelEuclidFlag && !s->RelEnergyFlag)
         throw ScriptError("this solve would never end: switch on a measure or give 'stop after N' first");
     PrintSolveWinData(GetAllWinStruct()->Solve);
-    Require(SolveWinAction(), "the solve was not started");
+    const int ran = SolveWinAction();
+    if (ran == kSolveNotFinite) throw ScriptError("the solve failed: its solution is no longer a finite number");
+    Require(ran, "the solve was not started");
 }
 
 void Execute(const std::string& line, std::map<std::string, Field>& fields) {

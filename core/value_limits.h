@@ -11,6 +11,9 @@ inline constexpr double kMinLength = 1e-30;   // specimen lengths and element si
 inline constexpr double kMaxLength = 1e30;
 inline constexpr double kMaxModulus = 1e30;   // Young's moduli: 0..kMaxModulus
 inline constexpr double kMaxMagnitude = 1e30; // displacements, load values, exponents
+// Grain sizes: the grading laws raise half a size to the power -2.5 (solid) or -1.5
+// (plane); below this the power leaves the double range and grains get no size at all.
+inline constexpr double kMinGrainSize = 1e-100;
 // Gauss-Seidel sweeps of one pair of a cycle table (and the coarse sweeps of one
 // correction): more than this cannot be meant as smoothing.
 inline constexpr int kMaxSweeps = 100000;

@@ -1,7 +1,8 @@
-// libFuzzer target: runner script lines, parsed and set as kestravo-batch does; lines
-// that would start a long computation or touch files are dropped first, so an input
-// costs what its parsing costs. Afterwards every record value must still mean what it
-// stands for (fuzz::RunOne).
+// libFuzzer target: runner script lines, parsed and set as kestravo-batch does. Meshing,
+// generation and solving run on tiny models under bounds; other lines that would start a
+// long computation or touch files are dropped, so an input costs little. Afterwards every
+// record value must still mean what it stands for and every displacement be a finite
+// number within its meaning (fuzz::RunOne).
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -207,14 +207,58 @@ bool Heavy(const std::string& line) {
     return false;
 }
 
+// The bounds under which meshing, generation and solving run: a finest grid of a few
+// hundred dofs, a solve of at most kMaxControlCalls control calls with few sweeps each.
+constexpr int kMaxMeshDof = 1500;
+constexpr int kMaxGridDof = 3000;
+constexpr int kMaxControlCalls = 10;
+constexpr double kMaxSmooth = 4;
+constexpr double kMaxRepetitions = 10;
+
+bool TinyGrid() {
+    const SolveBlock* sb = GetSolveBlock();
+    return sb->MeshFlag == 1 && sb->Levels && sb->NumLevels >= 1 && sb->Levels[sb->NumLevels - 1].NumDof <= kMaxGridDof;
+}
+
+// The first word of a runner line ("" for a blank or comment line).
+std::string Command(const std::string& line) {
+    std::istringstream in(line.substr(0, line.find('#')));
+    std::string word;
+    in >> word;
+    return word;
+}
+
+bool RunLine(const std::string& line) {
+    std::istringstream one(line + "\n");
+    return RunBatchScript(one, "fuzz.kes") == 0;
+}
+
+// Runs the script line by line as the runner would. Meshing, generation and solving run
+// on tiny models only, a solve with one frame per control call and a stop after
+// kMaxControlCalls calls; lines that would run long otherwise, or touch files, are
+// dropped. Returns false at the first line the runner refuses.
 bool RunScript(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    std::string kept, line;
+    std::string line;
     std::istringstream in(text);
-    while (std::getline(in, line))
-        if (!Heavy(line)) kept += line + "\n";
-    std::istringstream script(kept);
-    return RunBatchScript(script, "fuzz.kes") == 0;
+    while (std::getline(in, line)) {
+        const std::string c = Command(line);
+        if (c == "mesh") {
+            if (GetAllWinStruct()->Mesh->MinDof > kMaxMeshDof) continue;
+        } else if (c == "generate") {
+            if (!TinyGrid()) continue;
+        } else if (c == "solve") {
+            const SolveWinStruct& sw = *GetAllWinStruct()->Solve;
+            if (!TinyGrid() || !(GetCycleSettings().Smooth <= kMaxSmooth) || !(sw.Repititions <= kMaxRepetitions))
+                continue;
+            if (!RunLine("Graphic.Frames = 1") || !RunLine("stop after " + std::to_string(kMaxControlCalls)))
+                Fail("the solve bounds were not taken");
+        } else if (Heavy(line)) {
+            continue;
+        }
+        if (!RunLine(line)) return false;
+    }
+    return true;
 }
 
 }  // namespace

@@ -36,9 +36,10 @@ enum class Input { kMg1, kMg2, kMg3, kMg4, kGeometryPair, kBitmap, kCycle, kScri
 // given dimension (restored first when an earlier input replaced it), and checks the
 // invariants afterwards: refused -> a reason was given and the model's checksum is
 // unchanged; accepted -> the model is consistent. A geometry pair is split at its
-// first NUL byte into the .mg2 and the .mg1 text. Script lines that would start long
-// computations or touch files are dropped (see fuzz_script.cpp). Returns whether the
-// input was accepted; a broken invariant aborts.
+// first NUL byte into the .mg2 and the .mg1 text. Script lines mesh, generate and solve
+// run on tiny models under bounds (a few hundred dofs, a few dozen control calls); other
+// lines that would start long computations or touch files are dropped (see
+// fuzz_script.cpp). Returns whether the input was accepted; a broken invariant aborts.
 bool RunOne(Input kind, bool solid, const uint8_t* data, size_t size);
 
 }  // namespace fuzz

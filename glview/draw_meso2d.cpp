@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/report.h"
 #include "core/solve_block.h"
 #include "glview/overlay.h"
 #include "glview/scene.h"
@@ -83,51 +84,56 @@ std::vector<double> IsoLevels(int iso, double min, double max) {
     return levels;
 }
 
-// The elements, i outer, j inner, as coloured faces; hidden materials leave holes.
-// Returns the iso line segments (pairs of points, lifted by Extrude) of the elements
-// drawn.
-std::vector<float> DrawElements(const GraphicBlock& g, const MGBlock& lv, const SolveBlock& sb,
-                                const ColorPalette& pal, const ValueRange& range,
-                                const std::vector<double>& levels) {
-    const int nnx = lv.nnx;
-    const int nex = nnx - 1, ney = lv.nny - 1;
-    const double la = lv.la, lb = lv.lb;
+// Corner positions (deformed, relief) and values of element (i, j); false when a
+// corner value is not finite (that corner lies flat).
+bool ElementCorners(const GraphicBlock& g, const MGBlock& lv, const double min, const double span, const int i,
+                    const int j, float P[4][3], double V[4]) {
+    const int nnx = lv.nnx, nex = nnx - 1;
     const double* const corner[4] = {lv.PostValue0, lv.PostValue1, lv.PostValue2, lv.PostValue3};
-    const double min = range.Min, max = range.Max;
-    const int iso = g.IsoLines;
-    const MaterialBlock* mats = sb.Materials;
-    const int numMat = mats ? sb.NumMaterials : 0;
     const float defl = g.Deflect;
     const float ez = g.ExtrudeZ;
-    const float lift = static_cast<float>(g.Extrude);
+    const int e = i + j * nex;
+    const int n = i + j * nnx;
+    const int node[4] = {n, n + 1, n + nnx + 1, n + nnx};
+    const int di[4] = {0, 1, 1, 0}, dj[4] = {0, 0, 1, 1};
+    bool finite = true;
+    for (int k = 0; k < 4; ++k) {
+        V[k] = corner[k][e];
+        P[k][0] = static_cast<float>((i + di[k]) * lv.la + defl * lv.Ux[node[k]]);
+        P[k][1] = static_cast<float>((j + dj[k]) * lv.lb + defl * lv.Uy[node[k]]);
+        if (std::isfinite(V[k])) {
+            P[k][2] = static_cast<float>((V[k] - min) / span * ez);
+        } else {
+            P[k][2] = 0.0f;
+            finite = false;
+        }
+    }
+    return finite;
+}
+
+// Whether element (i, j) is drawn: hidden materials leave holes.
+inline bool ElementShown(const MGBlock& lv, const SolveBlock& sb, const int i, const int j) {
+    const int m = lv.EModulInt[i + j * (lv.nnx - 1)];
+    const int numMat = sb.Materials ? sb.NumMaterials : 0;
+    return !(m >= 0 && m < numMat && sb.Materials[m].Visible != 1);
+}
+
+// The elements, i outer, j inner, as coloured faces; hidden materials leave holes.
+void DrawElements(const GraphicBlock& g, const MGBlock& lv, const SolveBlock& sb, const ColorPalette& pal,
+                  const ValueRange& range) {
+    const int nex = lv.nnx - 1, ney = lv.nny - 1;
+    const double min = range.Min, max = range.Max;
     const double span = max - min;
-    std::vector<float> isoVerts;
     static QuadBatch batch(true);
     // Faces sit a little behind lines drawn on them (iso lines with Extrude 0).
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.0f, 1.0f);
     for (int i = 0; i < nex; ++i) {
         for (int j = 0; j < ney; ++j) {
-            const int e = i + j * nex;
-            const int m = lv.EModulInt[e];
-            if (m >= 0 && m < numMat && mats[m].Visible != 1) continue;
-            const int n = i + j * nnx;
-            const int node[4] = {n, n + 1, n + nnx + 1, n + nnx};
-            const int di[4] = {0, 1, 1, 0}, dj[4] = {0, 0, 1, 1};
+            if (!ElementShown(lv, sb, i, j)) continue;
             float P[4][3];
             double V[4];
-            bool finite = true;
-            for (int k = 0; k < 4; ++k) {
-                V[k] = corner[k][e];
-                P[k][0] = static_cast<float>((i + di[k]) * la + defl * lv.Ux[node[k]]);
-                P[k][1] = static_cast<float>((j + dj[k]) * lb + defl * lv.Uy[node[k]]);
-                if (std::isfinite(V[k])) {
-                    P[k][2] = static_cast<float>((V[k] - min) / span * ez);
-                } else {
-                    P[k][2] = 0.0f;
-                    finite = false;
-                }
-            }
+            ElementCorners(g, lv, min, span, i, j, P, V);
             float* pos = batch.Positions();
             float* nrm = batch.Normals();
             float* col = batch.Colours();
@@ -137,46 +143,83 @@ std::vector<float> DrawElements(const GraphicBlock& g, const MGBlock& lv, const 
                 PaletteColour(pal, min, max, V[k], col + 3 * k);
             }
             batch.Add();
-
-            if (!levels.empty() && finite) {
-                for (auto& p : P) p[2] += lift;
-                const double emin = std::min(std::min(V[0], V[1]), std::min(V[2], V[3]));
-                const double emax = std::max(std::max(V[0], V[1]), std::max(V[2], V[3]));
-                // Only the levels that can cross this element; testing more changes nothing.
-                const double a = (emin - min) / span * iso, b = (emax - min) / span * iso;
-                int k0 = 0, k1 = iso + 1;
-                if (a >= 0.0 && b <= iso) {
-                    k0 = std::max(0, static_cast<int>(std::floor(a)) - 1);
-                    k1 = std::min(iso + 1, static_cast<int>(std::ceil(b)) + 2);
-                }
-                float seg[4][2][3];
-                for (int k = k0; k < k1; ++k) {
-                    const int ns = IsoSegments(P, V, levels[k], seg);
-                    for (int s = 0; s < ns; ++s) isoVerts.insert(isoVerts.end(), &seg[s][0][0], &seg[s][0][0] + 6);
-                }
-            }
         }
     }
     batch.Flush();
     glDisable(GL_POLYGON_OFFSET_FILL);
-    return isoVerts;
 }
 
-// Iso line segments in white over the faces. Lines and symbols are drawn unlit in
-// their own colour from here on.
-void DrawIsoLines(const std::vector<float>& isoVerts) {
+// Iso lines asked for, capped at what the picture can show: more levels than the view
+// has pixels across cannot be told apart anywhere (a field spanning its whole range over
+// the whole view places one level per pixel), and each costs time on every element it
+// crosses. A cap is said once, when it starts or changes.
+int DrawnIsoLines(const int asked) {
+    GLint vp[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, vp);
+    const int pixels = std::max(2, std::max(vp[2], vp[3]));
+    const int drawn = std::min(asked, pixels);
+    static int saidAsked = -1, saidDrawn = -1;
+    if (drawn < asked && (asked != saidAsked || drawn != saidDrawn)) {
+        SayF("Iso lines: %d asked for, %d drawn: the view is %d pixels across, and more lines than pixels cannot be "
+             "told apart.", asked, drawn, pixels);
+    }
+    saidAsked = asked;
+    saidDrawn = drawn;
+    return drawn;
+}
+
+// Iso line segments in white over the faces, element by element as the faces were drawn,
+// sent to GL in batches of a fixed size so that no picture holds all its segments at
+// once. Lines and symbols are drawn unlit in their own colour from here on.
+void DrawIsoLines(const GraphicBlock& g, const MGBlock& lv, const SolveBlock& sb, const ValueRange& range,
+                  const std::vector<double>& levels) {
     glDisable(GL_LIGHTING);
     glDisable(GL_COLOR_MATERIAL);
     glLineWidth(1.0f);
-    if (!isoVerts.empty()) {
-        glColor3f(1.0f, 1.0f, 1.0f);
-        glDepthFunc(GL_LEQUAL);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, isoVerts.data());
-        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(isoVerts.size() / 3));
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glDepthFunc(GL_LESS);
+    if (levels.empty()) return;
+    const int iso = static_cast<int>(levels.size()) - 1;
+    const int nex = lv.nnx - 1, ney = lv.nny - 1;
+    const double min = range.Min, span = range.Max - range.Min;
+    const float lift = static_cast<float>(g.Extrude);
+    constexpr size_t kBatchFloats = 6 * 8192;  // 8192 segments
+    std::vector<float> batch;
+    batch.reserve(kBatchFloats + 24);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glDepthFunc(GL_LEQUAL);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    const auto flush = [&batch] {
+        if (batch.empty()) return;
+        glVertexPointer(3, GL_FLOAT, 0, batch.data());
+        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(batch.size() / 3));
+        batch.clear();
+    };
+    for (int i = 0; i < nex; ++i) {
+        for (int j = 0; j < ney; ++j) {
+            if (!ElementShown(lv, sb, i, j)) continue;
+            float P[4][3];
+            double V[4];
+            if (!ElementCorners(g, lv, min, span, i, j, P, V)) continue;
+            for (auto& p : P) p[2] += lift;
+            const double emin = std::min(std::min(V[0], V[1]), std::min(V[2], V[3]));
+            const double emax = std::max(std::max(V[0], V[1]), std::max(V[2], V[3]));
+            // Only the levels that can cross this element; testing more changes nothing.
+            const double a = (emin - min) / span * iso, b = (emax - min) / span * iso;
+            int k0 = 0, k1 = iso + 1;
+            if (a >= 0.0 && b <= iso) {
+                k0 = std::max(0, static_cast<int>(std::floor(a)) - 1);
+                k1 = std::min(iso + 1, static_cast<int>(std::ceil(b)) + 2);
+            }
+            float seg[4][2][3];
+            for (int k = k0; k < k1; ++k) {
+                const int ns = IsoSegments(P, V, levels[k], seg);
+                for (int s = 0; s < ns; ++s) batch.insert(batch.end(), &seg[s][0][0], &seg[s][0][0] + 6);
+                if (batch.size() >= kBatchFloats) flush();
+            }
+        }
     }
+    flush();
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDepthFunc(GL_LESS);
 }
 
 // Supports (triangles) and loads (arrows scaled to the largest force) at the deformed
@@ -232,12 +275,13 @@ void DrawMesoStructureDeformed() {
     // 3. View box, rotation, cleared frame, light and depth test.
     SetUpScene(*g, *lv);
 
-    // 4. The elements, collecting the iso lines that cross them.
-    const std::vector<double> levels = IsoLevels(g->IsoLines, range.Min, range.Max);
-    const std::vector<float> isoVerts = DrawElements(*g, *lv, *sb, pal, range, levels);
+    // 4. The elements.
+    DrawElements(*g, *lv, *sb, pal, range);
 
     // 5. Iso lines, supports and loads over the faces.
-    DrawIsoLines(isoVerts);
+    const std::vector<double> levels =
+        IsoLevels(g->IsoLines > 1 ? DrawnIsoLines(g->IsoLines) : g->IsoLines, range.Min, range.Max);
+    DrawIsoLines(*g, *lv, *sb, range, levels);
     DrawSupportsAndLoads(*g, *lv);
 
     // 6. The colour scale; a screenshot of the finished picture when one was asked for.

@@ -5,15 +5,19 @@
 // The model dimension is the finest level's.
 #include "solver/driver.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "core/history.h"
 #include "core/report.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
+#include "core/value_limits.h"
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"
 #include "grid/grid.h"
@@ -21,6 +25,7 @@
 #include "loads/boundary3d.h"
 #include "loads/rigid_modes.h"
 #include "solver/coarse_solve.h"
+#include "solver/finite_guard.h"
 #include "solver/krylov.h"
 #include "solver/level_ops.h"
 #include "solver/multigrid.h"
@@ -115,7 +120,16 @@ void ApplyLoadsBesideTheDisplacements(int finest, MGBlock& slot, const MGBlock& 
 // and whose flags are an array of its own. So a refused solve leaves the previous result
 // and the previous boundary arrays as they were, and an accepted one finds the state the
 // system check is defined on. Returns false when the flag array cannot be allocated.
-bool ProbeFreeRigidMotions(SolveBlock* sb, std::string* free) {
+// Elements of a level; their fields are indexed i + nex (j + ney k).
+long Elements(const MGBlock& f) { return static_cast<long>(f.nex) * f.ney * (LevelDim(f) == 3 ? f.nez : 1); }
+
+// The largest external nodal force and the largest prescribed displacement in size.
+struct LoadScale {
+    double force = 0.0;
+    double displacement = 0.0;
+};
+
+bool ProbeFreeRigidMotions(SolveBlock* sb, std::string* free, LoadScale* scale) {
     const int finest = sb->NumLevels - 1;
     MGBlock& slot = sb->Levels[finest];
     std::unique_ptr<int[]> flags(new (std::nothrow) int[static_cast<size_t>(slot.NumDof)]);
@@ -132,7 +146,84 @@ bool ProbeFreeRigidMotions(SolveBlock* sb, std::string* free) {
     slot.BCValuesZ = Rebased(f.BCValuesZ, f.BCValues, slot.BCValues);
     ApplyLoadsBesideTheDisplacements(finest, slot, f);
     *free = FreeRigidMotions(slot);
+    for (int d = 0; d < slot.NumDof; ++d) {
+        double& m = slot.BCFlag[d] != 0 ? scale->displacement : scale->force;
+        m = std::max(m, std::fabs(slot.BCValues[d]));
+    }
     return true;
+}
+
+// What the double range lets the solvers resolve. The measures sum squares of nodal
+// forces and products of forces and displacements over every dof; with these bounds
+// those sums neither overflow nor underflow, and a residual reduced by the smallest
+// tolerance still shows in them (an underflowed residual is 0, not convergence).
+// Displacements stay within what a displacement may be anywhere in the program (a
+// results file holds no larger one).
+constexpr long double kMaxDisplacementScale = kMaxMagnitude;
+constexpr long double kMinForceScale = 1e-140L, kMaxForceScale = 1e140L;
+constexpr long double kMinWorkScale = 1e-280L, kMaxWorkScale = 1e280L;
+
+// A solve whose loads and moduli ask for numbers outside what the double range
+// resolves gets one line instead of a wrong or non-finite result. The scales are those
+// of one element: nodal forces are stiffness times displacement, and the stiffness of
+// an element of modulus E is E (plane) or E times its edge length (solid).
+bool ScalesFit(const MGBlock& f, const LoadScale& load) {
+    if (load.force == 0.0 && load.displacement == 0.0) return true;  // the solution is 0
+    double eMin = 0.0, eMax = 0.0;
+    for (long el = 0; el < Elements(f); ++el) {
+        const double e = f.EModul[el];
+        if (!(e > 0.0)) continue;
+        eMin = eMin == 0.0 ? e : std::min(eMin, e);
+        eMax = std::max(eMax, e);
+    }
+    if (eMax == 0.0) return true;  // no stiffness at all: the rigid-motion check's business
+    const long double size = LevelDim(f) == 3 ? std::cbrt(static_cast<long double>(f.la) * f.lb * f.lc) : 1.0L;
+    const long double u = std::max<long double>(load.displacement, load.force / (eMin * size));
+    const long double force = std::max<long double>(load.force, eMax * size * load.displacement);
+    const long double work = u * force;
+    if (u <= kMaxDisplacementScale && force >= kMinForceScale && force <= kMaxForceScale && work >= kMinWorkScale &&
+        work <= kMaxWorkScale)
+        return true;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Solve refused: moduli from %g to %g with nodal forces up to %g and prescribed displacements up "
+                  "to %g give displacements near %.3Lg and nodal forces near %.3Lg; the solvers resolve "
+                  "displacements up to %.0Lg and nodal forces from %.0Lg to %.0Lg (their products from %.0Lg to "
+                  "%.0Lg). Scale the moduli or the loads. Nothing was changed.",
+                  eMin, eMax, load.force, load.displacement, u, force, kMaxDisplacementScale, kMinForceScale,
+                  kMaxForceScale, kMinWorkScale, kMaxWorkScale);
+    Say(text);
+    return false;
+}
+
+// The coarse levels of the multigrid cycle carry the moduli of the finest level but the
+// matrix material's Poisson's ratio. A material whose ratio makes it much stiffer in shear
+// than the matrix (G = E / (2 (1 + nu)): a ratio of -0.9 against 0.2 is twelve times
+// stiffer) is then far softer on the coarse levels than on the finest one, the coarse
+// corrections overshoot it, and the plain cycle diverges (on a plane model from about
+// -0.6 against 0.2; -0.5 converges). MGCG, conjugate gradients and Gauss-Seidel stay
+// convergent, so only the plain cycle is refused, beyond a shear ratio of 2.5.
+constexpr double kMaxCycleShearRatio = 2.5;
+
+bool CycleFitsRatios(const SolveBlock& sb) {
+    const MGBlock& f = sb.Levels[sb.NumLevels - 1];
+    const double nu0 = sb.Materials[0].Nu;
+    int worst = -1;
+    double ratio = 1.0;
+    std::vector<char> seen(static_cast<size_t>(sb.NumMaterials), 0);
+    for (long el = 0; el < Elements(f); ++el) {
+        const int m = f.EModulInt[el];
+        if (m < 0 || m >= sb.NumMaterials || seen[m] || !(f.EModul[el] > 0.0)) continue;
+        seen[m] = 1;
+        const double r = (1.0 + nu0) / (1.0 + sb.Materials[m].Nu);
+        if (r > ratio) ratio = r, worst = m;
+    }
+    if (ratio <= kMaxCycleShearRatio) return true;
+    SayF("Solve refused: MG - Cycle may diverge here: material %d has Poisson's ratio %g against the matrix's %g, so it is "
+         "%.3g times stiffer in shear on the finest level than on the coarse levels (at most %g converges); use MGCG, "
+         "CG or Gauss-Seidel. Nothing was changed.",
+         worst, sb.Materials[worst].Nu, nu0, ratio, kMaxCycleShearRatio);
+    return false;
 }
 
 }  // namespace
@@ -166,10 +257,13 @@ bool SolveAccepted(SolveBlock* sb, const SolveWinStruct& sw) {
             return false;
         }
     }
-    // 2. Supports that leave a rigid motion free make the stiffness singular: no
+    // 2. The plain cycle with ratios its coarse levels cannot represent.
+    if (sw.SolverMethod == kSolverMGCycle && !CycleFitsRatios(*sb)) return false;
+    // 3. Supports that leave a rigid motion free make the stiffness singular: no
     //    iteration would ever converge.
     std::string free;
-    if (!ProbeFreeRigidMotions(sb, &free)) {
+    LoadScale scale;
+    if (!ProbeFreeRigidMotions(sb, &free, &scale)) {
         Say("Solve refused: not enough memory to check the supports. Nothing was changed.");
         return false;
     }
@@ -178,7 +272,8 @@ bool SolveAccepted(SolveBlock* sb, const SolveWinStruct& sw) {
             "); prescribe more displacements. Nothing was changed.");
         return false;
     }
-    return true;
+    // 4. Moduli and loads whose products leave the double range.
+    return ScalesFit(sb->Levels[sb->NumLevels - 1], scale);
 }
 
 }  // namespace
@@ -194,6 +289,13 @@ int SolverMainLoop() {
 
     // 1. Refusals, before anything is changed.
     if (!SolveAccepted(sb, *sw)) return 0;
+    if (!FiniteGuardReserve(f->NumDof)) {
+        Say("Solve refused: not enough memory to keep the last finite displacements. Nothing was changed.");
+        return 0;
+    }
+    struct GuardEnd {
+        ~GuardEnd() { FiniteGuardEnd(); }
+    } guardEnd;
 
     // 2. A fresh run with fresh timing.
     gb->RunFlag = kRunGo;
@@ -242,9 +344,13 @@ int SolverMainLoop() {
         std::printf("Solver: %s\n", name.c_str());
         std::fflush(stdout);
     }
+    // The solver is watched for displacements that stop being finite numbers; a solver
+    // that ended between two control calls is checked once more.
+    FiniteGuardStart(*f);
     RunSolverMethod(sb, sw);
+    if (FiniteGuardActive()) FiniteGuardCheck(sb->Iteration);
     std::fflush(stdout);
-    return 1;
+    return FiniteGuardTripped() ? kSolveNotFinite : 1;
 }
 
 void CopySolveSwitches(SolveBlock* sb, const SolveWinStruct& sw) {

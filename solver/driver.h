@@ -2,9 +2,14 @@
 // field to the coarser levels, then the chosen solver.
 #pragma once
 
+// What SolverMainLoop returns when the solver ran but stopped because its solution was
+// no longer a finite number (one line says what happened; the last finite
+// displacements are kept): a failed solve.
+constexpr int kSolveNotFinite = 2;
+
 // One solve on the present hierarchy, loads and solver record. Returns 1 when the
 // solver ran, 0 when the solve was refused (one line says why) or abandoned by the
-// system check.
+// system check, kSolveNotFinite when it ran and failed.
 int SolverMainLoop();
 int SystemCheck2();
 // The boundary flags and forces of the present load list on the finest level, as a

@@ -7,6 +7,7 @@
 // iteration.
 #include "solver/krylov.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "core/report.h"
@@ -14,10 +15,20 @@
 #include "core/solve_block.h"
 #include "core/win_records.h"
 #include "grid/grid.h"
+#include "solver/finite_guard.h"
 #include "solver/level_ops.h"
 #include "solver/multigrid.h"
 
 namespace {
+// The scalars of a step are checked before the displacements take it: a NaN or an
+// infinity there ends the solve with the last finite displacements (see finite_guard.h).
+bool NotFinite(const char* name, double value, int iteration) {
+    if (std::isfinite(value)) return false;
+    char text[96];
+    std::snprintf(text, sizeof text, "%s became %g", name, value);
+    return FiniteGuardStop(iteration, text);
+}
+
 // z = M^-1 r: one cycle on the preconditioner levels from z = 0 with r as the force
 // vector of the top preconditioner level (borrowed, not copied). Result in Z.
 void Precondition(int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* f) {
@@ -64,6 +75,7 @@ int CGSolver2and3d(SolveBlock* sb, MGBlock* f) {
         ChangeTimeFlag(kPhaseVector);
         const double rho = LevelDot(*f, f->R, f->R);
         std::printf("tmp1: %f\n", rho);
+        if (NotFinite("the squared residual r.r", rho, i)) return 1;
         if (rho == 0.0) {
             Say("Conjugate Gradient stopped: the residual is exactly 0; the displacements are kept.");
             return 1;
@@ -73,6 +85,7 @@ int CGSolver2and3d(SolveBlock* sb, MGBlock* f) {
         ChangeTimeFlag(kPhaseVector);
         const double sigma = LevelDot(*f, f->P, f->Q);
         std::printf("tmp2: %f\n", sigma);
+        if (NotFinite("p.q", sigma, i)) return 1;
         if (sigma == 0.0) {
             Say("Conjugate Gradient stopped: p.q = 0, no further step is possible; the displacements are kept.");
             return 1;
@@ -80,6 +93,7 @@ int CGSolver2and3d(SolveBlock* sb, MGBlock* f) {
         const double alpha = rho / sigma;
         std::printf("alpha: %f\n", alpha);
         std::fflush(stdout);
+        if (NotFinite("the step length alpha", alpha, i)) return 1;
         LevelUpdate(*f, alpha, f->U, f->R, f->P, f->Q);
         const double beta = LevelDot(*f, f->R, f->R) / rho;
         LevelNewDirection(*f, beta, f->P, f->R);
@@ -134,12 +148,14 @@ int MGCGSolver(int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* f, MGBlock* l
         LevelProduct(*f, sb->Materials, f->P, f->Q);
         ChangeTimeFlag(kPhaseVector);
         const double sigma = LevelDot(*f, f->P, f->Q);
+        if (NotFinite("r.z", rho, i) || NotFinite("p.q", sigma, i)) return 1;
         if (sigma == 0.0 || rho == 0.0) {
             Say(sigma == 0.0 ? "MGCG stopped: p.q = 0, no further step is possible; the displacements are kept."
                              : "MGCG stopped: r.z = 0, no further step is possible; the displacements are kept.");
             return 1;
         }
         const double alpha = rho / sigma;
+        if (NotFinite("the step length alpha", alpha, i)) return 1;
         LevelUpdate(*f, alpha, f->U, f->R, f->P, f->Q);
         // The cycle is not symmetric, so beta takes the flexible form
         // z.(r - r_old) / rho = -alpha (z.q) / rho: with the plain form (r.z / rho) the

@@ -4,16 +4,27 @@
 // and every call at which the run pauses or stops, prints and redraws.
 #include "solver/my_control.h"
 
+#include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "core/history.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
 #include "core/ui_hooks.h"
 #include "graphics/graphic_block.h"
+#include "solver/finite_guard.h"
 #include "solver/measures.h"
 
 namespace {
+// The end of a solve stopped by the finite check: the run ends as a Stop does.
+int StopNotFinite(GraphicBlock* gb) {
+    ResetStepRequest();
+    gb->RunFlag = kRunStop;
+    SetRunState(kRunStateStopped);
+    return 1;
+}
+
 // What a RunFlag read after a redraw or a pause means for the solver.
 int EvaluateRunFlag(GraphicBlock* gb, SolveBlock* sb) {
     for (;;) {
@@ -50,6 +61,9 @@ int MyControl() {
     GraphicBlock* gb = GetGraphicBlock();
     NoteControlCall();
     ChangeTimeFlag(kPhaseControl);
+    // A displacement that is no longer a finite number ends the solve at once; the
+    // displacements of the previous call are put back.
+    if (FiniteGuardCheck(sb->Iteration)) return StopNotFinite(gb);
     // A Stop or Pause pressed at any moment stands until it is served here: RunFlag is
     // never set back to go (a press served inside a long relaxation would be lost).
     HookServeEvents();
@@ -72,6 +86,19 @@ int MyControl() {
         ++computed;
         converged += ComputeRelEnergyError();
     }
+    // A measure that overflowed says as much as a NaN displacement: K u left the double range.
+    static constexpr const char* kMeasureNames[3] = {"the Euclidean norm of the residual",
+                                                     "the relative Euclidean error", "the relative energy error"};
+    const int on[3] = {sb->EuclidNormFlag, sb->RelEuclidFlag, sb->RelEnergyFlag};
+    for (int k = 0; k < 3; ++k) {
+        if (on[k] && !std::isfinite(sb->ErrorValue[k])) {
+            char value[32];
+            std::snprintf(value, sizeof value, "%g", sb->ErrorValue[k]);
+            FiniteGuardStop(sb->Iteration, std::string(kMeasureNames[k]) + " became " + value);
+            return StopNotFinite(gb);
+        }
+    }
+    FiniteGuardKeep(sb->Iteration);
     if (computed > 0 && converged == computed) {
         gb->RunFlag = kRunStop;
         SetRunState(kRunStateConverged);

@@ -1,6 +1,8 @@
 // Gauss-Seidel sweep of the solid problem, node by node in memory order; x, then y,
 // then z of a node, each direction seeing the new values before it:
-//   u_c <- u_c + omega (f_c - F_c) / D_c,   D_c = (sum_e E_e) Kref[c][c].
+//   u_c <- u_c + omega (f_c - F_c) / D_c,   D_c = (sum_e E_e) Kref[c][c],
+// which is the node's diagonal while its bricks share one Poisson's ratio; on a table of
+// several ratios D_c = sum_e E_e K_e[c][c], brick by brick (see TrueDivisors).
 // The forces are gathered on packed node planes (see node_force3d.h): when plane k is
 // relaxed, planes k-1 (already new), k and k+1 are packed, and every change is written to
 // the packed copy as well, so the rows behind the node hold new values and those ahead
@@ -51,7 +53,41 @@ struct Arrays {
     const int* flag[3];
     const double* f[3];
     double omega;
+    bool mixedDiagonals;  // the table's materials differ in their diagonal (Poisson's ratio)
 };
+
+// Whether two materials of the table have different diagonals (c, c) of their unit
+// matrices: those depend on Poisson's ratio only, and the same for every corner of a brick.
+bool MixedDiagonals(const MaterialBlock* mats, const int* matOf, const long bricks) {
+    const double* first = nullptr;
+    for (long e = 0; e < bricks; ++e) {
+        const double* K = mats[matOf[e]].StiffMat;
+        if (!first) first = K;
+        if (K != first && (K[0] != first[0] || K[25] != first[25] || K[50] != first[50])) return true;
+    }
+    return false;
+}
+
+// omega / D_c of node (i, j, k) with the node's true diagonal D_c = sum_e E_e K_e[c][c],
+// brick by brick with the brick's own matrix, into wD, and whether D_c is not 0. Where the
+// node's bricks differ in Poisson's ratio, (sum_e E_e) times one brick's entry can lie
+// far below the true diagonal (a ratio of -0.9 raises it about sixfold), and the sweep
+// then over-relaxes beyond 2 and diverges.
+void TrueDivisors(const Arrays& a, const int i, const int j, const int k, bool stiff[3], double wD[3]) {
+    const int nex = a.nnx - 1, ney = a.nny - 1, nez = a.nnz - 1;
+    double D[3] = {0.0, 0.0, 0.0};
+    for (int l = 0; l < 8; ++l) {
+        const int ei = i - kDx[l], ej = j - kDy[l], ek = k - kDz[l];
+        if (ei < 0 || ej < 0 || ek < 0 || ei >= nex || ej >= ney || ek >= nez) continue;
+        const int e = ei + (ej + ek * ney) * nex;
+        const double* K = a.mats[a.matOf[e]].StiffMat;
+        for (int c = 0; c < 3; ++c) D[c] += a.E[e] * K[25 * c];
+    }
+    for (int c = 0; c < 3; ++c) {
+        stiff[c] = D[c] != 0.0;
+        wD[c] = stiff[c] ? a.omega / D[c] : 0.0;
+    }
+}
 
 // The material whose local-node-0 diagonal gives the divisor of node (i, j, k): that
 // of the brick where the node is local node 0 inside the box, of the last existing brick
@@ -111,11 +147,20 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void SweepRow(const
         const double* Kref = mref >= 0 ? a.mats[mref].StiffMat : nullptr;
         const double* inverse = mref >= 0 ? pm.InverseDiagonal(mref) : nullptr;
         const double wS = Kref && S != 0.0 ? w / S : 0.0;
+        bool stiff[3];
+        double wD[3];
+        if (a.mixedDiagonals) {
+            TrueDivisors(a, i, j, k, stiff, wD);
+        } else {
+            for (int c = 0; c < 3; ++c) {
+                stiff[c] = Kref && S * Kref[25 * c] != 0.0;
+                wD[c] = wS * inverse[c];
+            }
+        }
         int moves = 0;
         for (int c = 0; c < 3; ++c) {
-            const double D = Kref ? S * Kref[25 * c] : 0.0;
-            const bool free = a.flag[c][n0 + i] != 1 && D != 0.0;
-            cp[12 + c] = free ? wS * inverse[c] : 0.0;
+            const bool free = a.flag[c][n0 + i] != 1 && stiff[c];
+            cp[12 + c] = free ? wD[c] : 0.0;
             moves |= free ? 1 << c : 0;
         }
         cp[15] = moves;
@@ -246,7 +291,8 @@ int GetLocalDisplacements_GS_3d(int nnx, int nny, int nnz, MaterialBlock* Materi
                    {Ux, Uy, Uz},
                    {BCFlagX, BCFlagY, BCFlagZ},
                    {BCValuesX, BCValuesY, BCValuesZ},
-                   omega};
+                   omega,
+                   MixedDiagonals(Materials, EModulInt, static_cast<long>(nnx - 1) * (nny - 1) * (nnz - 1))};
     const int nex = nnx - 1, ney = nny - 1, nez = nnz - 1;
     const nodeforce3d::PaddedMatrices pm(Materials, EModulInt, nex * ney * nez);
     const int threads = std::min(par::Threads(), nnz / 2);

@@ -14,6 +14,7 @@
 #include <FL/Fl_Input_.H>
 #include <FL/Fl_Valuator.H>
 
+#include <execinfo.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -174,6 +175,19 @@ std::string ReadHead(const std::string& name) {
     return name + ":\n" + text;
 }
 
+// Set while the random actions run. A library that ends the process from inside the run
+// (exit() on a lost display connection, for instance) would otherwise leave only an exit
+// status: the handler names the exit and where it was called from on standard error.
+bool g_running = false;
+
+void ReportExitDuringRun() {
+    if (!g_running) return;
+    static const char kLine[] = "stress: the process exits during the run; exit was called from:\n";
+    if (::write(2, kLine, sizeof kLine - 1) < 0) return;
+    void* frames[64];
+    backtrace_symbols_fd(frames, backtrace(frames, 64), 2);
+}
+
 long EnvLong(const char* name, long fallback) {
     const char* v = std::getenv(name);
     return v && *v ? std::strtol(v, nullptr, 10) : fallback;
@@ -229,7 +243,10 @@ TEST(WindowStress, RandomActionsNeverCrashHangOrWriteUnreadableFiles) {
 
     const auto t0 = std::chrono::steady_clock::now();
     Fl::add_timeout(0.0, Stress::Tick, &s);
+    g_running = true;
+    std::atexit(ReportExitDuringRun);
     while (s.actions < s.target) Fl::wait(0.01);
+    g_running = false;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
     // Every geometry pair the program saved reads back (reported once standard output

@@ -131,6 +131,19 @@ TEST_F(Actions, WindowValuesOutsideTheirMeaningAreRefused) {
              all->Meso->Seed = kNoSeed;
              return done;
          }, "Generate refused: the seed must be a whole number"},
+        {"grain size 1e-200", [all] {
+             all->Meso->E_Inclusion = 1e4;
+             all->Meso->MinSize = 1e-200;
+             const int done = MesoWinGenerate();
+             all->Meso->MinSize = 8;
+             return done;
+         }, "Generate refused: the aggregate sizes must be at least 1e-100"},
+        {"smoothing passes 2147483647", [] {
+             GetGraphicBlock()->SmoothNum = 2147483647;
+             const int done = MainWinSmooth();
+             GetGraphicBlock()->SmoothNum = 0;
+             return done;
+         }, "Smooth refused: 2147483647 passes asked for, at most 100000"},
         {"length 1e31", [all] {
              all->Meso->E_Inclusion = 1e4;
              all->Geom->Length = 1e31;

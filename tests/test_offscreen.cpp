@@ -162,3 +162,36 @@ TEST(Offscreen, FieldAndColourBarOfTheWindowsFrame) {
 }
 
 }  // namespace
+
+// A million iso lines on a field whose elements span the whole range: the levels are
+// capped at the view's pixels across (more cannot be told apart), which is said once,
+// and the picture is the one of that many lines; below the cap nothing is said.
+TEST(Offscreen, IsoLinesAreCappedAtThePixelsAcross) {
+    ScopedWorkDir dir("kestravo_offscreen");
+    InitRecordsWithoutWindows();
+    const int w = 120, h = 80;
+    viewmodel::Model m(8, 6, 8.0, 6.0);
+    double* c[4] = {m.lv->PostValue0, m.lv->PostValue1, m.lv->PostValue2, m.lv->PostValue3};
+    for (int e = 0; e < 48; ++e)
+        for (int k = 0; k < 4; ++k) c[k][e] = (e + k) % 2;  // every element spans 0..1
+    std::snprintf(GetGraphicBlock()->SelectObject, 36, "E-Modul");
+    GraphicBlock* g = GetGraphicBlock();
+    g->IsoLines = 1000000;
+    const std::string capped = CaptureStdout([&] { EXPECT_EQ(1, OffscreenScreenshot(w, h)); });
+    EXPECT_NE(capped.find("\nIso lines: 1000000 asked for, 120 drawn: the view is 120 pixels across, and more lines "
+                          "than pixels cannot be told apart.\n"),
+              std::string::npos)
+        << capped;
+    g->IsoLines = 120;
+    const std::string plain = CaptureStdout([&] { EXPECT_EQ(1, OffscreenScreenshot(w, h)); });
+    EXPECT_EQ(plain.find("Iso lines:"), std::string::npos) << plain;
+    g->IsoLines = 0;
+    CaptureStdout([&] { EXPECT_EQ(1, OffscreenScreenshot(w, h)); });
+    const Bytes a = ReadFile("shot00000.bmp"), b = ReadFile("shot00001.bmp"), none = ReadFile("shot00002.bmp");
+    ExpectSize(a, w, h);
+    // The middle half of the rows: the field with its iso lines, away from the status line.
+    const size_t row = 3u * w + BmpRowPadding(w);
+    auto band = [&](const Bytes& f) { return Bytes(f.begin() + 54 + row * (h / 4), f.begin() + 54 + row * (3 * h / 4)); };
+    EXPECT_TRUE(band(a) == band(b));
+    EXPECT_FALSE(band(a) == band(none)) << "no iso line was drawn";
+}

@@ -155,27 +155,6 @@ TEST(SolidOperators, ReadOnlyTheMaterialsTheLevelUses) {
     EXPECT_LE(RelDiff(box.Q(), wantQ), 1e-13);
 }
 
-// Divisor of the sweep at node (i, j, k), direction c: the sum of the surrounding
-// moduli times the c-diagonal of local node 0 of the reference brick (the one where the
-// node is local node 0 inside the box, the last existing one in lambda order on its
-// surface).
-double Divisor(const Box& box, int i, int j, int k, int c) {
-    const MGBlock& lv = *box.lv;
-    static const int dx[8] = {0, 1, 1, 0, 0, 1, 1, 0}, dy[8] = {0, 0, 1, 1, 0, 0, 1, 1},
-                     dz[8] = {0, 0, 0, 0, 1, 1, 1, 1};
-    const bool interior = i > 0 && j > 0 && k > 0 && i < lv.nnx - 1 && j < lv.nny - 1 && k < lv.nnz - 1;
-    double S = 0.0;
-    int ref = -1;
-    for (int l = 0; l < 8; ++l) {
-        const int ei = i - dx[l], ej = j - dy[l], ek = k - dz[l];
-        if (ei < 0 || ej < 0 || ek < 0 || ei >= lv.nex || ej >= lv.ney || ek >= lv.nez) continue;
-        const int e = ei + ej * lv.nex + ek * lv.nex * lv.ney;
-        S += lv.EModul[e];
-        if (ref < 0 || !interior) ref = e;  // interior: the first (lambda 0); surface: the last
-    }
-    return S * box.sb->Materials[lv.EModulInt[ref]].StiffMat[25 * c];
-}
-
 // Boxes one brick thick in some direction have no interior nodes at all: every node sits
 // on the surface of the box with bricks missing on both sides.
 TEST(SolidOperators, ThinBoxesMatchTheAssembledMatrix) {
@@ -191,17 +170,15 @@ TEST(SolidOperators, ThinBoxesMatchTheAssembledMatrix) {
             if (p(d)) want(d) = 0.0;
         box.Residual();
         EXPECT_LE(RelDiff(box.R(), want), 1e-13);
-        // One sweep against Gauss-Seidel on the assembled rows, in the same order. With
-        // no interior node, the divisor's reference brick is the last existing one.
+        // One sweep against Gauss-Seidel on the assembled rows, in the same order, with
+        // the assembled diagonal as the divisor.
         VectorXd u = box.U();
         const int N = lv->NumNodes;
         for (int n = 0; n < N; ++n)
             for (int c = 0; c < 3; ++c) {
                 const int d = c * N + n;
                 if (p(d)) continue;
-                const int i = n % lv->nnx, j = n / lv->nnx % lv->nny, k = n / (lv->nnx * lv->nny);
-                const double D = Divisor(box, i, j, k, c);
-                u(d) += 0.9 * (lv->BCValues[d] - K.row(d).dot(u)) / D;
+                u(d) += 0.9 * (lv->BCValues[d] - K.row(d).dot(u)) / K.coeff(d, d);
             }
         box.Sweep(0.9);
         EXPECT_LE(RelDiff(box.U(), u), 1e-13);
@@ -209,12 +186,11 @@ TEST(SolidOperators, ThinBoxesMatchTheAssembledMatrix) {
 }
 
 TEST(SolidSweep, EqualsOneAssembledGaussSeidelStepInTheSameOrder) {
-    struct Case { const char* name; int materials; double omega; bool assembledDiagonal; };
-    // With one material every local diagonal entry of the brick is the same, so the
-    // divisor is the assembled diagonal; with two the reference brick matters.
-    const Case cases[] = {{"one material, textbook Gauss-Seidel", 1, 1.0, true},
-                          {"two materials, omega 0.7", 2, 0.7, false},
-                          {"two materials, omega 1.3", 2, 1.3, false}};
+    struct Case { const char* name; int materials; double omega; };
+    // Textbook Gauss-Seidel: the divisor is the assembled diagonal, also where a node's
+    // bricks differ in Poisson's ratio.
+    const Case cases[] = {{"one material", 1, 1.0}, {"two materials, omega 0.7", 2, 0.7},
+                          {"two materials, omega 1.3", 2, 1.3}};
     for (const Case& cs : cases) {
         SCOPED_TRACE(cs.name);
         Box box(11, cs.materials);
@@ -230,8 +206,7 @@ TEST(SolidSweep, EqualsOneAssembledGaussSeidelStepInTheSameOrder) {
                         const int d = c * N + n;
                         if (lv.BCFlag[d] == 1) continue;
                         const double F = K.row(d).dot(u);
-                        const double D = cs.assembledDiagonal ? K.coeff(d, d) : Divisor(box, i, j, k, c);
-                        u(d) += cs.omega * (lv.BCValues[d] - F) / D;
+                        u(d) += cs.omega * (lv.BCValues[d] - F) / K.coeff(d, d);
                     }
         const VectorXd before = box.U();
         box.Sweep(cs.omega);

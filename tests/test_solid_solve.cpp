@@ -24,6 +24,7 @@
 #include "meso/materials.h"
 #include "solver/driver.h"
 #include "solver/measures.h"
+#include "solver/multigrid.h"
 #include "solver/smoother3d.h"
 #include "support/assembled.h"
 #include "support/assembled3d.h"
@@ -301,6 +302,141 @@ TEST_F(Model, SolidSolveStartsFromZeroEvenWhenContinuing) {
     }
     EXPECT_EQ(results[0], results[1]);
     EXPECT_NE(results[0], std::vector<double>(results[0].size(), 0.0));
+}
+
+// Grains of Poisson's ratio -0.9 in a matrix of 0.2: the node's divisor must be its true
+// diagonal, brick by brick (the sum of moduli times one brick's entry is about six times
+// too small next to such a grain and the sweep diverges). Gauss-Seidel then reaches the
+// direct solve in both dimensions; the plain multigrid cycle, whose coarse levels carry
+// the matrix's ratio, is refused with one line.
+TEST_F(Model, AuxeticGrainsConvergeUnderGaussSeidelAndAreRefusedByThePlainCycle) {
+    const std::vector<OneLoad> planeHeld = {{0, 0, 1, 0.0, 0.0}, {1, 0, 0, 0.0, 0.0}, {0, 2, 3, -1.0, 0.0}};
+    for (const int dim : {2, 3}) {
+        SCOPED_TRACE(dim);
+        Build(dim, 2, 2, 1, 2.0, 1.2, 1.0);
+        sb->Materials[1].Nu = -0.9;
+        ASSERT_EQ(1, BuildStiffnessMatrices());
+        SetLoads(dim, dim == 3 ? kClampedBox : planeHeld);
+        SolveWinStruct* sw = GetAllWinStruct()->Solve;
+        sw->SolverMethod = kSolverGS;
+        sw->RelEuclidFlag = 1;
+        sw->RelEuclidTol = 1e-12;
+        StopAfter(20000);
+        std::string out;
+        ASSERT_EQ(1, Solve(&out));
+        EXPECT_LT(calls, 20000) << "stopped by the cap, not by the tolerance";
+        VectorXd direct;
+        if (dim == 3) {
+            ASSERT_TRUE(assembled3d::DirectSolve(*f, sb->Materials, &direct));
+            EXPECT_LE((U3() - direct).norm(), 1e-8 * direct.norm());
+        } else {
+            ASSERT_TRUE(assembled::DirectSolve(*f, sb->Materials, &direct));
+            EXPECT_LE((assembled::Stack(f->Ux, f->Uy, f->NumNodes) - direct).norm(), 1e-8 * direct.norm());
+        }
+        sw->SolverMethod = kSolverMGCycle;
+        const LevelState before(*f);
+        EXPECT_EQ(0, Solve(&out));
+        EXPECT_EQ(LastSaid(), "Solve refused: MG - Cycle may diverge here: material 1 has Poisson's ratio -0.9 against "
+                              "the matrix's 0.2, so it is 12 times stiffer in shear on the finest level than on the "
+                              "coarse levels (at most 2.5 converges); use MGCG, CG or Gauss-Seidel. Nothing was changed.");
+        EXPECT_TRUE(LevelState(*f) == before);
+        TearDown();
+    }
+}
+
+// Moduli and loads whose products leave the double range are refused before anything
+// changes: a force on a modulus of 1e-300 overflows every displacement, and a prescribed
+// displacement on it gives forces whose squares underflow to a residual of exactly 0.
+TEST_F(Model, ModuliAndLoadsBeyondTheDoubleRangeAreRefusedWithOneLine) {
+    struct Case {
+        const char* name;
+        double modulus;
+        OneLoad load;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"force on 1e-300", 1e-300, Face(5, kFz, -1e30), false},
+        {"displacement on 1e-300", 1e-300, Face(5, kUz, -5.0), false},
+        {"tiny force on 1e30", 1e30, Face(5, kFz, -1e-140), false},
+        {"displacement on 1", 1.0, Face(5, kUz, -5.0), true},
+        {"force on 1e-200", 1e-200, Face(5, kFz, -1e30), false},
+        {"force on 1e-20", 1e-20, Face(5, kFz, -1.0), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build(3, 2, 2, 1, 1.0, 1.0, 1.0, false);
+        for (int e = 0; e < f->NumNodes; ++e) f->EModul[e] = c.modulus;
+        SetLoads(3, {Face(4, kUx, 0.0), Face(4, kUy, 0.0), Face(4, kUz, 0.0), c.load});
+        SolveWinStruct* sw = GetAllWinStruct()->Solve;
+        sw->SolverMethod = kSolverCG;
+        sw->RelEuclidFlag = 1;
+        sw->RelEuclidTol = 1e-10;
+        StopAfter(500);
+        const LevelState before(*f);
+        std::string out;
+        const int ran = Solve(&out);
+        if (c.accepted) {
+            EXPECT_EQ(1, ran) << out;
+            EXPECT_LT(sb->ErrorValue[1], 1e-10);
+            bool finite = true;
+            for (int d = 0; d < f->NumDof; ++d) finite = finite && std::isfinite(f->U[d]);
+            EXPECT_TRUE(finite);
+            EXPECT_NE(f->Uz[f->NumNodes - 1], 0.0);
+        } else {
+            EXPECT_EQ(0, ran) << out;
+            EXPECT_EQ(LastSaid().rfind("Solve refused: moduli from ", 0), 0u) << LastSaid();
+            EXPECT_NE(LastSaid().find("Nothing was changed."), std::string::npos);
+            EXPECT_TRUE(LevelState(*f) == before);
+        }
+        TearDown();
+    }
+}
+
+// A displacement that turns into NaN during a solve (as an overflow would leave it) stops
+// every solver at its next control call with one line; the displacements of the last
+// finite control call are put back, so nothing NaN is held, and the solve counts as failed.
+TEST_F(Model, ASolveThatMeetsNaNStopsWithTheLineAndKeepsTheLastFiniteDisplacements) {
+    const std::vector<OneLoad> planeHeld = {{0, 0, 1, 0.0, 0.0}, {1, 0, 0, 0.0, 0.0}, {0, 2, 3, -1.0, 0.0}};
+    for (const int dim : {2, 3}) {
+        for (const int method : {kSolverCG, kSolverGS, kSolverMGCycle, kSolverMGCG}) {
+            SCOPED_TRACE(std::to_string(dim) + "D, method " + std::to_string(method));
+            Build(dim, 4, 4, 2, 1.0, 1.0, 1.0);
+            SetLoads(dim, dim == 3 ? kClampedBox : planeHeld);
+            SolveWinStruct* sw = GetAllWinStruct()->Solve;
+            sw->SolverMethod = method;
+            sw->PreCondType = kPreCondMGCycle;
+            sw->RelEuclidFlag = 1;
+            sw->RelEuclidTol = 1e-300;
+            GetCycleSettings() = {kCycleV, 1.0};
+            std::remove("cycle.tmp");
+            // At the third control call, after the state was kept, a free displacement
+            // turns into NaN.
+            std::vector<double> kept;
+            calls = 0;
+            GetUiHooks().redraw = [&] {
+                if (++calls == 3) {
+                    kept.assign(f->U, f->U + f->NumDof);
+                    for (int d = 0; d < f->NumDof; ++d)
+                        if (!f->BCFlag[d]) {
+                            f->U[d] = std::numeric_limits<double>::quiet_NaN();
+                            break;
+                        }
+                }
+                if (calls >= 50) GetGraphicBlock()->RunFlag = kRunStop;
+            };
+            std::string out;
+            ASSERT_EQ(kSolveNotFinite, Solve(&out)) << out;
+            EXPECT_NE(out.find("\nthe solution is no longer a finite number: a displacement became NaN or infinite "
+                               "in iteration 3; the solve stopped and the displacements of iteration 2 are kept.\n"),
+                      std::string::npos)
+                << out;
+            EXPECT_EQ(LastSaid().rfind("the solution is no longer a finite number: ", 0), 0u);
+            EXPECT_EQ(calls, 3);
+            ASSERT_EQ(kept.size(), static_cast<size_t>(f->NumDof));
+            EXPECT_EQ(Copy(f->U, f->NumDof), kept);
+            TearDown();
+        }
+    }
 }
 
 }  // namespace
