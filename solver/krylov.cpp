@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "core/report.h"
 #include "core/run_control.h"
@@ -133,12 +134,8 @@ int MGCGSolver(int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* f, MGBlock* l
     //    forward-sweep cycle is far from symmetric, and conjugacy to one direction only
     //    lets the slowest mode of the cycle (the nearly rigid one of a weakly held
     //    specimen) come back; against two, MGCG needs about a third fewer iterations with
-    //    the V-cycle table. They live in two arrays idle while MGCG runs, so a solve needs
-    //    no memory beyond the model's: the finest level's correction vector (only the
-    //    cycles of the multigrid methods interpolate into it) and the top preconditioner
-    //    level's own force vector (it borrows r instead at every cycle).
-    double* const oldP = f->dU;
-    double* const oldQ = sb->PreLevels[L - 1].BCValues;
+    //    the V-cycle table (two vectors more, 32 bytes per finest node in the plane).
+    std::vector<double> oldP(static_cast<size_t>(f->NumDof), 0.0), oldQ(static_cast<size_t>(f->NumDof), 0.0);
     double oldSigma = 0.0;
     int last = 0;
     for (int i = 0; i < kKrylovMaxIterations; ++i) {
@@ -163,8 +160,8 @@ int MGCGSolver(int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* f, MGBlock* l
         // 1e-8); for a symmetric preconditioner both forms agree.
         Precondition(L, sw, sb, f);
         const double beta = -alpha * LevelDot(*f, f->Z, f->Q) / rho;
-        const double gamma = oldSigma != 0.0 ? -LevelDot(*f, f->Z, oldQ) / oldSigma : 0.0;
-        LevelNewDirectionKeepingOld(*f, beta, gamma, f->P, f->Z, oldP, f->Q, oldQ);
+        const double gamma = oldSigma != 0.0 ? -LevelDot(*f, f->Z, oldQ.data()) / oldSigma : 0.0;
+        LevelNewDirectionKeepingOld(*f, beta, gamma, f->P, f->Z, oldP.data(), f->Q, oldQ.data());
         oldSigma = sigma;
         sb->Iteration = i;
         last = MyControl();

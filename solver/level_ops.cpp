@@ -164,22 +164,13 @@ void LevelNewDirection(const MGBlock& lv, double beta, double* __restrict p, con
 void LevelNewDirectionKeepingOld(const MGBlock& lv, double beta, double gamma, double* __restrict p,
                                  const double* __restrict z, double* __restrict pOld, const double* __restrict q,
                                  double* __restrict qOld) {
-    // gamma 0: pOld is not read (it may hold anything before the first direction).
     par::For(lv.NumDof, kGrain, [=](long b, long e) {
-        if (gamma == 0.0)
-            for (long i = b; i < e; ++i) {
-                const double next = beta * p[i] + z[i];
-                pOld[i] = p[i];
-                p[i] = next;
-                qOld[i] = q[i];
-            }
-        else
-            for (long i = b; i < e; ++i) {
-                const double next = beta * p[i] + z[i] + gamma * pOld[i];
-                pOld[i] = p[i];
-                p[i] = next;
-                qOld[i] = q[i];
-            }
+        for (long i = b; i < e; ++i) {
+            const double next = beta * p[i] + z[i] + gamma * pOld[i];
+            pOld[i] = p[i];
+            p[i] = next;
+            qOld[i] = q[i];
+        }
     });
 }
 
