@@ -2,14 +2,12 @@
 // Linear Systems, Alg. 6.18 and 9.1), matrix-free with each element's own material
 // matrix. MGCG applies one multigrid cycle on the preconditioner levels to every new
 // residual; the cycle is not symmetric, so its direction update is the flexible one
-// (Notay, SIAM J. Sci. Comput. 22, 2000), each new direction made conjugate to the last
-// two (FCG(2)). The residual is updated recursively, never recomputed from u during the
-// iteration.
+// (Notay, SIAM J. Sci. Comput. 22, 2000). The residual is updated recursively, never
+// recomputed from u during the iteration.
 #include "solver/krylov.h"
 
 #include <cmath>
 #include <cstdio>
-#include <vector>
 
 #include "core/report.h"
 #include "core/run_control.h"
@@ -130,13 +128,7 @@ int MGCGSolver(int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* f, MGBlock* l
     Precondition(L, sw, sb, f);
     LevelCopy(*f, f->P, f->Z);
 
-    // 4. Iterate. The direction before the present one and its product are kept: a
-    //    forward-sweep cycle is far from symmetric, and conjugacy to one direction only
-    //    lets the slowest mode of the cycle (the nearly rigid one of a weakly held
-    //    specimen) come back; against two, MGCG needs about a third fewer iterations with
-    //    the V-cycle table (two vectors more, 32 bytes per finest node in the plane).
-    std::vector<double> oldP(static_cast<size_t>(f->NumDof), 0.0), oldQ(static_cast<size_t>(f->NumDof), 0.0);
-    double oldSigma = 0.0;
+    // 4. Iterate.
     int last = 0;
     for (int i = 0; i < kKrylovMaxIterations; ++i) {
         ChangeTimeFlag(kPhaseVector);
@@ -160,9 +152,7 @@ int MGCGSolver(int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* f, MGBlock* l
         // 1e-8); for a symmetric preconditioner both forms agree.
         Precondition(L, sw, sb, f);
         const double beta = -alpha * LevelDot(*f, f->Z, f->Q) / rho;
-        const double gamma = oldSigma != 0.0 ? -LevelDot(*f, f->Z, oldQ.data()) / oldSigma : 0.0;
-        LevelNewDirectionKeepingOld(*f, beta, gamma, f->P, f->Z, oldP.data(), f->Q, oldQ.data());
-        oldSigma = sigma;
+        LevelNewDirection(*f, beta, f->P, f->Z);
         sb->Iteration = i;
         last = MyControl();
         if (last == 1) return 1;

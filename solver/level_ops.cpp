@@ -161,19 +161,6 @@ void LevelNewDirection(const MGBlock& lv, double beta, double* __restrict p, con
     });
 }
 
-void LevelNewDirectionKeepingOld(const MGBlock& lv, double beta, double gamma, double* __restrict p,
-                                 const double* __restrict z, double* __restrict pOld, const double* __restrict q,
-                                 double* __restrict qOld) {
-    par::For(lv.NumDof, kGrain, [=](long b, long e) {
-        for (long i = b; i < e; ++i) {
-            const double next = beta * p[i] + z[i] + gamma * pOld[i];
-            pOld[i] = p[i];
-            p[i] = next;
-            qOld[i] = q[i];
-        }
-    });
-}
-
 void LevelCopy(const MGBlock& lv, double* __restrict dst, const double* __restrict src) {
     par::For(lv.NumDof, kGrain, [=](long b, long e) {
         for (long i = b; i < e; ++i) dst[i] = src[i];

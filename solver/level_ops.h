@@ -37,7 +37,4 @@ double LevelDot(const MGBlock& lv, const double* x, const double* y);
 void LevelUpdate(const MGBlock& lv, double alpha, double* u, double* r, const double* p, const double* q);
 // p = beta p + z.
 void LevelNewDirection(const MGBlock& lv, double beta, double* p, const double* z);
-// p = beta p + z + gamma pOld, with the present p and q moved into pOld and qOld, in one pass.
-void LevelNewDirectionKeepingOld(const MGBlock& lv, double beta, double gamma, double* p, const double* z,
-                                 double* pOld, const double* q, double* qOld);
 void LevelCopy(const MGBlock& lv, double* dst, const double* src);

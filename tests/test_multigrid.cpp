@@ -296,9 +296,7 @@ TEST(CycleSolver, EveryCycleTypeConvergesToTheDirectSolution) {
 // The model is held in x at one corner only, which leaves a soft, nearly rigid x mode.
 // With the coarsest level solved exactly every cycle type and MGCG with every
 // preconditioner reach the direct solution at a rate no number of sweeps on a relaxed
-// coarsest level gives (then V and MyCycle reduce the error by about 0.92 per cycle);
-// MGCG's directions conjugate to the last two reach rates that conjugacy to the last
-// one alone does not (0.34, 0.31 and 0.19 for the three preconditioners).
+// coarsest level gives (then V and MyCycle reduce the error by about 0.92 per cycle).
 TEST(CycleSolver, EveryCycleAndPreconditionerConvergesWithTheCoarsestLevelSolved) {
     struct Case {
         const char* name;
@@ -308,9 +306,9 @@ TEST(CycleSolver, EveryCycleAndPreconditionerConvergesWithTheCoarsestLevelSolved
     const Case cases[] = {
         {"MG - Cycle V", kCycleV, -1, 0.65},      {"MG - Cycle F", kCycleF, -1, 0.45},
         {"MG - Cycle W", kCycleW, -1, 0.45},      {"MG - Cycle MyCycle", kCycleMy, -1, 0.65},
-        {"MGCG, MG - Cycle V", kCycleV, kPreCondMGCycle, 0.28},
-        {"MGCG, MG - CS", kCycleV, kPreCondMGCS, 0.25},
-        {"MGCG, MG - V", kCycleV, kPreCondMGV, 0.17},
+        {"MGCG, MG - Cycle V", kCycleV, kPreCondMGCycle, 0.4},
+        {"MGCG, MG - CS", kCycleV, kPreCondMGCS, 0.35},
+        {"MGCG, MG - V", kCycleV, kPreCondMGV, 0.25},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
