@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/history.h"
-#include "app/homogenize.h"
 #include "core/report.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
@@ -262,6 +261,12 @@ int FileWinMode(int saveOn, int openOn) {
     return openOn ? kFileWinOpen : kFileWinNeither;
 }
 
+namespace {
+std::string g_projectBase;  // see ProjectBase()
+}  // namespace
+
+const std::string& ProjectBase() { return g_projectBase; }
+
 int FileWinAction(int save, int geometry, int loads, int results, const char* base) {
     // 1. The base name.
     const std::string name = base && *base ? base : "inclusion";
@@ -313,7 +318,7 @@ int FileWinAction(int save, int geometry, int loads, int results, const char* ba
         ModelChanged();
     }
     if (failed) SetProjectFileError(firstError);
-    else if ((save == kFileWinSave || save == kFileWinOpen) && (geometry || loads || results)) NoteProjectBase(name);
+    else if ((save == kFileWinSave || save == kFileWinOpen) && (geometry || loads || results)) g_projectBase = name;
     return failed;
 }
 

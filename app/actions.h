@@ -9,6 +9,8 @@
 // through Say).
 #pragma once
 
+#include <string>
+
 #include "core/win_records.h"
 
 // The mesh window's OK after its record is stored: builds the hierarchy of the model
@@ -58,6 +60,9 @@ int FileWinMode(int saveOn, int openOn);
 // the number of files that failed or were refused (0 when all went well); the first
 // of them is described, naming the file, by ProjectFileError() (io/project_files.h).
 int FileWinAction(int save, int geometry, int loads, int results, const char* base);
+// The project the windows work on: the base name of the files the file window last saved
+// or opened without a failure; "" while the project has never been saved or opened.
+const std::string& ProjectBase();
 
 // The solver window's "Create": stores the cycle type and smoothing steps and builds
 // the multigrid cycle table (SolveWinCreateCycle); refused during a solve, whose

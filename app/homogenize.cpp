@@ -375,17 +375,9 @@ int HomogenizeAction(const std::string& csvPath) {
 
 const HomogenizationResult* LastHomogenization() { return g_haveLast ? &Last() : nullptr; }
 
-namespace {
-std::string& ProjectBase() {
-    static std::string base;
-    return base;
-}
-}  // namespace
-
-void NoteProjectBase(const std::string& base) { ProjectBase() = base; }
-
 std::string HomogenizationCsvBesideProject() {
-    return ProjectBase().empty() ? std::string() : ProjectBase() + "_homogenization.csv";
+    const std::string& base = ProjectBase();
+    return base.empty() ? std::string() : base + "_homogenization.csv";
 }
 
 namespace {

@@ -26,10 +26,8 @@ int HomogenizeRun(HomogenizationResult* out, const std::string& label = "");
 // The result of the last homogenization that finished (for the result window); null before.
 const HomogenizationResult* LastHomogenization();
 
-// The project the windows work on: the base name of the files last saved or opened (the
-// file window's OK notes it). The window's homogenization writes BASE_homogenization.csv
-// beside them; "" while the project has never been saved or opened.
-void NoteProjectBase(const std::string& base);
+// The window's homogenization writes BASE_homogenization.csv beside the project (BASE:
+// ProjectBase() of app/actions.h); "" while the project has never been saved or opened.
 std::string HomogenizationCsvBesideProject();
 
 // The runner's "series N SEED FILE.csv": N specimens on the present grid, generated with

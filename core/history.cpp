@@ -1,13 +1,12 @@
-// The convergence history and the results marker. A grid stamp that every release of
-// the hierarchy advances tells whether the last solve (or results file) belongs to the
-// grid in memory.
+// The convergence history and the results marker. The hierarchy's grid stamp, which every
+// release of the hierarchy advances, tells whether the last solve (or results file)
+// belongs to the grid in memory.
 #include "core/history.h"
 
 #include "core/solve_block.h"
 
 namespace {
 SolveHistory g_history;
-long g_gridStamp = 0;      // advanced each time the hierarchy is freed
 long g_resultsStamp = -1;  // grid stamp at the last solve start or results read
 bool g_resultsBySolve = false;  // the last of the two was a solve
 long g_historyStamp = -1;  // grid stamp at the last solve start
@@ -18,9 +17,9 @@ void HistoryStart(const SolveBlock& sb) {
     g_history.MeasureOn[kHistoryRelEuclid] = sb.RelEuclidFlag != 0;
     g_history.MeasureOn[kHistoryRelEnergy] = sb.RelEnergyFlag != 0;
     g_history.Rows.clear();
-    g_resultsStamp = g_gridStamp;
+    g_resultsStamp = GridStamp();
     g_resultsBySolve = true;
-    g_historyStamp = g_gridStamp;
+    g_historyStamp = GridStamp();
 }
 
 void HistoryRecord(const SolveBlock& sb, bool measured) {
@@ -35,14 +34,13 @@ void HistoryRecord(const SolveBlock& sb, bool measured) {
 
 const SolveHistory& GetSolveHistory() { return g_history; }
 
-void NoteGridReplaced() { ++g_gridStamp; }
 void NoteResultsRead() {
-    g_resultsStamp = g_gridStamp;
+    g_resultsStamp = GridStamp();
     g_resultsBySolve = false;
 }
 bool GridHoldsResults() {
     const SolveBlock* sb = GetSolveBlock();
-    return sb && sb->MeshFlag == 1 && sb->Levels && g_resultsStamp == g_gridStamp;
+    return sb && sb->MeshFlag == 1 && sb->Levels && g_resultsStamp == GridStamp();
 }
 bool HistoryBelongsToResults() { return GridHoldsResults() && g_resultsBySolve; }
-bool HistoryOnPresentGrid() { return !g_history.Rows.empty() && g_historyStamp == g_gridStamp; }
+bool HistoryOnPresentGrid() { return !g_history.Rows.empty() && g_historyStamp == GridStamp(); }

@@ -32,8 +32,6 @@ void HistoryRecord(const SolveBlock& sb, bool measured);
 // The history of the last solve that started (empty before any).
 const SolveHistory& GetSolveHistory();
 
-// The grid hierarchy was freed for a new one: what the old finest grid held is gone.
-void NoteGridReplaced();
 // Displacements were read from a results file into the present grid.
 void NoteResultsRead();
 // True when the present finest grid holds the displacements of a solve or of a results

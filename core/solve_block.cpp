@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/history.h"
 #include "core/numeric.h"
 
 namespace {
@@ -48,8 +47,14 @@ int InitSolveBlock() {
     return 1;
 }
 
+namespace {
+long g_gridStamp = 0;
+}  // namespace
+
+long GridStamp() { return g_gridStamp; }
+
 void FreeSolveBlock(SolveBlock* p) {
-    NoteGridReplaced();
+    ++g_gridStamp;
     if (p->Levels) {
         for (int k = 0; k < p->NumLevels; ++k) FreeMGBlock2and3d(&p->Levels[k]);
         FreeMGData(p->Levels);
@@ -64,7 +69,7 @@ void FreeSolveBlock(SolveBlock* p) {
 }
 
 void ReleaseSolveBlock(SolveBlock* p) {
-    NoteGridReplaced();
+    ++g_gridStamp;
     if (p->Levels || p->PreLevels) FreeSolveBlock(p);
     if (p->Materials) FreeMaterialBlock(p->NumMaterials, p->Materials);
     if (p->Cycle) FreeVector(p->Cycle);

@@ -112,6 +112,9 @@ void FreeSolveBlock(SolveBlock* p);
 // Releases everything the record owns (levels, preconditioner levels, material table,
 // cycle table) and returns it to its start state: no grid, no table.
 void ReleaseSolveBlock(SolveBlock* p);
+// Advanced by every release of the grid hierarchy (FreeSolveBlock, ReleaseSolveBlock), so
+// whatever was noted against one grid can tell whether that grid is still the one in memory.
+long GridStamp();
 
 // Level records. Array of count level records (not cleared); release with FreeMGData.
 int InitMGData(MGBlock** out, int count);

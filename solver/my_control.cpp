@@ -1,4 +1,5 @@
-// MyControl and MyPause: the per-iteration control call of every solver. Every call
+// MyControl: the per-iteration control call of every solver (its pause loop, MyPause,
+// lives with the relaxation watch, which pauses between sweeps the same way). Every call
 // serves pending button presses and evaluates the switched-on measures, so a Stop, a
 // Pause or convergence takes effect at the iteration it happens; every Frames-th call,
 // and every call at which the run pauses or stops, prints and redraws.
@@ -125,9 +126,3 @@ int MyControl() {
     return EvaluateRunFlag(gb, sb);
 }
 
-void MyPause() {
-    GraphicBlock* gb = GetGraphicBlock();
-    while (gb->RunFlag == kRunPause) {
-        if (!HookWaitForEvent()) break;
-    }
-}

@@ -6,5 +6,6 @@
 // pauses or stops, also prints the error and time lines and redraws.
 // Returns 1 when the solver must stop, 0 to go on.
 int MyControl();
-// Serves window events while RunFlag says pause (returns at once without an event loop).
+// Serves window events while RunFlag says pause (returns at once without an event loop);
+// defined in solver/relax_watch.cpp, whose long relaxations pause with it too.
 void MyPause();

@@ -4,7 +4,6 @@
 #include "core/run_control.h"
 #include "core/ui_hooks.h"
 #include "graphics/graphic_block.h"
-#include "solver/my_control.h"
 
 namespace {
 constexpr std::chrono::milliseconds kQuiet{1000};     // a relaxation shorter than this never polls
@@ -31,4 +30,13 @@ bool RelaxWatch::StopRequested() {
         next_ = std::chrono::steady_clock::now() + kInterval;
     }
     return gb->RunFlag == kRunStop;
+}
+
+// The pause loop of the control call and of a long relaxation: serves events until the
+// run leaves "paused" (Cont., Step or Stop) or the window side has no events to wait for.
+void MyPause() {
+    GraphicBlock* gb = GetGraphicBlock();
+    while (gb->RunFlag == kRunPause) {
+        if (!HookWaitForEvent()) break;
+    }
 }

@@ -4,7 +4,8 @@
 // served every half second between two sweeps: a Stop pressed meanwhile (or the
 // runner's "stop after N", once reached) ends the relaxation early and stays in RunFlag
 // for the next control call, and a Pause pauses between two sweeps. Short relaxations
-// never poll, so ordinary runs are sweep for sweep what they were.
+// never poll, so ordinary runs are sweep for sweep what they were. The pause loop both
+// this watch and the control call use, MyPause, is defined here.
 #pragma once
 
 #include <chrono>

@@ -256,7 +256,9 @@ TEST_F(Homogenization, TwoPhaseSpecimenLiesBetweenItsBoundsAndMatchesTheDirectSo
         const double scale = MaxAbs(n, r.voigt);
         EXPECT_GT(MinEigenOfDifference(n, r.voigt, r.kinematic), -1e-8 * scale);
         EXPECT_GT(MinEigenOfDifference(n, r.kinematic, r.statics), -1e-8 * scale);
-        if (r.hasReuss) EXPECT_GT(MinEigenOfDifference(n, r.statics, r.reuss), -1e-8 * scale);
+        if (r.hasReuss) {
+            EXPECT_GT(MinEigenOfDifference(n, r.statics, r.reuss), -1e-8 * scale);
+        }
         // The contrast is strong: the two conditions differ.
         EXPECT_GT(RelativeGap(n, r.kinematic, r.statics), 1e-4);
         for (int a = 0; a < n; ++a)

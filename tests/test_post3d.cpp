@@ -289,7 +289,9 @@ TEST(PostMainLoop3d, MisesStressAndEquivalentStrainOfTheSolid) {
             for (int r = 0; r < 6; ++r) sum += (r < 3 ? 1.0 : 0.5) * std::max(0.0, s[r]) * std::max(0.0, s[r]);
             const double want = e % 2 ? 0.0 : std::sqrt(sum) / m.lv->EModul[e];
             EXPECT_NEAR(m.Corner(c, e), want, kTol * (1 + want)) << "element " << e << " corner " << c;
-            if (f.A[0][0] < 0) EXPECT_LT(m.Corner(c, e), 1e-15);  // round-off shear only
+            if (f.A[0][0] < 0) {
+                EXPECT_LT(m.Corner(c, e), 1e-15);  // round-off shear only
+            }
         });
     }
 }
