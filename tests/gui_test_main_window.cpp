@@ -110,6 +110,27 @@ TEST_F(MainWindowTest, StartUpFillsHoldersAndRecords) {
     EXPECT_EQ(GetSolveBlock()->NumLevels, 0);
 }
 
+// The input windows the start-up created, fetched from their holders.
+struct InputWindows {
+    MyInputGeomWindowUI* geom = nullptr;
+    MyInputMeshWindowUI* mesh = nullptr;
+    MyInputMesoWindowUI* meso = nullptr;
+    MyInputLoadWindowUI* load = nullptr;
+    MyInputSolveWindowUI* solve = nullptr;
+    MyInputAboutWindowUI* about = nullptr;
+    MyFileBaseWindowUI* file = nullptr;
+    InputWindows() {
+        PutGetGeomInputWindow(kHolderFetch, &geom);
+        PutGetMeshInputWindow(kHolderFetch, &mesh);
+        PutGetMesoInputWindow(kHolderFetch, &meso);
+        PutGetLoadInputWindow(kHolderFetch, &load);
+        PutGetSolveInputWindow(kHolderFetch, &solve);
+        PutGetAboutInputWindow(kHolderFetch, &about);
+        PutGetBaseFileWindow(kHolderFetch, &file);
+    }
+    bool All() const { return geom && mesh && meso && load && solve && about && file; }
+};
+
 TEST_F(MainWindowTest, StartUpShowsOnlyTheMainWindow) {
     MyMainWindowUI* main = MainWin();
     ASSERT_NE(main, nullptr);
@@ -124,29 +145,16 @@ TEST_F(MainWindowTest, StartUpShowsOnlyTheMainWindow) {
     EXPECT_EQ(gl, main->GraphicsWindow);
     EXPECT_EQ(main->MainWindow->child(0), static_cast<Fl_Widget*>(gl));
 
-    MyInputGeomWindowUI* geom = nullptr;
-    MyInputMeshWindowUI* mesh = nullptr;
-    MyInputMesoWindowUI* meso = nullptr;
-    MyInputLoadWindowUI* load = nullptr;
-    MyInputSolveWindowUI* solve = nullptr;
-    MyInputAboutWindowUI* about = nullptr;
-    MyFileBaseWindowUI* file = nullptr;
-    PutGetGeomInputWindow(kHolderFetch, &geom);
-    PutGetMeshInputWindow(kHolderFetch, &mesh);
-    PutGetMesoInputWindow(kHolderFetch, &meso);
-    PutGetLoadInputWindow(kHolderFetch, &load);
-    PutGetSolveInputWindow(kHolderFetch, &solve);
-    PutGetAboutInputWindow(kHolderFetch, &about);
-    PutGetBaseFileWindow(kHolderFetch, &file);
-    ASSERT_TRUE(geom && mesh && meso && load && solve && about && file);
-    EXPECT_FALSE(geom->InputGeomWindow->shown());
-    EXPECT_FALSE(mesh->InputMeshWindow->shown());
-    EXPECT_FALSE(meso->InputMesoWindow->shown());
-    EXPECT_FALSE(load->LoadWindow->shown());
-    EXPECT_FALSE(load->LoadWindow3d->shown());
-    EXPECT_FALSE(solve->InputSolveWindow->shown());
-    EXPECT_FALSE(about->InputAboutWindow->shown());
-    EXPECT_FALSE(file->FileBaseWindow->shown());
+    const InputWindows w;
+    ASSERT_TRUE(w.All());
+    EXPECT_FALSE(w.geom->InputGeomWindow->shown());
+    EXPECT_FALSE(w.mesh->InputMeshWindow->shown());
+    EXPECT_FALSE(w.meso->InputMesoWindow->shown());
+    EXPECT_FALSE(w.load->LoadWindow->shown());
+    EXPECT_FALSE(w.load->LoadWindow3d->shown());
+    EXPECT_FALSE(w.solve->InputSolveWindow->shown());
+    EXPECT_FALSE(w.about->InputAboutWindow->shown());
+    EXPECT_FALSE(w.file->FileBaseWindow->shown());
 }
 
 // 2. The layout, one row per widget in creation order.
@@ -459,26 +467,14 @@ TEST_F(MainWindowTest, ReadImageAndSmoothStartTheirActions) {
 
 // 4. The window buttons open their windows.
 TEST_F(MainWindowTest, WindowButtonsOpenTheirWindows) {
-    MyInputGeomWindowUI* geom = nullptr;
-    MyInputMeshWindowUI* mesh = nullptr;
-    MyInputMesoWindowUI* meso = nullptr;
-    MyInputLoadWindowUI* load = nullptr;
-    MyInputSolveWindowUI* solve = nullptr;
-    MyInputAboutWindowUI* about = nullptr;
-    MyFileBaseWindowUI* file = nullptr;
-    PutGetGeomInputWindow(kHolderFetch, &geom);
-    PutGetMeshInputWindow(kHolderFetch, &mesh);
-    PutGetMesoInputWindow(kHolderFetch, &meso);
-    PutGetLoadInputWindow(kHolderFetch, &load);
-    PutGetSolveInputWindow(kHolderFetch, &solve);
-    PutGetAboutInputWindow(kHolderFetch, &about);
-    PutGetBaseFileWindow(kHolderFetch, &file);
+    const InputWindows w;
+    ASSERT_TRUE(w.All());
     struct Case { int child; const char* label; Fl_Window* window; };
     const Case cases[] = {
-        {13, "Macro", geom->InputGeomWindow},   {14, "Mesh", mesh->InputMeshWindow},
-        {15, "Meso", meso->InputMesoWindow},    {16, "Loads", load->LoadWindow},
-        {17, "Solve", solve->InputSolveWindow}, {27, "File", file->FileBaseWindow},
-        {73, "About", about->InputAboutWindow},
+        {13, "Macro", w.geom->InputGeomWindow},   {14, "Mesh", w.mesh->InputMeshWindow},
+        {15, "Meso", w.meso->InputMesoWindow},    {16, "Loads", w.load->LoadWindow},
+        {17, "Solve", w.solve->InputSolveWindow}, {27, "File", w.file->FileBaseWindow},
+        {73, "About", w.about->InputAboutWindow},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
