@@ -29,6 +29,9 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd build/release && ctest --output-on-failure -j"$jobs" --timeout 600)
-(cd build/asan && ctest --output-on-failure -j"$jobs" --timeout 900)
+# Mesa's software renderer draws on the calling thread alone: LeakSanitizer's exit-time
+# tracer crashed (signal 11) in about half the runs while stopping the renderer's own
+# threads, failing GL tests whose every case had passed.
+(cd build/asan && LP_NUM_THREADS=0 ctest --output-on-failure -j"$jobs" --timeout 900)
 # Every fuzz target for a short fixed number of executions (scripts/fuzz.sh).
 scripts/fuzz.sh
