@@ -109,37 +109,41 @@ protected:
 };
 
 // A 3 x 2 x 2 box: the top layer has the values 0, 0.5, 1 along x, the bottom layer
-// 1, 0.5, 0. From above the top layer shows; turned over about x (RX 180) the bottom
-// one at the same place (the turn is about the centre of the x-y extent); turned by
-// RX -90 the front face (y = 0) rises from the centre line upwards, since the turn is
-// about height 0, and shows the bottom layer's values over its first unit.
+// 1, 0.5, 0. From above the top layer shows in the palette colours; turned over about
+// x (RX 180) the bottom one at the same place (the turn is about the block's centre);
+// turned by RX -90 the front face (y = 0), 3 x 2 like the top, fills the same view box
+// with the bottom layer's values over its lower half, in the shade of a y face.
 TEST_F(View3dTest, ShellShowsTheOuterValuesFromAboveBelowAndTheFront) {
     SolidModel m(3, 2, 2);
     m.Fill([](int i, int, int k) { return k == 1 ? 0.5 * i : 1.0 - 0.5 * i; });
     GraphicBlock* g = GetGraphicBlock();
     struct Case {
         float rx;
-        double y;  // screen height probed, model units
+        double y;      // screen height probed, model units
+        double shade;  // of the face seen: z faces 1, y faces 0.64
         Rgb want[3];
     };
     const Case cases[] = {
-        {0.0f, 1.0, {kLow, kMid, kHigh}},
-        {180.0f, 1.0, {kHigh, kMid, kLow}},
-        {-90.0f, 1.5, {kHigh, kMid, kLow}},
+        {0.0f, 1.0, 1.0, {kLow, kMid, kHigh}},
+        {180.0f, 1.0, 1.0, {kHigh, kMid, kLow}},
+        {-90.0f, 0.5, 0.64, {kHigh, kMid, kLow}},
+        {-90.0f, 1.5, 0.64, {kLow, kMid, kHigh}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("RotateAngleX " + std::to_string(c.rx));
+        SCOPED_TRACE("RotateAngleX " + std::to_string(c.rx) + " at height " + std::to_string(c.y));
         g->RotateAngleX = c.rx;
         EXPECT_EQ(Frame(), "");  // the solid view prints nothing
         EXPECT_EQ(g->ScaleMin, 0.0);
         EXPECT_EQ(g->ScaleMax, 1.0);
         for (int i = 0; i < 3; ++i) {
             const Rgb got = At(*view, 3, 2, i + 0.5, c.y);
-            EXPECT_TRUE(Near(got, c.want[i])) << "column " << i << ": " << Show(got);
+            const Rgb& w = c.want[i];
+            const Rgb want = Bytes(c.shade * w.r / 255.0, c.shade * w.g / 255.0, c.shade * w.b / 255.0);
+            EXPECT_TRUE(Near(got, want)) << "column " << i << ": " << Show(got) << " want " << Show(want);
         }
     }
-    // Below the centre line the front view has nothing: white.
-    EXPECT_TRUE(Near(At(*view, 3, 2, 1.5, 0.8), kWhite)) << Show(At(*view, 3, 2, 1.5, 0.8));
+    // Above the front face, inside the view box: white.
+    EXPECT_TRUE(Near(At(*view, 3, 2, 1.5, 2.05), kWhite)) << Show(At(*view, 3, 2, 1.5, 2.05));
 }
 
 // A 3 x 3 x 3 box whose middle column above the bottom layer, (1, 1, 1) and (1, 1, 2),
