@@ -138,6 +138,8 @@ void SetModelDim(const std::string& t, const std::string& n) {
     ShowViewMenu(dim);
 }
 
+void Require(int ok, const std::string& otherwise);
+
 std::map<std::string, Field> FieldTable() {
     AllWinStruct* a = GetAllWinStruct();
     GeomWinStruct* g = a->Geom;
@@ -222,6 +224,14 @@ std::map<std::string, Field> FieldTable() {
          }}},
         {"Graphic.SmoothNum", Field{[](const std::string& t, const std::string& n) {
              GetGraphicBlock()->SmoothNum = static_cast<int>(ParseCappedCount(t, n, kMaxSweeps));
+         }}},
+        {"Graphic.Section", Field{[](const std::string& t, const std::string& n) {
+             const int axis = t == "x" ? kSectionX : t == "y" ? kSectionY : t == "z" ? kSectionZ : kSectionOff;
+             if (axis == kSectionOff && t != "off") throw ScriptError(n + " is x, y, z or off, not '" + t + "'");
+             Require(SetSection(axis), "the section was not set");
+         }}},
+        {"Graphic.SectionAt", Field{[](const std::string& t, const std::string&) {
+             Require(SetSectionAt(ParseNumber(t)), "the section was not moved");
          }}},
         {"Smooth", Field{[](const std::string& t, const std::string& n) {
              GetCycleSettings().Smooth = static_cast<double>(ParseWhole(t, 1, kMaxSweeps, n));

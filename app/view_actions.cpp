@@ -8,9 +8,11 @@
 
 #include "core/report.h"
 #include "core/solve_block.h"
+#include "core/win_records.h"
 #include "core/ui_hooks.h"
 #include "graphics/bmp.h"
 #include "graphics/graphic_block.h"
+#include "graphics/section.h"
 #include "graphics/view_math.h"
 #include "io/png.h"
 #include "post/corner_fields.h"
@@ -62,18 +64,19 @@ int DataImage(int format) {
         return 0;
     }
     const ValueRange r = LevelValueRange(*lv);
+    // The plane grid, a solid level's first element layer, or its cut face.
+    const DataImageCorners d = DataImageValues(*g, *lv);
     if (format == kPicturePng) {
         std::printf("\nWrite PNG\n");
         std::fflush(stdout);
         std::vector<unsigned char> rgb;
-        std::string why = DataImagePixels(lv->nnx - 1, lv->nny - 1, lv->PostValue0, lv->PostValue1, lv->PostValue2,
-                                          lv->PostValue3, r.Min, r.Max, g->Palettes[g->ActPalette], &rgb);
+        std::string why =
+            DataImagePixels(d.w, d.h, d.c[0], d.c[1], d.c[2], d.c[3], r.Min, r.Max, g->Palettes[g->ActPalette], &rgb);
         std::vector<unsigned char> bytes;
-        if (!rgb.empty()) bytes = EncodePng(lv->nnx - 1, lv->nny - 1, rgb.data(), &why);
+        if (!rgb.empty()) bytes = EncodePng(d.w, d.h, rgb.data(), &why);
         return StoreBmp("image", bytes, why, ".png").empty() ? 0 : 1;
     }
-    return WriteBmp(lv->nnx - 1, lv->nny - 1, lv->PostValue0, lv->PostValue1, lv->PostValue2, lv->PostValue3, r.Min,
-                    r.Max, g->Palettes[g->ActPalette]);
+    return WriteBmp(d.w, d.h, d.c[0], d.c[1], d.c[2], d.c[3], r.Min, r.Max, g->Palettes[g->ActPalette]);
 }
 
 int Screenshot(int w, int h, int format) {
@@ -189,4 +192,50 @@ bool SetGraphicField(const std::string& field, double value, std::string* why) {
     else if (it->second(g, value, &reason)) return true;
     *why = field + " takes " + reason;
     return false;
+}
+
+double SectionLength(int axis) {
+    const SolveBlock* sb = GetSolveBlock();
+    if (HasGrid(sb) && LevelDim(sb->Levels[sb->NumLevels - 1]) == 3)
+        return BlockLength(sb->Levels[sb->NumLevels - 1], axis);
+    const AllWinStruct* all = GetAllWinStruct();
+    const GeomWinStruct* geom = all ? all->Geom : nullptr;
+    if (!geom) return 0.0;
+    switch (axis) {
+        case kSectionX: return geom->Length;
+        case kSectionY: return geom->Height;
+        case kSectionZ: return geom->Depth;
+        default: return 0.0;
+    }
+}
+
+int SetSection(int axis) {
+    GraphicBlock* g = GetGraphicBlock();
+    if (!g) return 0;
+    if (axis < kSectionOff || axis > kSectionZ) {
+        Say("Section axis " + std::to_string(axis) + " is none of off, x, y, z: the section is unchanged");
+        return 0;
+    }
+    if (axis != kSectionOff && axis != g->Section) g->SectionAt = 0.5 * SectionLength(axis);
+    ChangeGraphic_Section(axis);
+    return 1;
+}
+
+int SetSectionAt(double at) {
+    GraphicBlock* g = GetGraphicBlock();
+    if (!g) return 0;
+    if (g->Section < kSectionX || g->Section > kSectionZ) {
+        Say("No section axis: set the section to x, y or z first; the section is unchanged");
+        return 0;
+    }
+    const double length = SectionLength(g->Section);
+    if (!(at >= 0.0 && at <= length)) {
+        char text[200];
+        std::snprintf(text, sizeof text, "Section position %g is outside the block along %s (0 to %g): the section is unchanged",
+                      at, SectionAxisName(g->Section), length);
+        Say(text);
+        return 0;
+    }
+    ChangeGraphic_SectionAt(at);
+    return 1;
 }

@@ -36,3 +36,14 @@ const std::vector<std::string>& GraphicFieldNames();
 // Sets one of them. Returns false (and the reason in *why) for an unknown name or a
 // value the field cannot take; the record is then unchanged.
 bool SetGraphicField(const std::string& field, double value, std::string* why);
+
+// The section of the solid view (graphics/section.h). SetSection switches it to axis,
+// a SectionAxisValue; switching it on or to another axis puts the cut in the middle of
+// the block along that axis. SetSectionAt moves the cut of the axis in force to at,
+// from 0 to the block's length along it. A refusal prints one line and changes nothing;
+// each returns 1 when set.
+int SetSection(int axis);
+int SetSectionAt(double at);
+// The block's length along axis: the finest grid's of a solid model, before a solid
+// mesh the geometry window's (Length, Height, Depth).
+double SectionLength(int axis);

@@ -1,15 +1,17 @@
 // The solid model's view: the bricks of one grid level as boxes whose eight corners
 // take the palette colours of the corner values the post-processing prepared
-// (PostValue0..7), unlit, with the colour scale. With every material shown only the
-// outer element layers are drawn; a hidden material leaves cavities through which the
-// faces around them show.
+// (PostValue0..7), each face darkened by the fixed shade of its orientation, with the
+// colour scale. With every material shown only the outer element layers are drawn; a
+// hidden material leaves cavities through which the faces around them show, and a
+// section keeps the bricks below its cut, whose face shows the values inside.
 #pragma once
 
 struct GraphicBlock;
 
-// Draws level DetailLevel of a solid model: value range into ScaleMin / ScaleMax, data
-// image from the first element layer when BmpDataFlag asks for it, the boxes rotated
-// about the centre of the x-y extent, the colour scale, and a screenshot when
+// Draws level DetailLevel of a solid model: value range into ScaleMin / ScaleMax (of the
+// whole block, section or not), the data image when BmpDataFlag asks for it (the first
+// element layer, or the cut face of a section), the kept bricks turned about the
+// block's centre and fitted to the view, the colour scale, and a screenshot when
 // BmpScreenFlag asks for it. Prints nothing.
 void DrawMesoStructure3d();
 
@@ -25,12 +27,24 @@ enum CubeFace : unsigned {
     kAllFaces = (1u << 6) - 1,
 };
 
+// The shade of each face orientation, the factor on its colour: faces normal to z
+// carry the palette colours as they are, faces normal to x and y are darker, so that
+// the three faces seen of a block always differ.
+inline constexpr float kShadeZ = 1.0f;
+inline constexpr float kShadeX = 0.8f;
+inline constexpr float kShadeY = 0.64f;
+// The shade of face f (a bit position of CubeFace).
+inline float FaceShade(int f) {
+    return f <= 1 ? kShadeZ : ((1u << f) == kFaceRight || (1u << f) == kFaceLeft ? kShadeX : kShadeY);
+}
+
 // Queues element (i, j, k) of edges la x lb x lc with corner values v[0..7]: each
 // corner in its palette colour on the scale min..max (palette of n colours), smooth
-// across each face. faces picks which of the six faces are drawn (the view leaves out
-// faces that a drawn neighbour covers). Queued faces reach GL when the queue is full
-// and at FlushCubes3d.
+// across each face, times the face's shade. faces picks which of the six faces are
+// drawn (the view leaves out faces that a drawn neighbour covers); the faces in
+// unshaded keep the palette colours (the cut face of a section). Queued faces reach GL
+// when the queue is full and at FlushCubes3d.
 void DrawOneCube3d(int i, int j, int k, double la, double lb, double lc, const double v[8], double min, double max,
                    const GraphicBlock& g, int n, const float* red, const float* green, const float* blue,
-                   unsigned faces = kAllFaces);
+                   unsigned faces = kAllFaces, unsigned unshaded = 0);
 void FlushCubes3d();

@@ -14,3 +14,16 @@ void LoadViewTransform(const GraphicBlock& g, const ViewBox& box, double depth) 
     glRotated(g.RotateAngleZ, 0.0, 0.0, 1.0);
     glTranslated(-box.cx, -box.cy, 0.0);
 }
+
+void LoadSolidViewTransform(const GraphicBlock& g, const ViewBox& box, double depth, double Lx, double Ly,
+                            double Lz) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glOrtho(box.left, box.right, box.bottom, box.top, -depth, depth);
+    glTranslated(box.cx, box.cy, 0.0);
+    glRotated(g.RotateAngleX, 1.0, 0.0, 0.0);
+    glRotated(g.RotateAngleZ, 0.0, 0.0, 1.0);
+    glTranslated(-0.5 * Lx, -0.5 * Ly, -0.5 * Lz);
+}

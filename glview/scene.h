@@ -14,6 +14,10 @@ struct ViewBox;
 // rotated by RotateAngleX (about x) and then RotateAngleZ (about z) around the centre
 // of the x-y extent at height 0; model-view stays current.
 void LoadViewTransform(const GraphicBlock& g, const ViewBox& box, double depth);
+// The solid view's: the same projection, the block Lx x Ly x Lz turned about its own
+// centre, which appears at (box.cx, box.cy) (graphics/view_math.h, SolidViewRotation).
+void LoadSolidViewTransform(const GraphicBlock& g, const ViewBox& box, double depth, double Lx, double Ly,
+                            double Lz);
 
 // Quads on their way to GL: corner positions, colours and (for a lit picture)
 // normals queued in vertex arrays of bounded size, drawn as two triangles each,

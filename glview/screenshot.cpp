@@ -12,6 +12,7 @@
 #include "core/solve_block.h"
 #include "graphics/bmp.h"
 #include "graphics/graphic_block.h"
+#include "graphics/section.h"
 #include "io/png.h"
 
 namespace {
@@ -57,7 +58,8 @@ int ScreenshotFailed(const std::string& why) {
 
 void DataImageWhenAsked(GraphicBlock& g, const MGBlock& lv, double min, double max, const ColorPalette& pal) {
     if (g.BmpDataFlag <= 0) return;
-    WriteBmp(lv.nnx - 1, lv.nny - 1, lv.PostValue0, lv.PostValue1, lv.PostValue2, lv.PostValue3, min, max, pal);
+    const DataImageCorners d = DataImageValues(g, lv);
+    WriteBmp(d.w, d.h, d.c[0], d.c[1], d.c[2], d.c[3], min, max, pal);
     if (g.BmpDataFlag == 1) g.BmpDataFlag = 0;
 }
 

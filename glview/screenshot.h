@@ -16,8 +16,9 @@ int WriteBmp2(int w, int h);
 // series would have got and why. Returns 0.
 int ScreenshotFailed(const std::string& why);
 
-// The data image of the level's first element layer (PostValue0..3) on the scale
-// min..max in palette pal, when BmpDataFlag asks for it (a flag of 1 is cleared).
+// The data image of the level (graphics/section.h, DataImageValues: the plane grid, a
+// solid level's first element layer or its cut face) on the scale min..max in palette
+// pal, when BmpDataFlag asks for it (a flag of 1 is cleared).
 void DataImageWhenAsked(GraphicBlock& g, const MGBlock& lv, double min, double max, const ColorPalette& pal);
 // The screenshot of the finished picture, scale included, when BmpScreenFlag asks for
 // it (a flag of 1 is cleared).

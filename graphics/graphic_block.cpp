@@ -46,6 +46,8 @@ int InitGraphicBlock() {
     g->BmpDataFlag = 0;
     g->BmpScreenFlag = 0;
     g->PictureFormat = kPictureBmp;
+    g->Section = kSectionOff;
+    g->SectionAt = 0.0;
 
     // 2. The ten palettes in slot order.
     CreateColorPalette_32(&g->Palettes[0]);
@@ -248,6 +250,20 @@ void ChangeGraphic_SelectObject(const char* label) {
     std::printf("SelectObject: %s\n", g->SelectObject);
     std::fflush(stdout);
     g->PostFlag = 1;
+    RedrawAndPrint();
+}
+
+void ChangeGraphic_Section(int axis) {
+    GraphicBlock* g = GetGraphicBlock();
+    if (!g) return;
+    g->Section = axis;
+    RedrawAndPrint();
+}
+
+void ChangeGraphic_SectionAt(double v) {
+    GraphicBlock* g = GetGraphicBlock();
+    if (!g) return;
+    g->SectionAt = v;
     RedrawAndPrint();
 }
 

@@ -41,7 +41,11 @@ struct GraphicBlock {
     int BmpDataFlag;       // one-shot: write a data image at the next drawing
     int BmpScreenFlag;     // one-shot: write a screenshot at the next drawing
     int PictureFormat;     // file format of screenshots and data images: PictureFormatValue
+    int Section;           // axis that cuts the solid view open: SectionAxisValue (kSectionOff: whole block)
+    double SectionAt;      // position of the cut along that axis, model length unit (the part below is kept)
 };
+
+enum SectionAxisValue { kSectionOff = 0, kSectionX = 1, kSectionY = 2, kSectionZ = 3 };
 
 enum PictureFormatValue { kPictureBmp = 0, kPicturePng = 1 };
 
@@ -76,6 +80,10 @@ void ChangeGraphic_RotateAngleZ(float v);
 void ChangeGraphic_RotateAngleX(float v);
 void ChangeGraphic_Zoomfactor(float v);
 void ChangeGraphic_SelectObject(const char* label);
+// The section of the solid view: its axis (a SectionAxisValue) and the position of the
+// cut along it. Plain setters: the range checks belong to the caller (app/view_actions.h).
+void ChangeGraphic_Section(int axis);
+void ChangeGraphic_SectionAt(double v);
 
 // The model's data changed (meshed, generated, image read, project file opened,
 // material table edited, a solve ended): the drawn values are stale, so they are

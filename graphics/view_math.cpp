@@ -77,6 +77,46 @@ ViewBox FitViewBox(const GraphicBlock& g, int nnx, int nny, double la, double lb
     return b;
 }
 
+void SolidViewRotation(const GraphicBlock& g, double R[3][3]) {
+    constexpr double kRad = 3.14159265358979323846 / 180.0;
+    const double ax = static_cast<double>(g.RotateAngleX) * kRad, az = static_cast<double>(g.RotateAngleZ) * kRad;
+    const double cx = std::cos(ax), sx = std::sin(ax), cz = std::cos(az), sz = std::sin(az);
+    // Rx = [1 0 0; 0 cx -sx; 0 sx cx], Rz = [cz -sz 0; sz cz 0; 0 0 1].
+    const double r[3][3] = {{cz, -sz, 0.0}, {cx * sz, cx * cz, -sx}, {sx * sz, sx * cz, cx}};
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) R[a][b] = r[a][b];
+}
+
+ViewBox FitSolidViewBox(const GraphicBlock& g, double Lx, double Ly, double Lz) {
+    double R[3][3];
+    SolidViewRotation(g, R);
+    const double L[3] = {Lx, Ly, Lz};
+    double ex = 0.0, ey = 0.0;
+    for (int m = 0; m < 3; ++m) {
+        ex += std::fabs(R[0][m]) * L[m];
+        ey += std::fabs(R[1][m]) * L[m];
+    }
+    ViewBox b{};
+    const double aspect = static_cast<double>(g.ViewHeight) / g.ViewWidth;
+    if (aspect <= ey / ex) {
+        b.H = 1.1 * ey;
+        b.W = b.H / aspect;
+    } else {
+        b.W = 1.1 * ex;
+        b.H = aspect * b.W;
+    }
+    b.W /= g.Zoomfactor;
+    b.H /= g.Zoomfactor;
+    b.cx = 0.5 * Lx;
+    b.cy = 0.5 * Ly;
+    const double px = g.transX * Lx, py = g.transY * Ly;
+    b.left = b.cx + px - b.W / 2;
+    b.right = b.cx + px + b.W / 2;
+    b.bottom = b.cy - py - b.H / 2;
+    b.top = b.cy - py + b.H / 2;
+    return b;
+}
+
 void ForEachShellElement(int nex, int ney, int nez, const std::function<void(int i, int j, int k)>& visit) {
     if (nex < 1 || ney < 1 || nez < 1) return;
     // The two ends of an axis with n elements: one layer when n is 1.

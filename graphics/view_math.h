@@ -45,6 +45,17 @@ struct ViewBox {
 };
 ViewBox FitViewBox(const GraphicBlock& g, int nnx, int nny, double la, double lb);
 
+// The turn of the solid view: a point p of the block appears at R (p - m) + (cx, cy, 0),
+// m the block's centre, R = Rx(RotateAngleX) Rz(RotateAngleZ) (degrees; z turned first),
+// R[row][column].
+void SolidViewRotation(const GraphicBlock& g, double R[3][3]);
+// The view box of a solid block Lx x Ly x Lz: the screen extent of the turned block
+// (sum over the axes of |R[row][m]| L_m) fitted with a tenth to spare in the tighter
+// direction, divided by Zoomfactor, panned by transX / transY (fractions of Lx and Ly).
+// (cx, cy) = (Lx / 2, Ly / 2) is where the block's centre appears, so from straight
+// above the box is the one the plane view fits to the x-y extent.
+ViewBox FitSolidViewBox(const GraphicBlock& g, double Lx, double Ly, double Lz);
+
 // The elements a solid view draws when nothing is hidden: the six outer layers of a
 // nex x ney x nez block, each element once. The layers k = 0 and k = nez - 1 first
 // (all i, j), then i = 0 and i = nex - 1, then j = 0 and j = ney - 1, each with the

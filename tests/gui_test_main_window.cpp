@@ -231,7 +231,7 @@ const std::vector<WidgetRow>& LayoutTable() {
         {"GoL", 660, 650, 25, 25, true, false, 0, 247},
         {"x", 285, 646, 115, 15, true, true, kNoValue, kNoColour},
         {"y", 285, 668, 115, 15, true, true, kNoValue, kNoColour},
-        {"Section", 205, 657, 60, 20, false, true, 0, 198},
+        {"Section", 205, 657, 60, 20, false, false, 0, 198},
         {"FinerSplines", 910, 680, 20, 20, true, false, 0, kNoColour},
         {"Factor", 975, 680, 35, 15, true, false, 2, kNoColour},
         {"Sxx", 650, 675, 25, 20, true, false, 0, 247},

@@ -15,6 +15,7 @@
 #include "post/display_fields.h"
 #include "ui/export_menu.h"
 #include "ui/input_windows.h"
+#include "ui/section_window.h"
 
 namespace {
 
@@ -443,7 +444,7 @@ MyMainWindowUI::MyMainWindowUI() {
         Fl_Button* o = new Fl_Button(205, 657, 60, 20, "Section");
         o->color(198);
         o->labelfont(FL_BOLD);
-        o->deactivate();
+        o->callback((Fl_Callback*)cb_Section, (void*)this);
     }
     {
         FinerSplinesButton = new Fl_Round_Button(910, 680, 20, 20, "FinerSplines");
@@ -641,6 +642,9 @@ void MyMainWindowUI::cb_IsoView_i(Fl_Button*) {
     ShowViewSettings();
 }
 void MyMainWindowUI::cb_IsoView(Fl_Button* o, void* v) { static_cast<MyMainWindowUI*>(v)->cb_IsoView_i(o); }
+
+void MyMainWindowUI::cb_Section_i(Fl_Button*) { OpenSectionWin(); }
+void MyMainWindowUI::cb_Section(Fl_Button* o, void* v) { static_cast<MyMainWindowUI*>(v)->cb_Section_i(o); }
 
 void MyMainWindowUI::cb_About_i(Fl_Button*) { OpenInputAboutWin(); }
 void MyMainWindowUI::cb_About(Fl_Button* o, void* v) { static_cast<MyMainWindowUI*>(v)->cb_About_i(o); }

@@ -136,6 +136,8 @@ private:
     void cb_ResetView_i(Fl_Button* o);
     static void cb_IsoView(Fl_Button* o, void* v);
     void cb_IsoView_i(Fl_Button* o);
+    static void cb_Section(Fl_Button* o, void* v);
+    void cb_Section_i(Fl_Button* o);
     static void cb_About(Fl_Button* o, void* v);
     void cb_About_i(Fl_Button* o);
 };

@@ -1,11 +1,13 @@
 // A GL view that keeps the pixels of its last frame, read from the back buffer right
-// after drawing, and the colour helpers the view tests compare them with.
+// after drawing, and the colour helpers the view tests compare them with. A test may
+// set paint to draw a frame of its own (a reference picture) instead of the view's.
 #pragma once
 
 #include <GL/gl.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,8 @@ class ProbeView : public MyGraphicsWindow {
 public:
     ProbeView(int x, int y, int w, int h) : MyGraphicsWindow(x, y, w, h) {}
     void draw() override {
-        MyGraphicsWindow::draw();
+        if (paint) paint(w(), h());
+        else MyGraphicsWindow::draw();
         glFinish();
         pixels.assign(static_cast<size_t>(w()) * h() * 3, 0);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -34,6 +37,7 @@ public:
     }
     int draws = 0;
     std::vector<unsigned char> pixels;
+    std::function<void(int w, int h)> paint;
 };
 
 inline bool Near(Rgb a, Rgb b, int tol = 2) {
