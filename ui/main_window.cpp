@@ -12,8 +12,10 @@
 #include "core/win_records.h"
 #include "glview/graphics_window.h"
 #include "graphics/graphic_block.h"
+#include "io/project_files.h"
 #include "post/display_fields.h"
 #include "ui/export_menu.h"
+#include "ui/file_chooser.h"
 #include "ui/input_windows.h"
 
 namespace {
@@ -627,7 +629,10 @@ void MyMainWindowUI::cb_DataImage(Fl_Button* o, void* v) { static_cast<MyMainWin
 void MyMainWindowUI::cb_Screenshot_i(Fl_Button*) { ChangeGraphic_BmpScreenFlag(); }
 void MyMainWindowUI::cb_Screenshot(Fl_Button* o, void* v) { static_cast<MyMainWindowUI*>(v)->cb_Screenshot_i(o); }
 
-void MyMainWindowUI::cb_ReadImage_i(Fl_Button*) { MainWinReadImage(); }
+void MyMainWindowUI::cb_ReadImage_i(Fl_Button*) {
+    const std::string chosen = ChooseFile({"Read Image", "Bitmaps (*.bmp)\tAll Files (*)", "bmpname.bmp", false});
+    if (!chosen.empty()) MainWinReadImage(PathFromWorkingDir(chosen).c_str());
+}
 void MyMainWindowUI::cb_ReadImage(Fl_Button* o, void* v) { static_cast<MyMainWindowUI*>(v)->cb_ReadImage_i(o); }
 
 void MyMainWindowUI::cb_ResetView_i(Fl_Button*) {
