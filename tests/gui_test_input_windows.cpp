@@ -460,6 +460,27 @@ TEST_F(InputWindows, LoadLayoutsAndMenus) {
               {{"Ux", true}, {"Uy", true}, {"Uz", true}, {"Fx", true}, {"Fy", true}, {"Fz", true}});
 }
 
+// The hint beside the list follows the three menus of its window.
+TEST_F(InputWindows, LoadHintFollowsTheMenus) {
+    MyInputLoadWindowUI* l = load;
+    l->PrimFlag->value(1);
+    l->NumFlag->value(2);
+    l->NumFlag->do_callback();
+    EXPECT_NE(std::string(l->PlaceHint->label()).find("Corner 3:\n(Length, Height)"), std::string::npos)
+        << l->PlaceHint->label();
+    l->PrimFlag->value(0);
+    l->PhyFlag->value(3);
+    l->PhyFlag->do_callback();
+    EXPECT_NE(std::string(l->PlaceHint->label()).find("Edge 3:\ntop, y = Height"), std::string::npos);
+    EXPECT_NE(std::string(l->PlaceHint->label()).find("force per length"), std::string::npos);
+    l->NumFlag3d->value(5);
+    l->NumFlag3d->do_callback();
+    EXPECT_NE(std::string(l->PlaceHint3d->label()).find("Face 6:\nz = Depth"), std::string::npos);
+    for (Fl_Choice* c : {l->PrimFlag, l->NumFlag, l->PhyFlag, l->NumFlag3d}) c->value(0);
+    l->PhyFlag->do_callback();
+    l->NumFlag3d->do_callback();
+}
+
 TEST_F(InputWindows, FileLayout) {
     MyFileBaseWindowUI* f = file;
     CheckLayout(f->FileBaseWindow, "File Load Save", 439, 162,

@@ -41,7 +41,7 @@ Fl_Value_Input* ZeroInput(int x, int y, int w, int h, const char* label = nullpt
 
 // The two inputs of the top row are named in the ten pixels above them.
 void SmallTopLabel(Fl_Widget* o) {
-    o->labelsize(10);
+    o->labelsize(9);
     o->align(FL_ALIGN_TOP);
 }
 }  // namespace

@@ -489,7 +489,8 @@ MyMainWindowUI::MyMainWindowUI() {
         Fl_Text_Display* o = new Fl_Text_Display(495, 646, 20, 25, "Kestravo");
         o->box(FL_NO_BOX);
         o->labelfont(FL_BOLD);
-        o->labelsize(17);
+        // At 14 the name ends left of the box and clear of "About", which ends at 418.
+        o->labelsize(14);
         o->align(FL_ALIGN_LEFT);
     }
     // Added after the fixed layout, beside "Read Image" and above "Data Image".
