@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/report.h"
+#include "core/run_control.h"
 #include "core/solve_block.h"
 #include "glview/graphics_window.h"
 #include "support/capture.h"
@@ -158,7 +159,14 @@ TEST_F(FileChooser, ReadImageReadsTheChosenBitmapAndNamesAMissingOne) {
     EXPECT_EQ(out, "\nRead BMP\n" + missing + "\n");
     EXPECT_EQ(StatusText(), missing);
     EXPECT_EQ(GetSolveBlock()->NumLevels, 0);
-    // 3. Another bitmap is read as chosen: its 6 x 4 pixels are the finest grid.
+    // 3. During a solve the button refuses at once and asks for no file.
+    {
+        SolverRunScope running;
+        out = WithDialog(Cwd() + "/bmpname.bmp", [] { button->do_callback(); });
+    }
+    EXPECT_FALSE(g_answer.opened);
+    EXPECT_NE(out.find("Read Image refused"), std::string::npos) << out;
+    // 4. Another bitmap is read as chosen: its 6 x 4 pixels are the finest grid.
     WriteBitmap("grains.bmp", 6, 4);
     out = WithDialog(Cwd() + "/grains.bmp", [] { button->do_callback(); });
     EXPECT_NE(out.find("BMP-Width = 6"), std::string::npos) << out;

@@ -631,6 +631,11 @@ void MyMainWindowUI::cb_Screenshot_i(Fl_Button*) { ChangeGraphic_BmpScreenFlag()
 void MyMainWindowUI::cb_Screenshot(Fl_Button* o, void* v) { static_cast<MyMainWindowUI*>(v)->cb_Screenshot_i(o); }
 
 void MyMainWindowUI::cb_ReadImage_i(Fl_Button*) {
+    // During a solve the action refuses at once, without asking for a file first.
+    if (SolverIsRunning()) {
+        MainWinReadImage();
+        return;
+    }
     const std::string chosen = ChooseFile({"Read Image", "Bitmaps (*.bmp)\tAll Files (*)", "bmpname.bmp", false});
     if (!chosen.empty()) MainWinReadImage(PathFromWorkingDir(chosen).c_str());
 }
