@@ -25,7 +25,23 @@ fi
 exec 9>/tmp/kestravo-package-check.lock
 flock 9
 before="$(dpkg-query -W -f='${Status}' kestravo 2>/dev/null || true)"
-dpkg -i "$deb" >/dev/null
+remove() {
+  case "$before" in *"install ok installed"*) echo "package check: kestravo was installed before; left installed" ;;
+                    *) dpkg -r kestravo >/dev/null 2>&1 || true ;; esac
+}
+# Another dpkg or apt-get run on the machine holds its lock for a while: wait for it.
+installed=0
+for _ in $(seq 1 60); do
+  if out="$(dpkg -i "$deb" 2>&1)"; then installed=1; break; fi
+  grep -qi "lock" <<<"$out" || break
+  sleep 2
+done
+if [ "$installed" != 1 ]; then
+  echo "package check failed: dpkg -i $deb:"
+  echo "$out"
+  remove
+  exit 1
+fi
 status=0
 got="$(env -i PATH=/usr/local/bin:/usr/bin:/bin kestravo-batch --version)" || status=$?
 where="$(env -i PATH=/usr/local/bin:/usr/bin:/bin sh -c 'command -v kestravo-batch')" || true
@@ -35,8 +51,7 @@ for f in /usr/bin/kestravo /usr/bin/kestravo-batch /usr/share/applications/kestr
   grep -qx "$f" <<<"$listed" || { echo "package check: $f is not in the package"; status=1; }
 done
 # A package installed before this check stays installed; one installed here goes.
-case "$before" in *"install ok installed"*) echo "package check: kestravo was installed before; left installed" ;;
-                  *) dpkg -r kestravo >/dev/null ;; esac
+remove
 if [ "$status" -ne 0 ] || [ "$got" != "kestravo-batch $version" ] || [ "$where" != /usr/bin/kestravo-batch ]; then
   echo "package check failed: '$where --version' said '$got', expected 'kestravo-batch $version'"
   exit 1
