@@ -212,9 +212,9 @@ int MainWinSmooth() {
     return 1;
 }
 
-int MainWinReadImage() {
+int MainWinReadImage(const char* name) {
     if (RefuseWhileSolving("Read Image")) return 0;
-    if (!ReadBmp()) return 0;
+    if (!ReadBmp(name)) return 0;
     ShowStatus(GridState("Image read", *GetSolveBlock()));
     ApplyBoundaryFlagsForView();
     ModelChanged();

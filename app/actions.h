@@ -32,8 +32,9 @@ int MesoWinGenerate();
 int MesoPixMainLoop(int* done = nullptr);
 // The main window's "Smooth": GraphicBlock::SmoothNum passes of the modulus smoothing.
 int MainWinSmooth();
-// The main window's "Read Image": reads "bmpname.bmp" into a new plane model.
-int MainWinReadImage();
+// The main window's "Read Image": reads the bitmap name (by default "bmpname.bmp",
+// the file the button's chooser starts on) into a new plane model.
+int MainWinReadImage(const char* name = "bmpname.bmp");
 
 // The solver window's OK after its record is stored: the element matrices of the
 // grid in memory (its own dimension, whatever the next mesh uses), then

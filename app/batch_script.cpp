@@ -400,8 +400,9 @@ void Execute(const std::string& line, std::map<std::string, Field>& fields) {
         throw ScriptError("'export' takes: export vti BASE");
     } else if (c == "save" || c == "open") {
         FileCommand(c == "save", w);
-    } else if (c == "read" && w.size() == 2 && w[1] == "image") {
-        Require(MainWinReadImage(), "bmpname.bmp: cannot open the file");
+    } else if (c == "read" && (w.size() == 2 || w.size() == 3) && w[1] == "image") {
+        const std::string name = w.size() == 3 ? w[2] : "bmpname.bmp";
+        Require(MainWinReadImage(name.c_str()), name + ": the image was not read");
     } else if (c == "smooth") {
         expect(2);
         // Passes are not interrupted by Stop: a count that cannot be meant is refused.

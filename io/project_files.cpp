@@ -10,6 +10,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -807,3 +809,33 @@ int BaseWin_Open_Results(const char* base) {
 
 const std::string& ProjectFileError() { return LastError(); }
 void SetProjectFileError(const std::string& text) { LastError() = text; }
+
+std::string PathFromWorkingDir(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path p(path);
+    if (!p.is_absolute()) return path;
+    const std::filesystem::path cwd = std::filesystem::current_path(ec);
+    if (ec) return path;
+    const std::filesystem::path rel = p.lexically_normal().lexically_relative(cwd);
+    // Outside the working directory the relative form would climb with "..": keep the
+    // absolute one, which says where the file is.
+    if (rel.empty() || *rel.begin() == "..") return path;
+    return rel.string();
+}
+
+std::string ProjectBaseOf(const std::string& chosen) {
+    std::string base = PathFromWorkingDir(chosen);
+    static const char* const kSuffixes[] = {".mg1", ".mg2", ".mg3", ".mg4", ".vti", "_history.csv",
+                                            "_homogenization.csv"};
+    const size_t slash = base.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    for (const char* suffix : kSuffixes) {
+        const size_t n = std::strlen(suffix);
+        // A file called only ".mg1" keeps its name: an empty base is no project.
+        if (base.size() - nameStart > n && base.compare(base.size() - n, n, suffix) == 0) {
+            base.erase(base.size() - n);
+            break;
+        }
+    }
+    return base;
+}

@@ -33,6 +33,14 @@ int BaseWin_Open_Results(const char* base);
 // checked first; when either is missing or refused, one line says which and why and
 // the model is unchanged. Returns 1 when both were read.
 int BaseWin_Open_GeometryPair(const char* base);
+// The base name for a file picked in a chooser: the suffix of a file of the project
+// (".mg1" ... ".mg4", ".vti", "_history.csv", "_homogenization.csv") is dropped, so
+// "specimen.mg2" names the project "specimen"; any other name is kept whole, as a base
+// typed by hand. A path inside the working directory is made relative to it.
+std::string ProjectBaseOf(const std::string& chosen);
+// path relative to the working directory when it lies inside it, otherwise unchanged.
+std::string PathFromWorkingDir(const std::string& path);
+
 // "NAME: what went wrong" for the last file that could not be written or read.
 const std::string& ProjectFileError();
 void SetProjectFileError(const std::string& text);

@@ -155,3 +155,41 @@ std::vector<std::string> LoadWinLines(int dim) {
     for (int i = 0; i < count; ++i) lines.push_back(LoadWinLine(dim, i + 1, list.entries[i]));
     return lines;
 }
+
+std::string LoadHint(int dim, int prim, int num, int phy) {
+    std::string text;
+    if (dim == kSolidModel) {
+        // Faces in the order the boundary conditions number them.
+        static const char* const kFace[6] = {"x = 0", "x = Length", "y = 0", "y = Height", "z = 0", "z = Depth"};
+        if (prim != 0) {
+            text = "Not applied in a solid model: load its faces.";
+        } else if (num >= 0 && num < 6) {
+            Append(text, "Face %i:\n", num + 1);
+            Append(text, "%s\n", kFace[num]);
+        } else {
+            text = "A block has faces 1 to 6.\n";
+        }
+        if (prim == 0) {
+            text += phy >= 0 && phy < 3 ? "\nValue:\ndisplacement" : "\nValue:\nforce per area";
+        }
+        return text;
+    }
+    // Edges run counter-clockwise; each starts at the corner of its own number, where
+    // the profile coordinate s is 0.
+    static const char* const kEdge[4] = {"bottom, y = 0", "right, x = Length", "top, y = Height", "left, x = 0"};
+    static const char* const kCorner[4] = {"(0, 0)\nbottom left", "(Length, 0)\nbottom right",
+                                           "(Length, Height)\ntop right", "(0, Height)\ntop left"};
+    if (num < 0 || num > 3) return "A plane specimen has edges and corners 1 to 4.";
+    if (prim == 0) {
+        Append(text, "Edge %i:\n", num + 1);
+        Append(text, "%s\n", kEdge[num]);
+        Append(text, "s = 0 at corner %i\n\n", num + 1);
+        text += phy >= 0 && phy < 2 ? "Value:\ndisplacement\ntimes (s/L)^Exp."
+                                    : "Value:\nforce per length\ntimes (s/L)^Exp.";
+    } else {
+        Append(text, "Corner %i:\n", num + 1);
+        Append(text, "%s\n", kCorner[num]);
+        text += phy >= 0 && phy < 2 ? "\nValue:\ndisplacement" : "\nValue:\nforce";
+    }
+    return text;
+}

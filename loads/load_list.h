@@ -24,6 +24,12 @@ std::vector<std::string> LoadWinLines(int dim);
 // The display line of one entry numbered number (1-based) of the given list.
 std::string LoadWinLine(int dim, int number, const OneLoad& entry);
 
+// The loads window's hint for the entry its menus would add: which edge, corner or
+// face kind (PrimFlag) and number (NumFlag, 0-based) name in model dimension dim and
+// where it lies ("x = Length"), where the profile coordinate s starts on a plane edge,
+// and what the value of phy (PhyFlag) means. A few short lines.
+std::string LoadHint(int dim, int prim, int num, int phy);
+
 // Orders Loads in place: displacements on edges, displacements at corners, forces on
 // edges, forces at corners, by the fixed sequence of first-match swaps the loads
 // window has always used (the order within a group follows from those swaps).

@@ -6,7 +6,9 @@
 // file leaves grid, table, palette and model dimension as they were.
 #include "meso/image.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -22,7 +24,6 @@
 
 namespace {
 
-const char* const kBmpName = "bmpname.bmp";
 const int kHeaderBytes = 54;  // file header (14) and information header (40)
 
 // Colour table of palette 9 after an image was read; the palette points into it.
@@ -72,8 +73,8 @@ void PrintBytes(const std::vector<unsigned char>& d, int at) {
     std::printf("4: %i\n", d[at + 3]);
 }
 
-void RefuseImage(const char* why) {
-    SayF("%s %s; nothing was changed.\n", kBmpName, why);
+void RefuseImage(const char* name, const char* why) {
+    SayF("%s %s; nothing was changed.\n", name, why);
     std::fflush(stdout);
 }
 
@@ -97,13 +98,13 @@ struct BmpLayout {
 
 // Checks the header (signature, 24 bits per pixel, a size that fits, as many pixel
 // bytes as it announces) and prints its size lines. False with one line when refused.
-bool ReadBmpHeader(const std::vector<unsigned char>& data, BmpLayout* bmp) {
+bool ReadBmpHeader(const std::vector<unsigned char>& data, const char* name, BmpLayout* bmp) {
     if (data.size() < static_cast<size_t>(kHeaderBytes)) {
-        RefuseImage("is too short to hold a bitmap header");
+        RefuseImage(name, "is too short to hold a bitmap header");
         return false;
     }
     if (data[0] != 'B' || data[1] != 'M') {
-        RefuseImage("is not a bitmap file (no \"BM\" signature)");
+        RefuseImage(name, "is not a bitmap file (no \"BM\" signature)");
         return false;
     }
     if (data[28] != 24) {
@@ -119,14 +120,14 @@ bool ReadBmpHeader(const std::vector<unsigned char>& data, BmpLayout* bmp) {
     std::printf("BMP-Height = %i", height);
     if (width <= 0 || height <= 0) {
         std::printf("\n");
-        RefuseImage("has no valid size (width and height must be positive)");
+        RefuseImage(name, "has no valid size (width and height must be positive)");
         return false;
     }
     const int pp = width % 4;
     std::printf("\npp: %i\n", pp);
     std::fflush(stdout);
     if (!GridSizeFits(width, height, 0, 2)) {
-        RefuseImage("is too large for a grid on this machine");
+        RefuseImage(name, "is too large for a grid on this machine");
         return false;
     }
     // Pixel rows start where the file header says (54 for the plain information
@@ -135,7 +136,7 @@ bool ReadBmpHeader(const std::vector<unsigned char>& data, BmpLayout* bmp) {
     const long long offset = announced >= kHeaderBytes ? announced : kHeaderBytes;
     const long long rowBytes = 3LL * width + pp;
     if (offset + rowBytes * height > static_cast<long long>(data.size())) {
-        RefuseImage("holds fewer pixel bytes than its header announces");
+        RefuseImage(name, "holds fewer pixel bytes than its header announces");
         return false;
     }
     *bmp = BmpLayout{width, height, pp, offset, rowBytes};
@@ -224,16 +225,19 @@ int ReadDataFile(int nx, int ny) {
     return 1;
 }
 
-int ReadBmp() {
-    // 1. Open; a missing file ends the action quietly.
+int ReadBmp(const char* name) {
+    // 1. Open; a file that cannot be read is named with the reason.
     std::printf("\nRead BMP\n");
     std::fflush(stdout);
     std::vector<unsigned char> data;
-    if (!ReadWholeFile(kBmpName, &data)) return 0;
+    if (!ReadWholeFile(name, &data)) {
+        SayF("%s: cannot open the file (%s); nothing was changed.", name, std::strerror(errno));
+        return 0;
+    }
 
     // 2.-3. Header: signature, 24 bits per pixel, width, height and row padding.
     BmpLayout bmp;
-    if (!ReadBmpHeader(data, &bmp)) return 0;
+    if (!ReadBmpHeader(data, name, &bmp)) return 0;
 
     // 4. Grid for the pixel count; a plane model even when a solid one was loaded.
     int b1 = 0, b2 = 0, L = 1;

@@ -17,10 +17,11 @@
 // into the finest level, and set la, lb afterwards.
 int ReadDataFile(int nx, int ny);
 
-// Reads "bmpname.bmp" from the working directory into a new grid hierarchy, material
-// field (white-most colour 0, colours by decreasing value), material table (12345 /
-// 0.234 per colour) and palette 9. A solid model becomes a plane model. A missing file
-// stops silently after the first line; a file that is not a valid 24-bit bitmap, or
-// whose grid does not fit, gives one line and changes nothing. Returns 1 when read.
-int ReadBmp();
+// Reads the bitmap name ("bmpname.bmp" in the working directory unless a chooser gave
+// another) into a new grid hierarchy, material field (white-most colour 0, colours by
+// decreasing value), material table (12345 / 0.234 per colour) and palette 9. A solid
+// model becomes a plane model. A file that cannot be opened, is not a valid 24-bit
+// bitmap, or whose grid does not fit, gives one line naming it and changes nothing.
+// Returns 1 when read.
+int ReadBmp(const char* name = "bmpname.bmp");
 

@@ -8,6 +8,8 @@ scripts/deps.sh
 jobs="$(nproc)"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j"$jobs"
+# The Debian package of the Release build installs, answers from PATH and is removed.
+scripts/package.sh --check
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRAVO_SANITIZE=ON >/dev/null
 cmake --build build/asan -j"$jobs"
 

@@ -20,6 +20,7 @@
 #include "core/ui_hooks.h"
 #include "core/win_records.h"
 #include "graphics/graphic_block.h"
+#include "loads/load_list.h"
 #include "meso/materials.h"
 #include "solver/multigrid.h"
 #include "support/capture.h"
@@ -104,13 +105,13 @@ struct MenuRow {
     bool active;
 };
 
-void CheckMenu(const Fl_Menu_Item* m, const std::vector<MenuRow>& rows) {
+void CheckMenu(const Fl_Menu_Item* m, const std::vector<MenuRow>& rows, int labelSize = 14) {
     ASSERT_EQ(m->size() - 1, static_cast<int>(rows.size()));
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].text);
         EXPECT_STREQ(m[i].label(), rows[i].text);
         EXPECT_EQ(m[i].active() != 0, rows[i].active);
-        EXPECT_EQ(m[i].labelsize(), 14);
+        EXPECT_EQ(m[i].labelsize(), labelSize);
         EXPECT_EQ(m[i].shortcut(), 0);
     }
 }
@@ -292,7 +293,9 @@ TEST_F(InputWindows, SolverLayoutAndMenus) {
     EXPECT_EQ(s->OptFactor->align(), FL_ALIGN_LEFT);
     EXPECT_EQ(s->MapCircleElem->labelsize(), 10);
     EXPECT_EQ(s->MapCircleInt->labelsize(), 10);
-    for (Fl_Choice* c : {s->SolverMethod, s->PreCondType, s->Cycle}) EXPECT_EQ(c->textsize(), 14);
+    // The solver names take size 12, so "Conjugate Gradient" is not cut by the arrow.
+    EXPECT_EQ(s->SolverMethod->textsize(), 12);
+    for (Fl_Choice* c : {s->PreCondType, s->Cycle}) EXPECT_EQ(c->textsize(), 14);
     CheckRanges({{s->Omega, 0, 100, 0},
                  {s->Repititions, 0, 100, 0},
                  {s->NLRadius, 0, 100, 0},
@@ -313,7 +316,8 @@ TEST_F(InputWindows, SolverLayoutAndMenus) {
                                         {"MGCG", true},
                                         {"Jacobi (off)", false},
                                         {"Gauss-Seidel (lex,off)", false},
-                                        {"Block Jacobi (off)", false}});
+                                        {"Block Jacobi (off)", false}},
+              12);
     CheckMenu(s->PreCondType->menu(), {{"MG - Cycle", true}, {"MG - CS", true}, {"MG - V", true}});
     CheckMenu(s->Cycle->menu(), {{"V-Cycle", true}, {"F-Cycle", true}, {"W-Cycle", true}, {"MyCycle", true}});
 }
@@ -428,19 +432,21 @@ TEST_F(InputWindows, LoadLayoutsAndMenus) {
     for (int dim : {2, 3}) {
         const bool solid = dim == 3;
         SCOPED_TRACE(solid ? "solid model" : "plane model");
+        const std::string hint = LoadHint(dim, 0, 0, 0);
         CheckLayout(solid ? l->LoadWindow3d : l->LoadWindow, "Loads and  Boundary Conditions", 391, 338,
                     {{solid ? l->AddButton3d : l->AddButton, "Add", 305, 10, 60, 20, 0, true, 3, kPlastic},
                      {solid ? l->PrimFlag3d : l->PrimFlag, nullptr, 25, 10, 75, 20, 0, true},
                      {solid ? l->NumFlag3d : l->NumFlag, nullptr, 100, 10, 35, 20, 0, true},
                      {solid ? l->PhyFlag3d : l->PhyFlag, nullptr, 135, 10, 40, 20, 0, true},
-                     {solid ? l->BCVal3d : l->BCVal, nullptr, 175, 10, 55, 20, 0, true},
+                     {solid ? l->BCVal3d : l->BCVal, "Value", 175, 10, 55, 20, 0, true},
                      {solid ? l->LoadList3d : l->LoadList, nullptr, 25, 35, 265, 205, kNoValue, true},
                      {solid ? l->OkButton3d : l->OkButton, "OK", 310, 300, 60, 20, 0, true, 240, kPlastic},
                      {solid ? l->DeleteButton3d : l->DeleteButton, "Delete", 90, 255, 60, 20, 0, true, 88, kPlastic},
                      {solid ? l->DeleteNumber3d : l->DeleteNumber, nullptr, 25, 255, 60, 20, 0, true},
                      {solid ? l->DeleteAllButton3d : l->DeleteAllButton, "Delete all", 25, 300, 85, 20, 0, true, 0,
                       kPlastic},
-                     {solid ? l->BCPot3d : l->BCPot, nullptr, 235, 10, 55, 20, 0, !solid}});
+                     {solid ? l->BCPot3d : l->BCPot, "Exponent", 235, 10, 55, 20, 0, !solid},
+                     {solid ? l->PlaceHint3d : l->PlaceHint, hint.c_str(), 295, 40, 92, 200, kNoValue, true}});
     }
     for (Fl_Choice* c : {l->PrimFlag, l->NumFlag, l->PhyFlag, l->PrimFlag3d, l->NumFlag3d, l->PhyFlag3d})
         EXPECT_EQ(c->textsize(), 14);
@@ -454,6 +460,27 @@ TEST_F(InputWindows, LoadLayoutsAndMenus) {
               {{"Ux", true}, {"Uy", true}, {"Uz", true}, {"Fx", true}, {"Fy", true}, {"Fz", true}});
 }
 
+// The hint beside the list follows the three menus of its window.
+TEST_F(InputWindows, LoadHintFollowsTheMenus) {
+    MyInputLoadWindowUI* l = load;
+    l->PrimFlag->value(1);
+    l->NumFlag->value(2);
+    l->NumFlag->do_callback();
+    EXPECT_NE(std::string(l->PlaceHint->label()).find("Corner 3:\n(Length, Height)"), std::string::npos)
+        << l->PlaceHint->label();
+    l->PrimFlag->value(0);
+    l->PhyFlag->value(3);
+    l->PhyFlag->do_callback();
+    EXPECT_NE(std::string(l->PlaceHint->label()).find("Edge 3:\ntop, y = Height"), std::string::npos);
+    EXPECT_NE(std::string(l->PlaceHint->label()).find("force per length"), std::string::npos);
+    l->NumFlag3d->value(5);
+    l->NumFlag3d->do_callback();
+    EXPECT_NE(std::string(l->PlaceHint3d->label()).find("Face 6:\nz = Depth"), std::string::npos);
+    for (Fl_Choice* c : {l->PrimFlag, l->NumFlag, l->PhyFlag, l->NumFlag3d}) c->value(0);
+    l->PhyFlag->do_callback();
+    l->NumFlag3d->do_callback();
+}
+
 TEST_F(InputWindows, FileLayout) {
     MyFileBaseWindowUI* f = file;
     CheckLayout(f->FileBaseWindow, "File Load Save", 439, 162,
@@ -464,7 +491,8 @@ TEST_F(InputWindows, FileLayout) {
                  {f->Geometry, "geometry", 60, 55, 25, 25, 0, true},
                  {f->Loads, "Loads", 60, 85, 25, 25, 0, true},
                  {f->FileInput, "File_Input", 235, 40, 195, 35, kNoValue, true},
-                 {f->Results, "Results", 60, 115, 25, 25, 0, true}});
+                 {f->Results, "Results", 60, 115, 25, 25, 0, true},
+                 {f->ChooseButton, "...", 395, 80, 35, 22, kNoValue, true}});
     EXPECT_EQ(f->Save->down_box(), FL_DOWN_BOX);
     EXPECT_EQ(f->Open->down_box(), FL_DOWN_BOX);
     for (Fl_Round_Button* b : {f->Geometry, f->Loads, f->Results}) EXPECT_EQ(b->type(), FL_TOGGLE_BUTTON);

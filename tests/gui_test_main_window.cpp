@@ -27,6 +27,7 @@
 #include "graphics/graphic_block.h"
 #include "support/capture.h"
 #include "support/view_model.h"
+#include "ui/file_chooser.h"
 #include "ui/input_windows.h"
 #include "ui/main_routine.h"
 #include "ui/main_window.h"
@@ -441,7 +442,8 @@ TEST_F(MainWindowTest, LevelCountersFollowTheFinestLevel) {
 }
 
 // "Read Image" and "Smooth" start their library actions; without an image file and
-// without a grid both stop after their first line and change nothing.
+// without a grid both stop after their first lines and change nothing. The chooser
+// answers with the name it offers; a missing bitmap is named in one line.
 TEST_F(MainWindowTest, ReadImageAndSmoothStartTheirActions) {
     std::string pattern = (std::filesystem::temp_directory_path() / "kestravo_mainwin_XXXXXX").string();
     std::vector<char> dirBuf(pattern.begin(), pattern.end());
@@ -452,13 +454,15 @@ TEST_F(MainWindowTest, ReadImageAndSmoothStartTheirActions) {
     ASSERT_NE(getcwd(old, sizeof old), nullptr);
     ASSERT_EQ(chdir(dir), 0);
 
+    FileChooserFn before = SetFileChooser([](const FileChoice& c) { return c.start; });
     std::string readOut = CaptureStdout([] { Child(50)->do_callback(); });
+    SetFileChooser(before);
     std::string smoothOut = CaptureStdout([] { Child(35)->do_callback(); });
 
     ASSERT_EQ(chdir(old), 0);
     rmdir(dir);
     EXPECT_STREQ(Child(50)->label(), "Read Image");
-    EXPECT_EQ(readOut, "\nRead BMP\n");
+    EXPECT_EQ(readOut, "\nRead BMP\nbmpname.bmp: cannot open the file (No such file or directory); nothing was changed.\n");
     EXPECT_STREQ(Child(35)->label(), "Smooth");
     EXPECT_NE(smoothOut.find("Smooth"), std::string::npos) << smoothOut;
     EXPECT_EQ(GetSolveBlock()->MeshFlag, 0);

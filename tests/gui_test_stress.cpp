@@ -34,6 +34,7 @@
 #include "glview/graphics_window.h"
 #include "io/project_files.h"
 #include "support/temp_dir.h"
+#include "ui/file_chooser.h"
 #include "ui/input_windows.h"
 #include "ui/main_routine.h"
 #include "ui/main_window.h"
@@ -206,6 +207,16 @@ TEST(WindowStress, RandomActionsNeverCrashHangOrWriteUnreadableFiles) {
 
     Stress s;
     s.rng.seed(static_cast<unsigned>(EnvLong("KESTRAVO_STRESS_SEED", 1)));
+    // The file choosers answer at once, as a user might: cancelled, the offered name,
+    // or a project file of the run.
+    SetFileChooser([](const FileChoice& c) -> std::string {
+        static unsigned n = 0;
+        switch (n++ % 3) {
+        case 0: return "";
+        case 1: return c.start;
+        default: return "s1.mg2";
+        }
+    });
     s.target = EnvLong("KESTRAVO_STRESS_ACTIONS", 300);
     MyMainWindowUI* main = nullptr;
     PutGetMainWindow(1, &main);

@@ -299,9 +299,10 @@ TEST_F(ImageRead, ASolidModelBecomesAPlaneModel) {
     EXPECT_EQ(sb->PreLevels[sb->NumLevels - 1].NumDof, f.NumDof);
 }
 
-TEST_F(ImageRead, MissingFileStopsAfterTheFirstLine) {
+// A missing file is named, with the reason, in one line after the first.
+TEST_F(ImageRead, MissingFileIsNamedInOneLine) {
     int r = 1;
-    EXPECT_EQ(Read(&r), "\nRead BMP\n");
+    EXPECT_EQ(Read(&r), "\nRead BMP\nbmpname.bmp: cannot open the file (No such file or directory); nothing was changed.\n");
     EXPECT_EQ(r, 0);
     EXPECT_EQ(GetSolveBlock()->MeshFlag, 0);
     EXPECT_EQ(GetSolveBlock()->NumMaterials, 0);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/actions.h"
@@ -379,3 +380,50 @@ TEST_F(LoadTest, EntriesWithUnknownCodesAreIgnored) {
 }
 
 }  // namespace
+
+// The loads window's hint names the place the boundary conditions use: for every edge
+// and corner, the nodes an entry flags lie where its hint says ("y = Height",
+// "(Length, 0)"), and an edge profile is 0 at the corner its hint names.
+TEST_F(LoadTest, HintNamesThePlaceTheEntryActsOn) {
+    MGBlock& f = Finest();  // nnx 5, nny 3, la = lb = 0.5: the specimen is 2 x 1
+    const auto coord = [](const std::string& w) { return w == "Length" ? 2.0 : w == "Height" ? 1.0 : 0.0; };
+    const auto cornerAt = [&](int k) {
+        const std::string h = LoadHint(2, kCorner, k, kUx);
+        const size_t open = h.find('('), comma = h.find(", ", open), close = h.find(')', comma);
+        return std::pair<double, double>{coord(h.substr(open + 1, comma - open - 1)),
+                                         coord(h.substr(comma + 2, close - comma - 2))};
+    };
+    const auto flagged = [&] {
+        std::vector<std::pair<double, double>> at;
+        for (int n = 0; n < f.nnx * f.nny; ++n)
+            if (f.BCFlagX[n]) at.push_back({(n % f.nnx) * f.la, (n / f.nnx) * f.lb});
+        return at;
+    };
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE("corner " + std::to_string(k + 1));
+        SetList({L(kCorner, k, kUx, 1.0)});
+        BCmain(1);
+        EXPECT_EQ(flagged(), (std::vector<std::pair<double, double>>{cornerAt(k)}));
+    }
+    for (int k = 0; k < 4; ++k) {
+        const std::string h = LoadHint(2, kEdge, k, kUx);
+        SCOPED_TRACE(h);
+        // "bottom, y = 0": the axis and where the edge lies on it.
+        const size_t eq = h.find(" = ");
+        ASSERT_NE(eq, std::string::npos);
+        const char axis = h[eq - 1];
+        const double value = coord(h.substr(eq + 3, h.find('\n', eq) - eq - 3));
+        SetList({L(kEdge, k, kUx, 1.0, 1.0)});
+        BCmain(1);
+        const auto at = flagged();
+        EXPECT_EQ(at.size(), static_cast<size_t>(axis == 'y' ? f.nnx : f.nny));
+        for (const auto& [x, y] : at) EXPECT_DOUBLE_EQ(axis == 'x' ? x : y, value);
+        // The profile (s/L)^1 is 0 only at the edge's first corner.
+        const size_t corner = h.find("s = 0 at corner ");
+        ASSERT_NE(corner, std::string::npos);
+        const auto [cx, cy] = cornerAt(h[corner + 16] - '1');
+        const int n = static_cast<int>(std::lround(cx / f.la)) + static_cast<int>(std::lround(cy / f.lb)) * f.nnx;
+        EXPECT_EQ(f.BCFlagX[n], 1);
+        EXPECT_EQ(f.BCValuesX[n], 0.0);
+    }
+}

@@ -847,3 +847,32 @@ TEST(CycleFileText, WrittenTablesReadBackAndRefusalsNameTheirFault) {
         EXPECT_EQ(c.why, why);
     }
 }
+
+// A file picked in a chooser names the project it belongs to: the part's suffix goes,
+// a path inside the working directory becomes relative, any other name stays whole.
+TEST(ProjectBaseOf, DropsThePartSuffixAndTheWorkingDirectory) {
+    ScopedWorkDir dir("kestravo_base");
+    const std::string cwd = std::filesystem::current_path().string();
+    const struct {
+        std::string chosen, base;
+    } cases[] = {
+        {cwd + "/specimen.mg2", "specimen"},
+        {cwd + "/specimen.mg1", "specimen"},
+        {cwd + "/run7.mg4", "run7"},
+        {cwd + "/sub/block.mg3", "sub/block"},
+        {cwd + "/block.vti", "block"},
+        {cwd + "/block_history.csv", "block"},
+        {cwd + "/block_homogenization.csv", "block"},
+        {cwd + "/notes.txt", "notes.txt"},         // not a part: the whole name is the base
+        {cwd + "/specimen", "specimen"},           // a base typed into the chooser
+        {cwd + "/specimen.mg2.mg2", "specimen.mg2"},  // one suffix only
+        {cwd + "/sub/.mg1", "sub/.mg1"},           // no name left: kept as it is
+        {"/elsewhere/specimen.mg2", "/elsewhere/specimen"},
+        {"relative/specimen.mg2", "relative/specimen"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ProjectBaseOf(c.chosen), c.base) << c.chosen;
+    // A bitmap's path keeps its name; outside the working directory it stays absolute.
+    EXPECT_EQ(PathFromWorkingDir(cwd + "/bmpname.bmp"), "bmpname.bmp");
+    EXPECT_EQ(PathFromWorkingDir(std::filesystem::path(cwd).parent_path().string() + "/x.bmp"),
+              std::filesystem::path(cwd).parent_path().string() + "/x.bmp");
+}

@@ -27,7 +27,9 @@ void OnPng(Fl_Widget* w, void*) {
 
 Fl_Menu_Button* MakeExportMenu(int x, int y, int w, int h) {
     Fl_Menu_Button* m = new Fl_Menu_Button(x, y, w, h, "Export");
-    m->labelsize(10);
+    // The arrow takes the right quarter of the 41 pixels; at 8 "Export" ends before it.
+    m->labelsize(8);
+    m->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT);
     m->add("VTK Image Data (.vti)", 0, OnVti);
     m->add("Convergence History (.csv)", 0, OnHistory);
     m->add("PNG Pictures", 0, OnPng, nullptr, FL_MENU_TOGGLE);

@@ -67,10 +67,13 @@ MyInputMeshWindowUI::MyInputMeshWindowUI() {
         // Any count may be typed or dragged: the input is not clamped to a range.
         MinDof = new Fl_Value_Input(145, 20, 90, 20, "Degrees of Freedom");
         MinDof->value(20000);
+        // The label's room is the 145 pixels left of the input.
+        MinDof->labelsize(12);
         MinDof->soft(1);
     }
     {
         MaxElemLength = new Fl_Value_Input(150, 90, 85, 20, "Max. Element Length");
+        MaxElemLength->labelsize(12);
         MaxElemLength->deactivate();
     }
     InputMeshWindow->end();

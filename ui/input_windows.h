@@ -5,6 +5,7 @@
 #pragma once
 
 #include <FL/Fl.H>
+#include <FL/Fl_Box.H>
 #include <FL/Fl_Browser.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
@@ -226,6 +227,11 @@ public:
     Fl_Button* OkButton3d;
     Fl_Button* DeleteButton3d;
     Fl_Button* DeleteAllButton3d;
+    Fl_Box* PlaceHint;                // beside the list: where the menus' entry lies, what its value means
+    Fl_Box* PlaceHint3d;
+
+    // Writes the hint of the entry the menus of window dim (3: solid) now name.
+    void ShowPlaceHint(int dim);
 
     static Fl_Menu_Item menu_PrimFlag[];
     static Fl_Menu_Item menu_NumFlag[];
@@ -245,6 +251,8 @@ private:
     static void cb_Delete3d(Fl_Widget*, void* v);
     static void cb_DeleteAll(Fl_Widget*, void* v);
     static void cb_DeleteAll3d(Fl_Widget*, void* v);
+    static void cb_Place(Fl_Widget*, void* v);
+    static void cb_Place3d(Fl_Widget*, void* v);
     void OnAdd(int dim);
     void OnOK(int dim);
     void OnDelete(int dim);
@@ -264,12 +272,18 @@ public:
     Fl_Round_Button* Results;          // "Results": .mg4
     Fl_Button* OkButton;               // "OK"
     Fl_Button* CancelButton;           // "Cancel"
+    Fl_Button* ChooseButton;           // "..." under the name: a file chooser that sets the base name
+
+    // The chooser of "...": picking "specimen.mg2" (or any file of the project) puts
+    // "specimen" into the name input; Cancel leaves it as it was.
+    void OnChoose();
 
 private:
     static void cb_OK(Fl_Widget*, void* v);
     static void cb_Cancel(Fl_Widget*, void* v);
     static void cb_Save(Fl_Widget*, void* v);
     static void cb_Open(Fl_Widget*, void* v);
+    static void cb_Choose(Fl_Widget*, void* v);
     void OnOK();
     void OnCancel();
     void OnSave();

@@ -4,6 +4,8 @@
 #include "ui/input_windows.h"
 #include "ui/widget_helpers.h"
 
+#include "loads/load_list.h"
+
 #define KV_ITEM(text) {text, 0, 0, 0, 0, FL_NORMAL_LABEL, 0, 14, 0}
 #define KV_END {0, 0, 0, 0, 0, 0, 0, 0, 0}
 
@@ -31,10 +33,16 @@ Fl_Choice* FlagChoice(int x, int y, int w, int h, Fl_Menu_Item* menu) {
     return o;
 }
 
-Fl_Value_Input* ZeroInput(int x, int y, int w, int h) {
-    Fl_Value_Input* o = new Fl_Value_Input(x, y, w, h);
+Fl_Value_Input* ZeroInput(int x, int y, int w, int h, const char* label = nullptr) {
+    Fl_Value_Input* o = new Fl_Value_Input(x, y, w, h, label);
     o->value(0);
     return o;
+}
+
+// The two inputs of the top row are named in the ten pixels above them.
+void SmallTopLabel(Fl_Widget* o) {
+    o->labelsize(9);
+    o->align(FL_ALIGN_TOP);
 }
 }  // namespace
 
@@ -55,7 +63,10 @@ void MyInputLoadWindowUI::Build(int dim) {
     Fl_Choice* prim = FlagChoice(25, 10, 75, 20, solid ? menu_PrimFlag3d : menu_PrimFlag);
     Fl_Choice* num = FlagChoice(100, 10, 35, 20, solid ? menu_NumFlag3d : menu_NumFlag);
     Fl_Choice* phy = FlagChoice(135, 10, 40, 20, solid ? menu_PhyFlag3d : menu_PhyFlag);
-    Fl_Value_Input* val = ZeroInput(175, 10, 55, 20);
+    Fl_Value_Input* val = ZeroInput(175, 10, 55, 20, "Value");
+    SmallTopLabel(val);
+    val->tooltip(solid ? "Value: the displacement, or the force per unit area of the face"
+                       : "Value: the displacement, or the force per unit length of the edge (per node at a corner)");
     Fl_Browser* list = new Fl_Browser(25, 35, 265, 205);
     Fl_Button* ok = nullptr;
     {
@@ -73,9 +84,20 @@ void MyInputLoadWindowUI::Build(int dim) {
         delAll = PlasticButton(25, 300, 85, 20, "Delete all", 0);
         delAll->callback(solid ? cb_DeleteAll3d : cb_DeleteAll, this);
     }
-    Fl_Value_Input* pot = ZeroInput(235, 10, 55, 20);
+    Fl_Value_Input* pot = ZeroInput(235, 10, 55, 20, "Exponent");
+    SmallTopLabel(pot);
+    pot->tooltip(solid ? "Exponent: not used by the solid model's face loads"
+                       : "Exponent p: the value along an edge is Value * (s/L)^p, s from the edge's first corner; "
+                         "0 for a uniform load");
     // The solid model's boundary conditions have no profile along an edge.
     if (solid) pot->deactivate();
+    Fl_Box* hint = new Fl_Box(295, 40, 92, 200);
+    hint->align(FL_ALIGN_INSIDE | FL_ALIGN_TOP_LEFT | FL_ALIGN_WRAP);
+    hint->labelsize(10);
+    for (Fl_Choice* c : {prim, num, phy}) c->callback(solid ? cb_Place3d : cb_Place, this);
+    prim->tooltip(solid ? "Face, edge or corner of the block" : "Edge or corner of the specimen");
+    num->tooltip(solid ? "Face number: 1, 2 at x = 0, Length; 3, 4 at y = 0, Height; 5, 6 at z = 0, Depth"
+                       : "Edge 1 bottom, 2 right, 3 top, 4 left; corner 1 at (0, 0), then counter-clockwise");
     w->end();
 
     if (solid) {
@@ -91,6 +113,7 @@ void MyInputLoadWindowUI::Build(int dim) {
         OkButton3d = ok;
         DeleteButton3d = del;
         DeleteAllButton3d = delAll;
+        PlaceHint3d = hint;
     } else {
         LoadWindow = w;
         PrimFlag = prim;
@@ -104,7 +127,17 @@ void MyInputLoadWindowUI::Build(int dim) {
         OkButton = ok;
         DeleteButton = del;
         DeleteAllButton = delAll;
+        PlaceHint = hint;
     }
+    ShowPlaceHint(dim);
+}
+
+void MyInputLoadWindowUI::ShowPlaceHint(int dim) {
+    const bool solid = dim == 3;
+    const Fl_Choice* prim = solid ? PrimFlag3d : PrimFlag;
+    const Fl_Choice* num = solid ? NumFlag3d : NumFlag;
+    const Fl_Choice* phy = solid ? PhyFlag3d : PhyFlag;
+    (solid ? PlaceHint3d : PlaceHint)->copy_label(LoadHint(dim, prim->value(), num->value(), phy->value()).c_str());
 }
 
 void MyInputLoadWindowUI::cb_Add(Fl_Widget*, void* v) { static_cast<MyInputLoadWindowUI*>(v)->OnAdd(2); }
@@ -117,6 +150,8 @@ void MyInputLoadWindowUI::cb_DeleteAll(Fl_Widget*, void* v) { static_cast<MyInpu
 void MyInputLoadWindowUI::cb_DeleteAll3d(Fl_Widget*, void* v) {
     static_cast<MyInputLoadWindowUI*>(v)->OnDeleteAll(3);
 }
+void MyInputLoadWindowUI::cb_Place(Fl_Widget*, void* v) { static_cast<MyInputLoadWindowUI*>(v)->ShowPlaceHint(2); }
+void MyInputLoadWindowUI::cb_Place3d(Fl_Widget*, void* v) { static_cast<MyInputLoadWindowUI*>(v)->ShowPlaceHint(3); }
 void MyInputLoadWindowUI::OnAdd(int dim) { dim == 3 ? LoadWin_cb_Add3d(this) : LoadWin_cb_Add(this); }
 void MyInputLoadWindowUI::OnOK(int dim) { LoadWin_cb_OK(dim, this); }
 void MyInputLoadWindowUI::OnDelete(int dim) {

@@ -12,8 +12,10 @@
 #include "core/win_records.h"
 #include "glview/graphics_window.h"
 #include "graphics/graphic_block.h"
+#include "io/project_files.h"
 #include "post/display_fields.h"
 #include "ui/export_menu.h"
+#include "ui/file_chooser.h"
 #include "ui/input_windows.h"
 #include "ui/section_window.h"
 
@@ -488,7 +490,8 @@ MyMainWindowUI::MyMainWindowUI() {
         Fl_Text_Display* o = new Fl_Text_Display(495, 646, 20, 25, "Kestravo");
         o->box(FL_NO_BOX);
         o->labelfont(FL_BOLD);
-        o->labelsize(17);
+        // At 14 the name ends left of the box and clear of "About", which ends at 418.
+        o->labelsize(14);
         o->align(FL_ALIGN_LEFT);
     }
     // Added after the fixed layout, beside "Read Image" and above "Data Image".
@@ -628,7 +631,15 @@ void MyMainWindowUI::cb_DataImage(Fl_Button* o, void* v) { static_cast<MyMainWin
 void MyMainWindowUI::cb_Screenshot_i(Fl_Button*) { ChangeGraphic_BmpScreenFlag(); }
 void MyMainWindowUI::cb_Screenshot(Fl_Button* o, void* v) { static_cast<MyMainWindowUI*>(v)->cb_Screenshot_i(o); }
 
-void MyMainWindowUI::cb_ReadImage_i(Fl_Button*) { MainWinReadImage(); }
+void MyMainWindowUI::cb_ReadImage_i(Fl_Button*) {
+    // During a solve the action refuses at once, without asking for a file first.
+    if (SolverIsRunning()) {
+        MainWinReadImage();
+        return;
+    }
+    const std::string chosen = ChooseFile({"Read Image", "Bitmaps (*.bmp)\tAll Files (*)", "bmpname.bmp", false});
+    if (!chosen.empty()) MainWinReadImage(PathFromWorkingDir(chosen).c_str());
+}
 void MyMainWindowUI::cb_ReadImage(Fl_Button* o, void* v) { static_cast<MyMainWindowUI*>(v)->cb_ReadImage_i(o); }
 
 void MyMainWindowUI::cb_ResetView_i(Fl_Button*) {

@@ -35,6 +35,9 @@ Fl_Value_Slider* ShapeSlider(int x, int y, int w, int h, const char* label) {
 Fl_Value_Input* ReadOut(int x, int y, int w, int h, const char* label, double step) {
     Fl_Value_Input* o = new Fl_Value_Input(x, y, w, h, label);
     o->step(step);
+    // Seven characters ("0.78125") fit the 52-pixel boxes at this size.
+    o->textsize(11);
+    o->labelsize(13);
     o->deactivate();
     return o;
 }
@@ -49,14 +52,18 @@ Fl_Value_Input* MaterialNumber(int x, int y, int w, int h, const char* label) {
 }  // namespace
 
 Fl_Menu_Item MyInputMesoWindowUI::menu_Placement[] = {
-    {"random", 0, 0, 0, 0, FL_NORMAL_LABEL, 0, 14, 0},
-    {"dense", 0, 0, 0, 0, FL_NORMAL_LABEL, 0, 14, 0},
+    {"random", 0, 0, 0, 0, FL_NORMAL_LABEL, 0, 11, 0},
+    {"dense", 0, 0, 0, 0, FL_NORMAL_LABEL, 0, 11, 0},
     {0, 0, 0, 0, 0, 0, 0, 0, 0}};
 
 MyInputMesoWindowUI::MyInputMesoWindowUI() {
     InputMesoWindow = new Fl_Double_Window(372, 594, "Mesoscale Geometry");
     InputMesoWindow->user_data(this);
-    { YoungRowLabel = LabelHolder(-5, 15, 15, 20, "Young's Modulus", FL_ALIGN_RIGHT); }
+    {
+        // The row labels run from the window's edge to the first input at 125.
+        YoungRowLabel = LabelHolder(-5, 15, 15, 20, "Young's Modulus", FL_ALIGN_RIGHT);
+        YoungRowLabel->labelsize(13);
+    }
     { EMatrix = ValueInput(125, 15, 60, 20, nullptr, 100000); }
     { EInclusion = ValueInput(195, 15, 60, 20, nullptr, 200000); }
     {
@@ -89,9 +96,13 @@ MyInputMesoWindowUI::MyInputMesoWindowUI() {
     }
     { DeformedLabel = LabelHolder(321, 260, 18, 20, "deformed", FL_ALIGN_LEFT); }
     { RoughLabel = LabelHolder(300, 235, 10, 20, "rough", FL_ALIGN_LEFT); }
-    { EditEModul = ValueInput(121, 372, 85, 20, "Young's Modulus", 100000); }
+    {
+        EditEModul = ValueInput(121, 372, 85, 20, "Young's Modulus", 100000);
+        EditEModul->labelsize(13);
+    }
     {
         MatNumBegin = MaterialNumber(122, 322, 56, 20, "Material Number");
+        MatNumBegin->labelsize(13);
         MatNumBegin->callback(cb_MatNumBegin, this);
     }
     {
@@ -159,6 +170,7 @@ MyInputMesoWindowUI::MyInputMesoWindowUI() {
         Placement->align(FL_ALIGN_TOP);
         Placement->down_box(FL_BORDER_BOX);
         Placement->menu(menu_Placement);
+        Placement->textsize(11);
         Placement->value(kPlacementRandom);
         Placement->tooltip("random: random trial centres until a grain fits; dense: a random centre among all "
                            "where the grain fits, with the Fuller curve when it is on");

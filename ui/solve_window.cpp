@@ -50,12 +50,19 @@ Fl_Value_Input* RangedInput(int x, int y, int w, int h, const char* label, doubl
 MyInputSolveWindowUI::MyInputSolveWindowUI() {
     InputSolveWindow = new Fl_Double_Window(554, 571, "Solver Algorithm");
     InputSolveWindow->user_data(this);
-    { OptFactor = LeftRoundButton(135, 65, 20, 20, "Optimal Relaxation", 1); }
+    {
+        // The label's room is the 135 pixels left of the button.
+        OptFactor = LeftRoundButton(135, 65, 20, 20, "Optimal Relaxation", 1);
+        OptFactor->labelsize(12);
+    }
     { Omega = RangedInput(135, 40, 70, 20, "Relaxation Factor", 0, 100, 1); }
     {
         SolverMethod = new Fl_Choice(135, 15, 160, 20, "Solver Method");
         SolverMethod->down_box(FL_BORDER_BOX);
-        SolverMethod->textsize(14);
+        // "Conjugate Gradient" fits beside the arrow at this size; an entry's own size
+        // would override the choice's, so the entries take it too.
+        SolverMethod->textsize(12);
+        for (Fl_Menu_Item* m = menu_SolverMethod; m->label(); ++m) m->labelsize(12);
         SolverMethod->menu(menu_SolverMethod);
         SolverMethod->value(kSolverCG);
     }
