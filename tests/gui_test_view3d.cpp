@@ -536,7 +536,9 @@ TEST(RunnerOnSolid, SectionDataImageIsTheCutFace) {
         const int axis = g->Section;
         const double at = g->SectionAt;
         EXPECT_NE(run(r.script, &out), 0);
-        if (r.line) EXPECT_EQ(out.substr(out.find_last_of('\n', out.size() - 2) + 1), std::string(r.line) + "\n");
+        if (r.line) {
+            EXPECT_EQ(out.substr(out.find_last_of('\n', out.size() - 2) + 1), std::string(r.line) + "\n");
+        }
         if (std::strstr(r.script, "off")) continue;
         EXPECT_EQ(g->Section, axis);
         EXPECT_EQ(g->SectionAt, at);
