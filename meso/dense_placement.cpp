@@ -227,9 +227,9 @@ void UpdateDistance(const Shape& s, long long p, int r, const Grid& g, int* D, s
         }
 }
 
-// Frees the temporaries and says so; returns the generator's 1.
-int OutOfMemory(MesoPixTmp tmp) {
-    FreeMesoPixTmp(tmp);
+// Says that the memory ran out; returns the generator's 1 (the scratch arrays go with
+// their scope).
+int OutOfMemory() {
     SayGrainsOutOfMemory();
     return 1;
 }
@@ -286,17 +286,7 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
     const double Rmax = in.MaxSize / 2.0, Rmin = in.MinSize / 2.0;
 
     // 1. The checks of the written generators, and what the grading needs.
-    const double lmin = solid ? std::min({la, lb, lc}) : std::min(la, lb);
-    const double D = std::trunc(2.0 * std::sqrt(2.0) * Rmax / lmin + 2.0);
-    if (!(D <= ney) || !(D <= nex)) {
-        std::printf("Aggregate size is too big compared too object dimensions");
-        std::fflush(stdout);
-        return 1;
-    }
-    if (!(Rmin > 0.0) || !(Rmax > 0.0)) {
-        Say("Generate refused: the aggregate sizes must be positive; nothing was changed.");
-        return 1;
-    }
+    if (GrainsTooBig(f, in.MaxSize) || GrainSizesRefused(in)) return 1;
     if (!(in.MinSize <= in.MaxSize)) {
         Say("Generate refused: the smallest aggregate size must not exceed the largest; nothing was changed.");
         return 1;
@@ -305,47 +295,25 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
         Say("Generate refused: the Fuller exponent must be a positive number; nothing was changed.");
         return 1;
     }
+    if ((!solid && AddRangeRefused(in)) || FractionRefused(in.VolFraction)) return 1;
+
+    // 2.-3. The written generators' scratch arrays (holding the present field when grains
+    //      are added) and target, with the free range lo..hi of an added plane structure
+    //      and the plane's contour number P (interior P + 1; the solid's grains are 1).
     const bool add = in.AddFlag == 1;
     const int lo = add && !solid ? in.MatNumBegin : 0;
     const int hi = add && !solid ? in.MaterialNumEnd : 0;
-    if (add && !solid && lo <= -1 && -1 <= hi) {
-        SayF("Add refused: the material range %i to %i contains -1, the value of the specimen edge; "
-             "nothing was changed.\n",
-             lo, hi);
-        return 1;
-    }
-    if (!(in.VolFraction <= 1.0)) {
-        SayF("Generate refused: a volume fraction of %g cannot be placed (at most 1); nothing was changed.\n",
-             in.VolFraction);
-        return 1;
-    }
-    // Plane: contour P, interior P + 1, as the written generator numbers them; solid: 1.
     const int P = solid ? 1 : (add ? (sb->NumMaterials > 0 ? sb->NumMaterials : 3) : 1);
-    MesoPixTmp tmp;
-    if (npix > INT_MAX || !InitMesoPixTmp(static_cast<int>(npix), solid ? 1 : 0, &tmp)) {
-        SayGrainsOutOfMemory();
-        return 1;
-    }
+    MesoPixTmpScope scope;
+    long long target = 0;
+    if (!StartGeneration(in, f.EModulInt, npix, solid ? 1 : 0, &scope, &target)) return 1;
+    MesoPixTmp& tmp = *scope;
     int* work = tmp.WorkField;
-    if (add) std::copy(f.EModulInt, f.EModulInt + npix, work);
-
-    const double targetD = std::trunc(in.VolFraction * static_cast<double>(npix));
-    const long long target = targetD > 0.0 ? static_cast<long long>(targetD) : 0;
-    std::printf("GENERATING!\n");
-    std::fflush(stdout);
     const std::clock_t t0 = std::clock();
 
-    // 2. Draw and rasterise grains: the written law until the target is reached, or the
+    // 4. Draw and rasterise grains: the written law until the target is reached, or the
     //    Fuller curve class by class.
-    AggBlock agg{};
-    agg.Compactness = in.Compactness;
-    agg.Smoothness = in.Smoothness;
-    if (!solid) {
-        agg.Roughness = in.Roughness;
-        agg.Deformed = in.Deformed;
-        agg.RoughFlag = in.RoughFlag;
-        agg.DeformedFlag = in.DeformedFlag;
-    }
+    AggBlock agg = GrainInputCopies(in);
     const GradingCurve curve{in.MinSize, in.MaxSize, in.FullerFlag ? 1 : 0, in.FullerExponent, solid ? 3 : 2};
     FullerSizes fuller(curve, static_cast<double>(target));
     std::vector<double> sizes;
@@ -355,7 +323,7 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
     for (;;) {
         int cls = 0;
         if (curve.fuller ? !fuller.Next(&cls) : drawnSum >= target) break;
-        if (!GrowMesoPixGrains(&tmp, static_cast<long long>(n) + 2)) return OutOfMemory(tmp);
+        if (!GrowMesoPixGrains(&tmp, static_cast<long long>(n) + 2)) return OutOfMemory();
         if (solid) GenerateOneInclusion3d(Rmax, Rmin, &agg);
         else GenerateOneInclusion(Rmax, Rmin, &agg);
         if (curve.fuller) {
@@ -366,7 +334,7 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
         }
         const int ok = solid ? BitmapInclEdge3d(la, lb, lc, &agg, nex, ney, nez, &tmp, n)
                              : BitmapInclEdge(la, lb, &agg, nex, ney, &tmp, n);
-        if (!ok) return OutOfMemory(tmp);
+        if (!ok) return OutOfMemory();
         tmp.ContourStart[n + 1] = tmp.ContourStart[n] + tmp.ContourCount[n] + 1;
         drawnSum += tmp.GrainArea[n];
         fuller.Add(tmp.GrainArea[n]);
@@ -377,10 +345,10 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
     std::printf("SORTING!\n");
     std::printf("AREA %g\n", static_cast<double>(drawnSum) / static_cast<double>(npix));
     std::fflush(stdout);
-    if (!BuildSortedGrainTable(&tmp, n, npix)) return OutOfMemory(tmp);
+    if (!BuildSortedGrainTable(&tmp, n, npix)) return OutOfMemory();
     const int* table = tmp.GrainTable;
 
-    // 3. Faces (and fibres) occupied, the distance field, every grain's reach2 and the
+    // 5. Faces (and fibres) occupied, the distance field, every grain's reach2 and the
     //    largest reach2 still to come after each grain.
     SetFaces(work, nex, ney, nez, solid, -1);
     if (solid) MesoFibres3d(work, nex, ney, nez);
@@ -412,7 +380,7 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
             later = std::max(later, reach[k]);
         }
 
-        // 4.-5. Place in table order. D is exact below cap.
+        // 6. Place in table order. D is exact below cap.
         int* Dp = field.data();
         int listT = INT_MAX;
         int cap = kFarAway;
@@ -471,7 +439,7 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
             placeOne(capAfter[k], sizes[g]);
         }
 
-        // 6. Grains left out are made up for with grains of the smallest sizes (the
+        // 7. Grains left out are made up for with grains of the smallest sizes (the
         //    smallest of the grading's 24 classes, with or without the Fuller curve),
         //    placed as they are drawn, until the fraction is reached or kMisses of them
         //    in a row find no place.
@@ -498,12 +466,12 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
             else ++misses;
         }
     } catch (const std::bad_alloc&) {
-        return OutOfMemory(tmp);
+        return OutOfMemory();
     }
     std::vector<int>().swap(field);
     std::vector<int>().swap(list);
 
-    // 7. Summary and sieve curve of the placed grains.
+    // 8. Summary and sieve curve of the placed grains.
     const double reached = static_cast<double>(placedSum) / static_cast<double>(npix);
     const int drawn = n + topUp;
     if (topUp > 0)
@@ -528,18 +496,18 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
         *summary = s;
     }
 
-    // 8. Material table and moduli as the written generators make them: the plane P + 2
+    // 9. Material table and moduli as the written generators make them: the plane P + 2
     //    entries, the solid three or as many as the largest number needs.
     SetFaces(work, nex, ney, nez, solid, 0);
     int count = P + 2;
     if (solid) {
         int maxNum = 0;
         for (long long c = 0; c < npix; ++c) maxNum = std::max(maxNum, work[c]);
-        if (maxNum == INT_MAX) return OutOfMemory(tmp);
+        if (maxNum == INT_MAX) return OutOfMemory();
         count = maxNum >= 3 ? maxNum + 1 : 3;
     }
     MaterialBlock* mats = nullptr;
-    if (!InitMaterialBlock(count, &mats)) return OutOfMemory(tmp);
+    if (!InitMaterialBlock(count, &mats)) return OutOfMemory();
     const int oldCount = sb->Materials ? sb->NumMaterials : 0;
     if (oldCount > 0) CopyMaterialBlock(std::min(oldCount, count), mats, sb->Materials);
     if (!add) {
@@ -560,11 +528,11 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
     for (long long c = 0; c < npix; ++c)
         if (mat[c] >= 0 && mat[c] < count) e[c] = mats[mat[c]].EModulMat;
 
-    // 9. Time, coarser levels (the solid ones follow at the next solve), temporaries.
+    // 10. Time and the coarser levels (the solid ones follow at the next solve); the
+    //     scratch arrays go with their scope.
     std::printf("\n Generation Time %g\n", static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC);
     std::fflush(stdout);
     if (!solid) TransMatFieldToCoarse(sb->Levels, sb->NumLevels);
-    FreeMesoPixTmp(tmp);
     if (done) *done = 1;
     return 1;
 }

@@ -53,22 +53,7 @@ void SetFrame(int* field, int nex, int ney, int value) {
 
 // The inputs that cannot give a structure on the plane level f: one line, nothing changed.
 bool PlaneInputsRefused(const MGBlock& f, const MesoWinStruct& in) {
-    const double Rmax = in.MaxSize / 2.0;
-    const double D = std::trunc(2.0 * std::sqrt(2.0) * Rmax / std::min(f.la, f.lb) + 2.0);
-    if (!(D <= f.ney) || !(D <= f.nex)) {
-        std::printf("Aggregate size is too big compared too object dimensions");
-        std::fflush(stdout);
-        return true;
-    }
-    const int lo = in.MatNumBegin, hi = in.MaterialNumEnd;
-    if (in.AddFlag == 1 && lo <= -1 && -1 <= hi) {
-        SayF("Add refused: the material range %i to %i contains -1, the value of the specimen edge; "
-                    "nothing was changed.\n",
-                    lo, hi);
-        std::fflush(stdout);
-        return true;
-    }
-    return FractionRefused(in.VolFraction);
+    return GrainsTooBig(f, in.MaxSize) || AddRangeRefused(in) || FractionRefused(in.VolFraction);
 }
 
 // Draws and rasterises grains into tmp until their area sum reaches target: *n grains
@@ -159,25 +144,17 @@ int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     //    must be ones that can be placed.
     if (PlaneInputsRefused(f, in)) return 1;
 
-    // 2. Free material numbers lo..hi and the numbers P (contour) and P+1 (interior);
-    //    the scratch arrays, holding the present field when grains are added.
+    // 2.-3. Free material numbers lo..hi and the numbers P (contour) and P+1 (interior);
+    //      the scratch arrays, holding the present field when grains are added, and the
+    //      target area.
     const int add = in.AddFlag == 1;
     const int lo = add ? in.MatNumBegin : 0;
     const int hi = add ? in.MaterialNumEnd : 0;
     const int P = add ? (sb->NumMaterials > 0 ? sb->NumMaterials : 3) : 1;
     MesoPixTmpScope tmp;
-    if (!tmp.Init(npix, 0)) {
-        SayGrainsOutOfMemory();
-        return 1;
-    }
+    long long target = 0;
+    if (!StartGeneration(in, f.EModulInt, npix, 0, &tmp, &target)) return 1;
     int* work = tmp->WorkField;
-    if (add) std::copy(f.EModulInt, f.EModulInt + npix, work);
-
-    // 3. Target area.
-    const double targetD = std::trunc(in.VolFraction * npix);
-    const long long target = targetD > 0.0 ? static_cast<long long>(targetD) : 0;
-    std::printf("GENERATING!\n");
-    std::fflush(stdout);
     const std::clock_t t0 = std::clock();
 
     // 4. Draw and rasterise grains until their area sum reaches the target.

@@ -101,20 +101,7 @@ bool ShapeFits(const PlacedShape& s, int count, int x, int y, int z, const int* 
 
 // The inputs that cannot give a structure on the solid level f: one line, nothing changed.
 bool SolidInputsRefused(const MGBlock& f, const MesoWinStruct& in) {
-    const double Rmax = in.MaxSize / 2.0, Rmin = in.MinSize / 2.0;
-    const double D = std::trunc(2.0 * std::sqrt(2.0) * Rmax / std::min({f.la, f.lb, f.lc}) + 2.0);
-    if (!(D <= f.ney) || !(D <= f.nex)) {
-        std::printf("Aggregate size is too big compared too object dimensions");
-        std::fflush(stdout);
-        return true;
-    }
-    // A size of 0 gives grains without a single voxel, which would never add up to the
-    // target volume.
-    if (!(Rmin > 0.0) || !(Rmax > 0.0)) {
-        Say("Generate refused: the aggregate sizes must be positive; nothing was changed.");
-        return true;
-    }
-    return FractionRefused(in.VolFraction);
+    return GrainsTooBig(f, in.MaxSize) || GrainSizesRefused(in) || FractionRefused(in.VolFraction);
 }
 
 // Draws and lists grains into tmp until their volume sum reaches target: *n grains of
@@ -326,21 +313,13 @@ int MesoPixMainLoop3d(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     //    must be ones that can be placed.
     if (SolidInputsRefused(f, in)) return 1;
 
-    // 2. Temporaries; with AddFlag the grains go into the present field.
+    // 2.-3. Temporaries (with AddFlag the grains go into the present field) and the
+    //      target volume.
     const int add = in.AddFlag == 1;
     MesoPixTmpScope tmp;
-    if (!tmp.Init(static_cast<int>(npix), 1)) {
-        SayGrainsOutOfMemory();
-        return 1;
-    }
+    long long target = 0;
+    if (!StartGeneration(in, f.EModulInt, npix, 1, &tmp, &target)) return 1;
     int* work = tmp->WorkField;
-    if (add) std::copy(f.EModulInt, f.EModulInt + npix, work);
-
-    // 3. Target volume.
-    const double targetD = std::trunc(in.VolFraction * static_cast<double>(npix));
-    const long long target = targetD > 0.0 ? static_cast<long long>(targetD) : 0;
-    std::printf("GENERATING!\n");
-    std::fflush(stdout);
     const std::clock_t t0 = std::clock();
 
     // 4. Draw and list grains until their volume sum reaches the target.

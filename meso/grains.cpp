@@ -6,6 +6,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 
 #include "core/numeric.h"
 #include "core/report.h"
+#include "core/solve_block.h"
 #include "core/win_records.h"
 #include "meso/materials.h"
 
@@ -187,4 +190,43 @@ int BuildSortedGrainTable(MesoPixTmp* tmp, int n, long long npix) {
     }
     if (n > 1) shellsort3(table, n, 4, 4, 5);
     return 1;
+}
+
+bool GrainsTooBig(const MGBlock& f, double maxSize) {
+    const double Rmax = maxSize / 2.0;
+    const double lmin = LevelDim(f) == 3 ? std::min({f.la, f.lb, f.lc}) : std::min(f.la, f.lb);
+    const double D = std::trunc(2.0 * std::sqrt(2.0) * Rmax / lmin + 2.0);
+    if (D <= f.ney && D <= f.nex) return false;
+    std::printf("Aggregate size is too big compared too object dimensions");
+    std::fflush(stdout);
+    return true;
+}
+
+bool GrainSizesRefused(const MesoWinStruct& in) {
+    if (in.MinSize / 2.0 > 0.0 && in.MaxSize / 2.0 > 0.0) return false;
+    Say("Generate refused: the aggregate sizes must be positive; nothing was changed.");
+    return true;
+}
+
+bool AddRangeRefused(const MesoWinStruct& in) {
+    const int lo = in.MatNumBegin, hi = in.MaterialNumEnd;
+    if (!(in.AddFlag == 1 && lo <= -1 && -1 <= hi)) return false;
+    SayF("Add refused: the material range %i to %i contains -1, the value of the specimen edge; "
+         "nothing was changed.\n",
+         lo, hi);
+    return true;
+}
+
+bool StartGeneration(const MesoWinStruct& in, const int* field, long long npix, int withZ, MesoPixTmpScope* tmp,
+                     long long* target) {
+    if (npix > INT_MAX || !tmp->Init(static_cast<int>(npix), withZ)) {
+        SayGrainsOutOfMemory();
+        return false;
+    }
+    if (in.AddFlag == 1) std::copy(field, field + npix, (*tmp)->WorkField);
+    const double targetD = std::trunc(in.VolFraction * static_cast<double>(npix));
+    *target = targetD > 0.0 ? static_cast<long long>(targetD) : 0;
+    std::printf("GENERATING!\n");
+    std::fflush(stdout);
+    return true;
 }
