@@ -10,6 +10,8 @@
 // 4. Centres with D >= T (T <= reach2) are kept in a list; one is drawn at random, tested,
 //    and set aside for this grain when it fails: the first that fits is uniform among all
 //    centres where the grain fits. Entries whose D fell below T leave the list for good.
+//    From there the grain settles: it steps to the neighbouring centre that gains most
+//    along a direction drawn for it, as long as it fits, and rests where no step does.
 // 5. After a grain is written, D is recomputed in its box widened by sqrt(C), C the
 //    largest reach2 still to come: D is exact below C, which is all the later tests read.
 #include "meso/dense_placement.h"
@@ -206,6 +208,58 @@ bool Fits(const Shape& s, long long p, const Grid& g, const int* D, int cap) {
         if (centre[s.test[t]] < 4) return false;
     }
     return true;
+}
+
+// Moves a grain that fits with centre p downhill along the direction u: one voxel at a
+// time, to the neighbouring centre (of 8, or 26 in the solid) that gains most along u
+// and where the grain still fits, until no step with a gain fits. The position along u
+// grows at every step, so this ends; it ends with the grain resting against other
+// grains, fibres or faces, as a grain settles under a pull of its own direction.
+long long SettleAlong(const Shape& s, long long p, const double u[3], const Grid& g, const int* D, int cap) {
+    struct Step {
+        double gain;
+        int dx, dy, dz;
+    };
+    Step steps[26];
+    int count = 0;
+    for (int dz = g.solid ? -1 : 0; dz <= (g.solid ? 1 : 0); ++dz)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const double gain = dx * u[0] + dy * u[1] + dz * u[2];
+                if (gain > 1e-12) steps[count++] = {gain, dx, dy, dz};
+            }
+    std::stable_sort(steps, steps + count, [](const Step& a, const Step& b) { return a.gain > b.gain; });
+    const int nz = g.solid ? g.nez : 1;
+    for (;;) {
+        const int x = static_cast<int>(p % g.nex), y = static_cast<int>((p / g.nex) % g.ney);
+        const int z = static_cast<int>(p / g.nxy);
+        long long next = -1;
+        for (int k = 0; k < count && next < 0; ++k) {
+            const int X = x + steps[k].dx, Y = y + steps[k].dy, Z = z + steps[k].dz;
+            if (X < 0 || Y < 0 || Z < 0 || X >= g.nex || Y >= g.ney || Z >= nz) continue;
+            const long long q = X + Y * static_cast<long long>(g.nex) + Z * g.nxy;
+            if (Fits(s, q, g, D, cap)) next = q;
+        }
+        if (next < 0) return p;
+        p = next;
+    }
+}
+
+// A direction drawn uniformly on the unit sphere (solid) or circle (plane).
+void RandomDirection(bool solid, double u[3]) {
+    constexpr double kTwoPi = 6.283185307179586;
+    if (solid) {
+        const double cz = 2.0 * MesoRandom() - 1.0, phi = kTwoPi * MesoRandom();
+        const double r = std::sqrt(std::max(0.0, 1.0 - cz * cz));
+        u[0] = r * std::cos(phi);
+        u[1] = r * std::sin(phi);
+        u[2] = cz;
+    } else {
+        const double phi = kTwoPi * MesoRandom();
+        u[0] = std::cos(phi);
+        u[1] = std::sin(phi);
+        u[2] = 0.0;
+    }
 }
 
 // D = min(D, distance to the occupied voxels of the grain's box widened by r).
@@ -419,6 +473,13 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
                 break;
             }
             if (at < 0) return false;
+            // Parked where it was drawn, a grain leaves gaps too thin for any later one;
+            // settled against its neighbours it leaves the free space in fewer, larger
+            // pockets. Each grain settles along a direction of its own, drawn
+            // isotropically, so no axis is preferred.
+            double u[3];
+            RandomDirection(solid, u);
+            at = SettleAlong(shape, at, u, grid, Dp, cap);
             int* centre = work + at;
             const int nb = static_cast<int>(shape.body.size());
             for (int b = 0; b < nb; ++b) centre[shape.body[b]] = solid ? 1 : P + shape.fill[b];

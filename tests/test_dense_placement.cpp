@@ -1,9 +1,10 @@
 // Dense grain placement: the distance field against brute force, a table of plane and
 // solid specimens checked voxel by voxel for the free voxel between grains, fibres and
-// faces (each placed grain labelled), the fraction and the sieve curve
-// against a recount of the field, the two-point correlation along the axes, the same
-// seed giving the same structure, the Fuller curve by hand, the interfacial zone
-// against a brute-force distance, and the line the written placement adds when it jams.
+// faces (each placed grain labelled) and for every grain resting against a neighbour,
+// the fraction and the sieve curve against a recount of the field, the two-point
+// correlation along the axes, the same seed giving the same structure, the Fuller curve
+// by hand, the interfacial zone against a brute-force distance, and the line the
+// written placement adds when it jams.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -124,6 +125,8 @@ TEST(DensePlacement, SpecimensKeepAFreeVoxelReachTheirFractionAndFollowTheGradin
         ASSERT_EQ(done, 1) << out;
         const std::vector<int> fibre = FibreVoxels(box);
         EXPECT_EQ(SeparatedGrains(box, fibre, label), s.placed) << out;
+        // Each grain is settled against a neighbour, a fibre or a face, not left floating.
+        EXPECT_EQ(GrainsInContact(box, fibre, label), s.placed) << out;
         long long grain = 0;
         for (size_t v = 0; v < box.mat.size(); ++v) grain += box.mat[v] > 0 && !fibre[v];
         EXPECT_NEAR(s.reached, static_cast<double>(grain) / box.mat.size(), 1e-12);

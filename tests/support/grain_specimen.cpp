@@ -57,6 +57,33 @@ int SeparatedGrains(const GrainBox& b, const std::vector<int>& fibre, const std:
     return count;
 }
 
+int GrainsInContact(const GrainBox& b, const std::vector<int>& fibre, const std::vector<int>& label) {
+    const int nx = b.level.nex, ny = b.level.ney, nz = b.nz();
+    const bool solid = b.level.nez > 0;
+    const long long nxy = static_cast<long long>(nx) * ny;
+    std::vector<char> touching(b.mat.size() + 1, 0);
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x) {
+                const long long c = x + y * nx + z * nxy;
+                const int a = label[c];
+                if (a <= 0 || a > static_cast<int>(b.mat.size()) || touching[a]) continue;
+                bool touch = x == 2 || y == 2 || x == nx - 3 || y == ny - 3 || (solid && (z == 2 || z == nz - 3));
+                for (int dz = solid ? -2 : 0; dz <= (solid ? 2 : 0) && !touch; ++dz)
+                    for (int dy = -2; dy <= 2 && !touch; ++dy)
+                        for (int dx = -2; dx <= 2 && !touch; ++dx) {
+                            const int X = x + dx, Y = y + dy, Z = z + dz;
+                            if (X < 0 || Y < 0 || Z < 0 || X >= nx || Y >= ny || Z >= nz) continue;
+                            const long long m = X + Y * nx + Z * nxy;
+                            touch = fibre[m] || (label[m] != 0 && label[m] != a);
+                        }
+                touching[a] = touch;
+            }
+    int count = 0;
+    for (const char t : touching) count += t;
+    return count;
+}
+
 double TwoPoint(const GrainBox& b, int axis, int r) {
     const int nx = b.level.nex, ny = b.level.ney, nz = b.nz();
     const long long nxy = static_cast<long long>(nx) * ny;

@@ -1,6 +1,7 @@
 // Test and benchmark helpers for generated grain structures: a bare finest level to
 // generate into, the fibre voxels of a solid box, the check that every labelled grain
-// keeps a free voxel to the others, the fibres and the faces, and the two-point
+// keeps a free voxel to the others, the fibres and the faces, which of them rest against
+// a neighbour, and the two-point
 // correlation of the grain phase along one axis.
 #pragma once
 
@@ -32,6 +33,11 @@ std::vector<int> FibreVoxels(const GrainBox& b);
 // fibre and no voxel of another grain among its 8 (plane) or 26 (solid) neighbours.
 // Returns the number of distinct labels, or -1 at the first fault.
 int SeparatedGrains(const GrainBox& b, const std::vector<int>& fibre, const std::vector<int>& label);
+
+// The number of labelled grains that rest against something: one of their voxels lies
+// two voxels (Chebyshev distance) from another grain's voxel, a fibre or a face, the
+// closest the free voxel allows.
+int GrainsInContact(const GrainBox& b, const std::vector<int>& fibre, const std::vector<int>& label);
 
 // Two-point correlation of the grain phase (number > 0) along axis (0 x, 1 y, 2 z) at
 // distance r: the share of cell pairs r apart that are both grain.
