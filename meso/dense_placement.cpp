@@ -560,34 +560,9 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
     // 9. Material table and moduli as the written generators make them: the plane P + 2
     //    entries, the solid three or as many as the largest number needs.
     SetFaces(work, nex, ney, nez, solid, 0);
-    int count = P + 2;
-    if (solid) {
-        int maxNum = 0;
-        for (long long c = 0; c < npix; ++c) maxNum = std::max(maxNum, work[c]);
-        if (maxNum == INT_MAX) return OutOfMemory();
-        count = maxNum >= 3 ? maxNum + 1 : 3;
-    }
-    MaterialBlock* mats = nullptr;
-    if (!InitMaterialBlock(count, &mats)) return OutOfMemory();
-    const int oldCount = sb->Materials ? sb->NumMaterials : 0;
-    if (oldCount > 0) CopyMaterialBlock(std::min(oldCount, count), mats, sb->Materials);
-    if (!add) {
-        mats[0].EModulMat = in.E_Matrix;
-        mats[0].Nu = in.Mu_Matrix;
-    }
-    for (int m = 1; m < count; ++m)
-        if (solid ? (m <= 2 || m >= oldCount) : m >= P) {
-            mats[m].EModulMat = in.E_Inclusion;
-            mats[m].Nu = in.Mu_Inclusion;
-        }
-    if (oldCount > 0) FreeMaterialBlock(oldCount, sb->Materials);
-    sb->Materials = mats;
-    sb->NumMaterials = count;
+    if (!InstallGrainTable(sb, in, solid, P, work, npix)) return OutOfMemory();
     std::copy(work, work + npix, f.EModulInt);
-    double* __restrict e = f.EModul;
-    const int* __restrict mat = f.EModulInt;
-    for (long long c = 0; c < npix; ++c)
-        if (mat[c] >= 0 && mat[c] < count) e[c] = mats[mat[c]].EModulMat;
+    ModuliFromTable(*sb, f.EModulInt, f.EModul, npix);
 
     // 10. Time and the coarser levels (the solid ones follow at the next solve); the
     //     scratch arrays go with their scope.

@@ -109,21 +109,6 @@ bool PlacePlaneGrains(const MesoPixTmp& tmp, int n, int* work, int nex, int ney,
     return true;
 }
 
-// The new table of P + 2 entries: the old entries it has room for, the window's matrix
-// as entry 0 (unless grains are added), its inclusion as P and P + 1.
-void FillPlaneTable(const SolveBlock* sb, const MesoWinStruct& in, int add, int P, MaterialBlock* mats) {
-    if (sb->NumMaterials > 0 && sb->Materials)
-        CopyMaterialBlock(std::min(sb->NumMaterials, P + 2), mats, sb->Materials);
-    if (!add) {
-        mats[0].EModulMat = in.E_Matrix;
-        mats[0].Nu = in.Mu_Matrix;
-    }
-    for (int m = P; m <= P + 1; ++m) {
-        mats[m].EModulMat = in.E_Inclusion;
-        mats[m].Nu = in.Mu_Inclusion;
-    }
-}
-
 }  // namespace
 
 int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
@@ -183,8 +168,7 @@ int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     if (!PlacePlaneGrains(*tmp, n, work, nex, ney, lo, hi, P, in.VolFraction, &trialSum)) return 1;
 
     // 10.-11. New material table first, so that a failure leaves everything as it was.
-    MaterialBlock* mats = nullptr;
-    if (!InitMaterialBlock(P + 2, &mats)) {
+    if (!InstallGrainTable(sb, in, false, P, work, npix)) {
         SayGrainsOutOfMemory();
         return 1;
     }
@@ -192,14 +176,9 @@ int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     std::fflush(stdout);
     SetFrame(work, nex, ney, 0);
     std::copy(work, work + npix, f.EModulInt);
-    FillPlaneTable(sb, in, add, P, mats);
-    InstallMaterialTable(mats, P + 2);
 
     // 12. Modulus field from the table.
-    double* __restrict e = f.EModul;
-    const int* __restrict mat = f.EModulInt;
-    for (int c = 0; c < npix; ++c)
-        if (mat[c] >= 0 && mat[c] < P + 2) e[c] = mats[mat[c]].EModulMat;
+    ModuliFromTable(*sb, f.EModulInt, f.EModul, npix);
 
     // 13. Time and the coarser levels; the scratch arrays go with tmp.
     std::printf("\n Generation Time %g\n", static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC);

@@ -163,36 +163,6 @@ bool PlaceSolidGrains(const MesoPixTmp& tmp, int n, int* work, int nex, int ney,
     return true;
 }
 
-// Installs a table of three entries, or as many as the largest number in the field
-// needs (an added structure can hold numbers from an earlier field), so that every
-// voxel has an entry and thus an element matrix; *mats is the new table. False when
-// the memory is not there (the old table is kept).
-bool InstallSolidTable(SolveBlock* sb, const MesoWinStruct& in, int add, const int* work, long long npix,
-                       MaterialBlock** mats) {
-    int maxNum = 0;
-    for (long long c = 0; c < npix; ++c) maxNum = std::max(maxNum, work[c]);
-    const int count = maxNum >= 3 ? maxNum + 1 : 3;
-    MaterialBlock* t = nullptr;
-    if (maxNum == INT_MAX || !InitMaterialBlock(count, &t)) return false;
-    const int oldCount = sb->Materials ? sb->NumMaterials : 0;
-    if (oldCount > 0) CopyMaterialBlock(std::min(oldCount, count), t, sb->Materials);
-    if (!add) {
-        t[0].EModulMat = in.E_Matrix;
-        t[0].Nu = in.Mu_Matrix;
-    }
-    // Entries 1 and 2, and every entry the old table did not have, are inclusion.
-    for (int m = 1; m < count; ++m)
-        if (m <= 2 || m >= oldCount) {
-            t[m].EModulMat = in.E_Inclusion;
-            t[m].Nu = in.Mu_Inclusion;
-        }
-    if (oldCount > 0) FreeMaterialBlock(oldCount, sb->Materials);
-    sb->Materials = t;
-    sb->NumMaterials = count;
-    *mats = t;
-    return true;
-}
-
 }  // namespace
 
 int GenerateOneInclusion3d(double Rmax, double Rmin, AggBlock* agg) {
@@ -315,7 +285,6 @@ int MesoPixMainLoop3d(SolveBlock* sb, const MesoWinStruct& in, int* done) {
 
     // 2.-3. Temporaries (with AddFlag the grains go into the present field) and the
     //      target volume.
-    const int add = in.AddFlag == 1;
     MesoPixTmpScope tmp;
     long long target = 0;
     if (!StartGeneration(in, f.EModulInt, npix, 1, &tmp, &target)) return 1;
@@ -354,8 +323,7 @@ int MesoPixMainLoop3d(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     SetFaces(work, nex, ney, nez, 0);
 
     // 10. Material table for every number in the field.
-    MaterialBlock* mats = nullptr;
-    if (!InstallSolidTable(sb, in, add, work, npix, &mats)) {
+    if (!InstallGrainTable(sb, in, true, 1, work, npix)) {
         SayGrainsOutOfMemory();
         return 1;
     }
@@ -363,10 +331,7 @@ int MesoPixMainLoop3d(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     // 11. Field and moduli. Numbers 0, 1 and 2 give exactly the matrix and inclusion
     //     moduli; numbers kept from an earlier field keep their own entry's modulus.
     std::copy(work, work + npix, f.EModulInt);
-    double* __restrict e = f.EModul;
-    const int* __restrict mat = f.EModulInt;
-    for (long long c = 0; c < npix; ++c)
-        if (mat[c] >= 0) e[c] = mats[mat[c]].EModulMat;
+    ModuliFromTable(*sb, f.EModulInt, f.EModul, npix);
 
     // 12. Time; the scratch arrays go with tmp. The coarser levels get their moduli at
     //     the next solve.

@@ -230,3 +230,38 @@ bool StartGeneration(const MesoWinStruct& in, const int* field, long long npix, 
     std::fflush(stdout);
     return true;
 }
+
+bool InstallGrainTable(SolveBlock* sb, const MesoWinStruct& in, bool solid, int P, const int* work,
+                       long long npix) {
+    int count = P + 2;
+    if (solid) {
+        int maxNum = 0;
+        for (long long c = 0; c < npix; ++c) maxNum = std::max(maxNum, work[c]);
+        if (maxNum == INT_MAX) return false;
+        count = maxNum >= 3 ? maxNum + 1 : 3;
+    }
+    MaterialBlock* mats = nullptr;
+    if (!InitMaterialBlock(count, &mats)) return false;
+    const int oldCount = sb->Materials ? sb->NumMaterials : 0;
+    if (oldCount > 0) CopyMaterialBlock(std::min(oldCount, count), mats, sb->Materials);
+    if (in.AddFlag != 1) {
+        mats[0].EModulMat = in.E_Matrix;
+        mats[0].Nu = in.Mu_Matrix;
+    }
+    for (int m = 1; m < count; ++m)
+        if (solid ? (m <= 2 || m >= oldCount) : m >= P) {
+            mats[m].EModulMat = in.E_Inclusion;
+            mats[m].Nu = in.Mu_Inclusion;
+        }
+    if (oldCount > 0) FreeMaterialBlock(oldCount, sb->Materials);
+    sb->Materials = mats;
+    sb->NumMaterials = count;
+    return true;
+}
+
+void ModuliFromTable(const SolveBlock& sb, const int* mat, double* e, long long npix) {
+    const MaterialBlock* mats = sb.Materials;
+    const int count = sb.NumMaterials;
+    for (long long c = 0; c < npix; ++c)
+        if (mat[c] >= 0 && mat[c] < count) e[c] = mats[mat[c]].EModulMat;
+}
