@@ -4,6 +4,8 @@
 // 0.5, "compact" and "rounded" 0.5), seeded. Then the two-point correlation of the grain
 // phase along x, y (and z): S(r) = share of voxel pairs r apart that are both grain;
 // a lattice or a preferred direction would show as S differing between the axes.
+// Each run's grains are checked for the free voxel they keep to the others, the fibres
+// and the faces (a run line ending "GRAINS TOO CLOSE" breaks that).
 //
 // BENCH_COMPACTNESS=c sets the "compact" slider of the dense runs; BENCH_MIN, BENCH_MAX the
 // grain sizes of --solid.
@@ -26,6 +28,7 @@
 #include "meso/generator.h"
 #include "meso/generator3d.h"
 #include "meso/materials.h"
+#include "support/grain_specimen.h"
 
 namespace {
 
@@ -35,48 +38,10 @@ double ProcessSeconds() {
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// A finest level of n^3 (solid) or n^2 (plane, nez 0) elements over 100 units a side.
-struct Box {
-    MGBlock level{};
-    SolveBlock sb{};
-    std::vector<int> mat;
-    std::vector<double> e;
-    Box(int n, bool solid) : mat(static_cast<size_t>(n) * n * (solid ? n : 1), 0), e(mat.size(), 0.0) {
-        level.nex = level.ney = n;
-        level.nez = solid ? n : 0;
-        level.nnx = level.nny = n + 1;
-        level.nnz = solid ? n + 1 : 0;
-        level.la = level.lb = 100.0 / n;
-        level.lc = solid ? 100.0 / n : HUGE_VAL;
-        level.EModulInt = mat.data();
-        level.EModul = e.data();
-        sb.Levels = &level;
-        sb.NumLevels = 1;
-        sb.MeshFlag = 1;
-    }
-    ~Box() { FreeMaterialBlock(sb.NumMaterials, sb.Materials); }
-};
-
-// Two-point correlation of the grain phase (number > 0) along axis a at distance r.
-double TwoPoint(const std::vector<int>& mat, int n, int nz, int axis, int r) {
-    const long long nxy = static_cast<long long>(n) * n;
-    long long both = 0, pairs = 0;
-    for (int z = 0; z < nz; ++z)
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                int x2 = x, y2 = y, z2 = z;
-                (axis == 0 ? x2 : axis == 1 ? y2 : z2) += r;
-                if (x2 >= n || y2 >= n || z2 >= nz) continue;
-                ++pairs;
-                both += mat[x + y * n + z * nxy] > 0 && mat[x2 + y2 * n + z2 * nxy] > 0;
-            }
-    return static_cast<double>(both) / static_cast<double>(pairs);
-}
-
 // The random placement on the same specimen: where it jammed (its extra line), or the
 // fraction it placed in full.
 void RunRandom(int n, bool solid, double minSize, double maxSize, double fraction, unsigned seed) {
-    Box box(n, solid);
+    GrainBox box(n, n, solid ? n : 0, 100.0 / n);
     MesoWinStruct in = DefaultMesoWinStruct();
     in.MinSize = minSize;
     in.MaxSize = maxSize;
@@ -106,7 +71,7 @@ void RunRandom(int n, bool solid, double minSize, double maxSize, double fractio
 }
 
 void Run(int n, bool solid, double minSize, double maxSize, double fraction, unsigned seed, bool correlation) {
-    Box box(n, solid);
+    GrainBox box(n, n, solid ? n : 0, 100.0 / n);
     MesoWinStruct in = DefaultMesoWinStruct();
     in.MinSize = minSize;
     in.MaxSize = maxSize;
@@ -118,7 +83,9 @@ void Run(int n, bool solid, double minSize, double maxSize, double fraction, uns
     const int saved = dup(STDOUT_FILENO);
     FILE* null = std::fopen("/dev/null", "w");
     dup2(fileno(null), STDOUT_FILENO);
+    std::vector<int> label(box.mat.size(), 0);
     DenseSummary s;
+    s.grainOf = label.data();
     int done = 0;
     const double c0 = ProcessSeconds();
     MesoDenseMainLoop(&box.sb, in, &done, &s);
@@ -131,25 +98,23 @@ void Run(int n, bool solid, double minSize, double maxSize, double fraction, uns
     for (int k = 0; k < kSieveCount; ++k) miss = std::max(miss, std::fabs(s.passing[k] - s.target[k]));
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
+    // Every placed grain keeps its free voxel to the others, the fibres and the faces.
+    const std::vector<int> fibre = FibreVoxels(box);
+    const bool separated = SeparatedGrains(box, fibre, label) == s.placed;
     std::printf("%s %d%s, sizes %g-%g, asked %.2f, seed %u: %.2f s processor time, %d of %d grains placed, "
                 "reached %.4f, sieve miss %.1f %% (at sieves", solid ? "solid" : "plane", n, solid ? "^3" : "^2",
                 minSize, maxSize, fraction, seed, c1 - c0, s.placed, s.drawn, s.reached, 100.0 * miss);
     for (int k = 0; k < kSieveCount; ++k) std::printf(" %.3g:%.1f/%.1f", s.sieves[k], 100 * s.target[k], 100 * s.passing[k]);
-    std::printf("), peak RSS %.0f MB\n", u.ru_maxrss / 1024.0);
+    std::printf("), peak RSS %.0f MB%s\n", u.ru_maxrss / 1024.0, separated ? "" : ", GRAINS TOO CLOSE");
     std::fflush(stdout);
     if (!correlation) return;
-    const int nz = solid ? n : 1;
     // The fibres (along z and y) are not grains: they leave the phase.
-    if (solid) {
-        std::vector<int> fibre(box.mat.size(), 0);
-        MesoFibres3d(fibre.data(), n, n, n);
-        for (size_t v = 0; v < fibre.size(); ++v)
-            if (fibre[v]) box.mat[v] = 0;
-    }
+    for (size_t v = 0; v < fibre.size(); ++v)
+        if (fibre[v]) box.mat[v] = 0;
     std::printf("  two-point correlation S(r) of the grain phase (fibres left out), x / y%s:", solid ? " / z" : "");
     for (int r : {1, 2, 4, 8, 12, 16, 24, 32}) {
-        std::printf("  r %d: %.4f / %.4f", r, TwoPoint(box.mat, n, nz, 0, r), TwoPoint(box.mat, n, nz, 1, r));
-        if (solid) std::printf(" / %.4f", TwoPoint(box.mat, n, nz, 2, r));
+        std::printf("  r %d: %.4f / %.4f", r, TwoPoint(box, 0, r), TwoPoint(box, 1, r));
+        if (solid) std::printf(" / %.4f", TwoPoint(box, 2, r));
     }
     std::printf("\n");
     std::fflush(stdout);

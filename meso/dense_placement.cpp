@@ -10,6 +10,8 @@
 // 4. Centres with D >= T (T <= reach2) are kept in a list; one is drawn at random, tested,
 //    and set aside for this grain when it fails: the first that fits is uniform among all
 //    centres where the grain fits. Entries whose D fell below T leave the list for good.
+//    From there the grain settles: it steps to the neighbouring centre that gains most
+//    along a direction drawn for it, as long as it fits, and rests where no step does.
 // 5. After a grain is written, D is recomputed in its box widened by sqrt(C), C the
 //    largest reach2 still to come: D is exact below C, which is all the later tests read.
 #include "meso/dense_placement.h"
@@ -208,6 +210,58 @@ bool Fits(const Shape& s, long long p, const Grid& g, const int* D, int cap) {
     return true;
 }
 
+// Moves a grain that fits with centre p downhill along the direction u: one voxel at a
+// time, to the neighbouring centre (of 8, or 26 in the solid) that gains most along u
+// and where the grain still fits, until no step with a gain fits. The position along u
+// grows at every step, so this ends; it ends with the grain resting against other
+// grains, fibres or faces, as a grain settles under a pull of its own direction.
+long long SettleAlong(const Shape& s, long long p, const double u[3], const Grid& g, const int* D, int cap) {
+    struct Step {
+        double gain;
+        int dx, dy, dz;
+    };
+    Step steps[26];
+    int count = 0;
+    for (int dz = g.solid ? -1 : 0; dz <= (g.solid ? 1 : 0); ++dz)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const double gain = dx * u[0] + dy * u[1] + dz * u[2];
+                if (gain > 1e-12) steps[count++] = {gain, dx, dy, dz};
+            }
+    std::stable_sort(steps, steps + count, [](const Step& a, const Step& b) { return a.gain > b.gain; });
+    const int nz = g.solid ? g.nez : 1;
+    for (;;) {
+        const int x = static_cast<int>(p % g.nex), y = static_cast<int>((p / g.nex) % g.ney);
+        const int z = static_cast<int>(p / g.nxy);
+        long long next = -1;
+        for (int k = 0; k < count && next < 0; ++k) {
+            const int X = x + steps[k].dx, Y = y + steps[k].dy, Z = z + steps[k].dz;
+            if (X < 0 || Y < 0 || Z < 0 || X >= g.nex || Y >= g.ney || Z >= nz) continue;
+            const long long q = X + Y * static_cast<long long>(g.nex) + Z * g.nxy;
+            if (Fits(s, q, g, D, cap)) next = q;
+        }
+        if (next < 0) return p;
+        p = next;
+    }
+}
+
+// A direction drawn uniformly on the unit sphere (solid) or circle (plane).
+void RandomDirection(bool solid, double u[3]) {
+    constexpr double kTwoPi = 6.283185307179586;
+    if (solid) {
+        const double cz = 2.0 * MesoRandom() - 1.0, phi = kTwoPi * MesoRandom();
+        const double r = std::sqrt(std::max(0.0, 1.0 - cz * cz));
+        u[0] = r * std::cos(phi);
+        u[1] = r * std::sin(phi);
+        u[2] = cz;
+    } else {
+        const double phi = kTwoPi * MesoRandom();
+        u[0] = std::cos(phi);
+        u[1] = std::sin(phi);
+        u[2] = 0.0;
+    }
+}
+
 // D = min(D, distance to the occupied voxels of the grain's box widened by r).
 void UpdateDistance(const Shape& s, long long p, int r, const Grid& g, int* D, std::vector<int>* scratch) {
     const int x = static_cast<int>(p % g.nex), y = static_cast<int>((p / g.nex) % g.ney);
@@ -227,9 +281,9 @@ void UpdateDistance(const Shape& s, long long p, int r, const Grid& g, int* D, s
         }
 }
 
-// Frees the temporaries and says so; returns the generator's 1.
-int OutOfMemory(MesoPixTmp tmp) {
-    FreeMesoPixTmp(tmp);
+// Says that the memory ran out; returns the generator's 1 (the scratch arrays go with
+// their scope).
+int OutOfMemory() {
     SayGrainsOutOfMemory();
     return 1;
 }
@@ -286,17 +340,7 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
     const double Rmax = in.MaxSize / 2.0, Rmin = in.MinSize / 2.0;
 
     // 1. The checks of the written generators, and what the grading needs.
-    const double lmin = solid ? std::min({la, lb, lc}) : std::min(la, lb);
-    const double D = std::trunc(2.0 * std::sqrt(2.0) * Rmax / lmin + 2.0);
-    if (!(D <= ney) || !(D <= nex)) {
-        std::printf("Aggregate size is too big compared too object dimensions");
-        std::fflush(stdout);
-        return 1;
-    }
-    if (!(Rmin > 0.0) || !(Rmax > 0.0)) {
-        Say("Generate refused: the aggregate sizes must be positive; nothing was changed.");
-        return 1;
-    }
+    if (GrainsTooBig(f, in.MaxSize) || GrainSizesRefused(in)) return 1;
     if (!(in.MinSize <= in.MaxSize)) {
         Say("Generate refused: the smallest aggregate size must not exceed the largest; nothing was changed.");
         return 1;
@@ -305,47 +349,25 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
         Say("Generate refused: the Fuller exponent must be a positive number; nothing was changed.");
         return 1;
     }
+    if ((!solid && AddRangeRefused(in)) || FractionRefused(in.VolFraction)) return 1;
+
+    // 2.-3. The written generators' scratch arrays (holding the present field when grains
+    //      are added) and target, with the free range lo..hi of an added plane structure
+    //      and the plane's contour number P (interior P + 1; the solid's grains are 1).
     const bool add = in.AddFlag == 1;
     const int lo = add && !solid ? in.MatNumBegin : 0;
     const int hi = add && !solid ? in.MaterialNumEnd : 0;
-    if (add && !solid && lo <= -1 && -1 <= hi) {
-        SayF("Add refused: the material range %i to %i contains -1, the value of the specimen edge; "
-             "nothing was changed.\n",
-             lo, hi);
-        return 1;
-    }
-    if (!(in.VolFraction <= 1.0)) {
-        SayF("Generate refused: a volume fraction of %g cannot be placed (at most 1); nothing was changed.\n",
-             in.VolFraction);
-        return 1;
-    }
-    // Plane: contour P, interior P + 1, as the written generator numbers them; solid: 1.
     const int P = solid ? 1 : (add ? (sb->NumMaterials > 0 ? sb->NumMaterials : 3) : 1);
-    MesoPixTmp tmp;
-    if (npix > INT_MAX || !InitMesoPixTmp(static_cast<int>(npix), solid ? 1 : 0, &tmp)) {
-        SayGrainsOutOfMemory();
-        return 1;
-    }
+    MesoPixTmpScope scope;
+    long long target = 0;
+    if (!StartGeneration(in, f.EModulInt, npix, solid ? 1 : 0, &scope, &target)) return 1;
+    MesoPixTmp& tmp = *scope;
     int* work = tmp.WorkField;
-    if (add) std::copy(f.EModulInt, f.EModulInt + npix, work);
-
-    const double targetD = std::trunc(in.VolFraction * static_cast<double>(npix));
-    const long long target = targetD > 0.0 ? static_cast<long long>(targetD) : 0;
-    std::printf("GENERATING!\n");
-    std::fflush(stdout);
     const std::clock_t t0 = std::clock();
 
-    // 2. Draw and rasterise grains: the written law until the target is reached, or the
+    // 4. Draw and rasterise grains: the written law until the target is reached, or the
     //    Fuller curve class by class.
-    AggBlock agg{};
-    agg.Compactness = in.Compactness;
-    agg.Smoothness = in.Smoothness;
-    if (!solid) {
-        agg.Roughness = in.Roughness;
-        agg.Deformed = in.Deformed;
-        agg.RoughFlag = in.RoughFlag;
-        agg.DeformedFlag = in.DeformedFlag;
-    }
+    AggBlock agg = GrainInputCopies(in);
     const GradingCurve curve{in.MinSize, in.MaxSize, in.FullerFlag ? 1 : 0, in.FullerExponent, solid ? 3 : 2};
     FullerSizes fuller(curve, static_cast<double>(target));
     std::vector<double> sizes;
@@ -355,7 +377,7 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
     for (;;) {
         int cls = 0;
         if (curve.fuller ? !fuller.Next(&cls) : drawnSum >= target) break;
-        if (!GrowMesoPixGrains(&tmp, static_cast<long long>(n) + 2)) return OutOfMemory(tmp);
+        if (!GrowMesoPixGrains(&tmp, static_cast<long long>(n) + 2)) return OutOfMemory();
         if (solid) GenerateOneInclusion3d(Rmax, Rmin, &agg);
         else GenerateOneInclusion(Rmax, Rmin, &agg);
         if (curve.fuller) {
@@ -366,7 +388,7 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
         }
         const int ok = solid ? BitmapInclEdge3d(la, lb, lc, &agg, nex, ney, nez, &tmp, n)
                              : BitmapInclEdge(la, lb, &agg, nex, ney, &tmp, n);
-        if (!ok) return OutOfMemory(tmp);
+        if (!ok) return OutOfMemory();
         tmp.ContourStart[n + 1] = tmp.ContourStart[n] + tmp.ContourCount[n] + 1;
         drawnSum += tmp.GrainArea[n];
         fuller.Add(tmp.GrainArea[n]);
@@ -377,10 +399,10 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
     std::printf("SORTING!\n");
     std::printf("AREA %g\n", static_cast<double>(drawnSum) / static_cast<double>(npix));
     std::fflush(stdout);
-    if (!BuildSortedGrainTable(&tmp, n, npix)) return OutOfMemory(tmp);
+    if (!BuildSortedGrainTable(&tmp, n, npix)) return OutOfMemory();
     const int* table = tmp.GrainTable;
 
-    // 3. Faces (and fibres) occupied, the distance field, every grain's reach2 and the
+    // 5. Faces (and fibres) occupied, the distance field, every grain's reach2 and the
     //    largest reach2 still to come after each grain.
     SetFaces(work, nex, ney, nez, solid, -1);
     if (solid) MesoFibres3d(work, nex, ney, nez);
@@ -412,7 +434,7 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
             later = std::max(later, reach[k]);
         }
 
-        // 4.-5. Place in table order. D is exact below cap.
+        // 6. Place in table order. D is exact below cap.
         int* Dp = field.data();
         int listT = INT_MAX;
         int cap = kFarAway;
@@ -451,6 +473,13 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
                 break;
             }
             if (at < 0) return false;
+            // Parked where it was drawn, a grain leaves gaps too thin for any later one;
+            // settled against its neighbours it leaves the free space in fewer, larger
+            // pockets. Each grain settles along a direction of its own, drawn
+            // isotropically, so no axis is preferred.
+            double u[3];
+            RandomDirection(solid, u);
+            at = SettleAlong(shape, at, u, grid, Dp, cap);
             int* centre = work + at;
             const int nb = static_cast<int>(shape.body.size());
             for (int b = 0; b < nb; ++b) centre[shape.body[b]] = solid ? 1 : P + shape.fill[b];
@@ -471,7 +500,7 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
             placeOne(capAfter[k], sizes[g]);
         }
 
-        // 6. Grains left out are made up for with grains of the smallest sizes (the
+        // 7. Grains left out are made up for with grains of the smallest sizes (the
         //    smallest of the grading's 24 classes, with or without the Fuller curve),
         //    placed as they are drawn, until the fraction is reached or kMisses of them
         //    in a row find no place.
@@ -498,12 +527,12 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
             else ++misses;
         }
     } catch (const std::bad_alloc&) {
-        return OutOfMemory(tmp);
+        return OutOfMemory();
     }
     std::vector<int>().swap(field);
     std::vector<int>().swap(list);
 
-    // 7. Summary and sieve curve of the placed grains.
+    // 8. Summary and sieve curve of the placed grains.
     const double reached = static_cast<double>(placedSum) / static_cast<double>(npix);
     const int drawn = n + topUp;
     if (topUp > 0)
@@ -528,43 +557,18 @@ int MesoDenseMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done, DenseS
         *summary = s;
     }
 
-    // 8. Material table and moduli as the written generators make them: the plane P + 2
+    // 9. Material table and moduli as the written generators make them: the plane P + 2
     //    entries, the solid three or as many as the largest number needs.
     SetFaces(work, nex, ney, nez, solid, 0);
-    int count = P + 2;
-    if (solid) {
-        int maxNum = 0;
-        for (long long c = 0; c < npix; ++c) maxNum = std::max(maxNum, work[c]);
-        if (maxNum == INT_MAX) return OutOfMemory(tmp);
-        count = maxNum >= 3 ? maxNum + 1 : 3;
-    }
-    MaterialBlock* mats = nullptr;
-    if (!InitMaterialBlock(count, &mats)) return OutOfMemory(tmp);
-    const int oldCount = sb->Materials ? sb->NumMaterials : 0;
-    if (oldCount > 0) CopyMaterialBlock(std::min(oldCount, count), mats, sb->Materials);
-    if (!add) {
-        mats[0].EModulMat = in.E_Matrix;
-        mats[0].Nu = in.Mu_Matrix;
-    }
-    for (int m = 1; m < count; ++m)
-        if (solid ? (m <= 2 || m >= oldCount) : m >= P) {
-            mats[m].EModulMat = in.E_Inclusion;
-            mats[m].Nu = in.Mu_Inclusion;
-        }
-    if (oldCount > 0) FreeMaterialBlock(oldCount, sb->Materials);
-    sb->Materials = mats;
-    sb->NumMaterials = count;
+    if (!InstallGrainTable(sb, in, solid, P, work, npix)) return OutOfMemory();
     std::copy(work, work + npix, f.EModulInt);
-    double* __restrict e = f.EModul;
-    const int* __restrict mat = f.EModulInt;
-    for (long long c = 0; c < npix; ++c)
-        if (mat[c] >= 0 && mat[c] < count) e[c] = mats[mat[c]].EModulMat;
+    ModuliFromTable(*sb, f.EModulInt, f.EModul, npix);
 
-    // 9. Time, coarser levels (the solid ones follow at the next solve), temporaries.
+    // 10. Time and the coarser levels (the solid ones follow at the next solve); the
+    //     scratch arrays go with their scope.
     std::printf("\n Generation Time %g\n", static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC);
     std::fflush(stdout);
     if (!solid) TransMatFieldToCoarse(sb->Levels, sb->NumLevels);
-    FreeMesoPixTmp(tmp);
     if (done) *done = 1;
     return 1;
 }

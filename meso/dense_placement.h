@@ -1,7 +1,9 @@
 // Dense grain placement, for plane and solid grids: the grains of the written
 // generators (same shapes, inputs, material numbers and moduli), placed largest first,
 // each at a centre drawn at random among all centres where its body and one voxel
-// around it are free (no other grain, fibre or face in its 3x3(x3) block). The free
+// around it are free (no other grain, fibre or face in its 3x3(x3) block), then settled
+// from there along a direction drawn isotropically for it, voxel step by voxel step,
+// until it rests against its neighbours (still with the free voxel between). The free
 // centres are found from the squared Euclidean distance field of the occupied voxels:
 // a centre needs at least the distance that the grain's dilated body keeps around its
 // centre, and a grain voxel v needs no test at all when the centre's distance exceeds

@@ -53,22 +53,7 @@ void SetFrame(int* field, int nex, int ney, int value) {
 
 // The inputs that cannot give a structure on the plane level f: one line, nothing changed.
 bool PlaneInputsRefused(const MGBlock& f, const MesoWinStruct& in) {
-    const double Rmax = in.MaxSize / 2.0;
-    const double D = std::trunc(2.0 * std::sqrt(2.0) * Rmax / std::min(f.la, f.lb) + 2.0);
-    if (!(D <= f.ney) || !(D <= f.nex)) {
-        std::printf("Aggregate size is too big compared too object dimensions");
-        std::fflush(stdout);
-        return true;
-    }
-    const int lo = in.MatNumBegin, hi = in.MaterialNumEnd;
-    if (in.AddFlag == 1 && lo <= -1 && -1 <= hi) {
-        SayF("Add refused: the material range %i to %i contains -1, the value of the specimen edge; "
-                    "nothing was changed.\n",
-                    lo, hi);
-        std::fflush(stdout);
-        return true;
-    }
-    return FractionRefused(in.VolFraction);
+    return GrainsTooBig(f, in.MaxSize) || AddRangeRefused(in) || FractionRefused(in.VolFraction);
 }
 
 // Draws and rasterises grains into tmp until their area sum reaches target: *n grains
@@ -124,21 +109,6 @@ bool PlacePlaneGrains(const MesoPixTmp& tmp, int n, int* work, int nex, int ney,
     return true;
 }
 
-// The new table of P + 2 entries: the old entries it has room for, the window's matrix
-// as entry 0 (unless grains are added), its inclusion as P and P + 1.
-void FillPlaneTable(const SolveBlock* sb, const MesoWinStruct& in, int add, int P, MaterialBlock* mats) {
-    if (sb->NumMaterials > 0 && sb->Materials)
-        CopyMaterialBlock(std::min(sb->NumMaterials, P + 2), mats, sb->Materials);
-    if (!add) {
-        mats[0].EModulMat = in.E_Matrix;
-        mats[0].Nu = in.Mu_Matrix;
-    }
-    for (int m = P; m <= P + 1; ++m) {
-        mats[m].EModulMat = in.E_Inclusion;
-        mats[m].Nu = in.Mu_Inclusion;
-    }
-}
-
 }  // namespace
 
 int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
@@ -159,25 +129,17 @@ int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     //    must be ones that can be placed.
     if (PlaneInputsRefused(f, in)) return 1;
 
-    // 2. Free material numbers lo..hi and the numbers P (contour) and P+1 (interior);
-    //    the scratch arrays, holding the present field when grains are added.
+    // 2.-3. Free material numbers lo..hi and the numbers P (contour) and P+1 (interior);
+    //      the scratch arrays, holding the present field when grains are added, and the
+    //      target area.
     const int add = in.AddFlag == 1;
     const int lo = add ? in.MatNumBegin : 0;
     const int hi = add ? in.MaterialNumEnd : 0;
     const int P = add ? (sb->NumMaterials > 0 ? sb->NumMaterials : 3) : 1;
     MesoPixTmpScope tmp;
-    if (!tmp.Init(npix, 0)) {
-        SayGrainsOutOfMemory();
-        return 1;
-    }
+    long long target = 0;
+    if (!StartGeneration(in, f.EModulInt, npix, 0, &tmp, &target)) return 1;
     int* work = tmp->WorkField;
-    if (add) std::copy(f.EModulInt, f.EModulInt + npix, work);
-
-    // 3. Target area.
-    const double targetD = std::trunc(in.VolFraction * npix);
-    const long long target = targetD > 0.0 ? static_cast<long long>(targetD) : 0;
-    std::printf("GENERATING!\n");
-    std::fflush(stdout);
     const std::clock_t t0 = std::clock();
 
     // 4. Draw and rasterise grains until their area sum reaches the target.
@@ -206,8 +168,7 @@ int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     if (!PlacePlaneGrains(*tmp, n, work, nex, ney, lo, hi, P, in.VolFraction, &trialSum)) return 1;
 
     // 10.-11. New material table first, so that a failure leaves everything as it was.
-    MaterialBlock* mats = nullptr;
-    if (!InitMaterialBlock(P + 2, &mats)) {
+    if (!InstallGrainTable(sb, in, false, P, work, npix)) {
         SayGrainsOutOfMemory();
         return 1;
     }
@@ -215,14 +176,9 @@ int MesoPixMainLoop(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     std::fflush(stdout);
     SetFrame(work, nex, ney, 0);
     std::copy(work, work + npix, f.EModulInt);
-    FillPlaneTable(sb, in, add, P, mats);
-    InstallMaterialTable(mats, P + 2);
 
     // 12. Modulus field from the table.
-    double* __restrict e = f.EModul;
-    const int* __restrict mat = f.EModulInt;
-    for (int c = 0; c < npix; ++c)
-        if (mat[c] >= 0 && mat[c] < P + 2) e[c] = mats[mat[c]].EModulMat;
+    ModuliFromTable(*sb, f.EModulInt, f.EModul, npix);
 
     // 13. Time and the coarser levels; the scratch arrays go with tmp.
     std::printf("\n Generation Time %g\n", static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC);

@@ -101,20 +101,7 @@ bool ShapeFits(const PlacedShape& s, int count, int x, int y, int z, const int* 
 
 // The inputs that cannot give a structure on the solid level f: one line, nothing changed.
 bool SolidInputsRefused(const MGBlock& f, const MesoWinStruct& in) {
-    const double Rmax = in.MaxSize / 2.0, Rmin = in.MinSize / 2.0;
-    const double D = std::trunc(2.0 * std::sqrt(2.0) * Rmax / std::min({f.la, f.lb, f.lc}) + 2.0);
-    if (!(D <= f.ney) || !(D <= f.nex)) {
-        std::printf("Aggregate size is too big compared too object dimensions");
-        std::fflush(stdout);
-        return true;
-    }
-    // A size of 0 gives grains without a single voxel, which would never add up to the
-    // target volume.
-    if (!(Rmin > 0.0) || !(Rmax > 0.0)) {
-        Say("Generate refused: the aggregate sizes must be positive; nothing was changed.");
-        return true;
-    }
-    return FractionRefused(in.VolFraction);
+    return GrainsTooBig(f, in.MaxSize) || GrainSizesRefused(in) || FractionRefused(in.VolFraction);
 }
 
 // Draws and lists grains into tmp until their volume sum reaches target: *n grains of
@@ -173,36 +160,6 @@ bool PlaceSolidGrains(const MesoPixTmp& tmp, int n, int* work, int nex, int ney,
         for (int e = 0; e < count; ++e) centre[cx[e] + cy[e] * static_cast<long long>(nex) + cz[e] * nxy] = 1;
         *trialSum += static_cast<double>(trials);
     }
-    return true;
-}
-
-// Installs a table of three entries, or as many as the largest number in the field
-// needs (an added structure can hold numbers from an earlier field), so that every
-// voxel has an entry and thus an element matrix; *mats is the new table. False when
-// the memory is not there (the old table is kept).
-bool InstallSolidTable(SolveBlock* sb, const MesoWinStruct& in, int add, const int* work, long long npix,
-                       MaterialBlock** mats) {
-    int maxNum = 0;
-    for (long long c = 0; c < npix; ++c) maxNum = std::max(maxNum, work[c]);
-    const int count = maxNum >= 3 ? maxNum + 1 : 3;
-    MaterialBlock* t = nullptr;
-    if (maxNum == INT_MAX || !InitMaterialBlock(count, &t)) return false;
-    const int oldCount = sb->Materials ? sb->NumMaterials : 0;
-    if (oldCount > 0) CopyMaterialBlock(std::min(oldCount, count), t, sb->Materials);
-    if (!add) {
-        t[0].EModulMat = in.E_Matrix;
-        t[0].Nu = in.Mu_Matrix;
-    }
-    // Entries 1 and 2, and every entry the old table did not have, are inclusion.
-    for (int m = 1; m < count; ++m)
-        if (m <= 2 || m >= oldCount) {
-            t[m].EModulMat = in.E_Inclusion;
-            t[m].Nu = in.Mu_Inclusion;
-        }
-    if (oldCount > 0) FreeMaterialBlock(oldCount, sb->Materials);
-    sb->Materials = t;
-    sb->NumMaterials = count;
-    *mats = t;
     return true;
 }
 
@@ -326,21 +283,12 @@ int MesoPixMainLoop3d(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     //    must be ones that can be placed.
     if (SolidInputsRefused(f, in)) return 1;
 
-    // 2. Temporaries; with AddFlag the grains go into the present field.
-    const int add = in.AddFlag == 1;
+    // 2.-3. Temporaries (with AddFlag the grains go into the present field) and the
+    //      target volume.
     MesoPixTmpScope tmp;
-    if (!tmp.Init(static_cast<int>(npix), 1)) {
-        SayGrainsOutOfMemory();
-        return 1;
-    }
+    long long target = 0;
+    if (!StartGeneration(in, f.EModulInt, npix, 1, &tmp, &target)) return 1;
     int* work = tmp->WorkField;
-    if (add) std::copy(f.EModulInt, f.EModulInt + npix, work);
-
-    // 3. Target volume.
-    const double targetD = std::trunc(in.VolFraction * static_cast<double>(npix));
-    const long long target = targetD > 0.0 ? static_cast<long long>(targetD) : 0;
-    std::printf("GENERATING!\n");
-    std::fflush(stdout);
     const std::clock_t t0 = std::clock();
 
     // 4. Draw and list grains until their volume sum reaches the target.
@@ -375,8 +323,7 @@ int MesoPixMainLoop3d(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     SetFaces(work, nex, ney, nez, 0);
 
     // 10. Material table for every number in the field.
-    MaterialBlock* mats = nullptr;
-    if (!InstallSolidTable(sb, in, add, work, npix, &mats)) {
+    if (!InstallGrainTable(sb, in, true, 1, work, npix)) {
         SayGrainsOutOfMemory();
         return 1;
     }
@@ -384,10 +331,7 @@ int MesoPixMainLoop3d(SolveBlock* sb, const MesoWinStruct& in, int* done) {
     // 11. Field and moduli. Numbers 0, 1 and 2 give exactly the matrix and inclusion
     //     moduli; numbers kept from an earlier field keep their own entry's modulus.
     std::copy(work, work + npix, f.EModulInt);
-    double* __restrict e = f.EModul;
-    const int* __restrict mat = f.EModulInt;
-    for (long long c = 0; c < npix; ++c)
-        if (mat[c] >= 0) e[c] = mats[mat[c]].EModulMat;
+    ModuliFromTable(*sb, f.EModulInt, f.EModul, npix);
 
     // 12. Time; the scratch arrays go with tmp. The coarser levels get their moduli at
     //     the next solve.

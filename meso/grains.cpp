@@ -6,6 +6,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 
 #include "core/numeric.h"
 #include "core/report.h"
+#include "core/solve_block.h"
 #include "core/win_records.h"
 #include "meso/materials.h"
 
@@ -187,4 +190,78 @@ int BuildSortedGrainTable(MesoPixTmp* tmp, int n, long long npix) {
     }
     if (n > 1) shellsort3(table, n, 4, 4, 5);
     return 1;
+}
+
+bool GrainsTooBig(const MGBlock& f, double maxSize) {
+    const double Rmax = maxSize / 2.0;
+    const double lmin = LevelDim(f) == 3 ? std::min({f.la, f.lb, f.lc}) : std::min(f.la, f.lb);
+    const double D = std::trunc(2.0 * std::sqrt(2.0) * Rmax / lmin + 2.0);
+    if (D <= f.ney && D <= f.nex) return false;
+    std::printf("Aggregate size is too big compared too object dimensions");
+    std::fflush(stdout);
+    return true;
+}
+
+bool GrainSizesRefused(const MesoWinStruct& in) {
+    if (in.MinSize / 2.0 > 0.0 && in.MaxSize / 2.0 > 0.0) return false;
+    Say("Generate refused: the aggregate sizes must be positive; nothing was changed.");
+    return true;
+}
+
+bool AddRangeRefused(const MesoWinStruct& in) {
+    const int lo = in.MatNumBegin, hi = in.MaterialNumEnd;
+    if (!(in.AddFlag == 1 && lo <= -1 && -1 <= hi)) return false;
+    SayF("Add refused: the material range %i to %i contains -1, the value of the specimen edge; "
+         "nothing was changed.\n",
+         lo, hi);
+    return true;
+}
+
+bool StartGeneration(const MesoWinStruct& in, const int* field, long long npix, int withZ, MesoPixTmpScope* tmp,
+                     long long* target) {
+    if (npix > INT_MAX || !tmp->Init(static_cast<int>(npix), withZ)) {
+        SayGrainsOutOfMemory();
+        return false;
+    }
+    if (in.AddFlag == 1) std::copy(field, field + npix, (*tmp)->WorkField);
+    const double targetD = std::trunc(in.VolFraction * static_cast<double>(npix));
+    *target = targetD > 0.0 ? static_cast<long long>(targetD) : 0;
+    std::printf("GENERATING!\n");
+    std::fflush(stdout);
+    return true;
+}
+
+bool InstallGrainTable(SolveBlock* sb, const MesoWinStruct& in, bool solid, int P, const int* work,
+                       long long npix) {
+    int count = P + 2;
+    if (solid) {
+        int maxNum = 0;
+        for (long long c = 0; c < npix; ++c) maxNum = std::max(maxNum, work[c]);
+        if (maxNum == INT_MAX) return false;
+        count = maxNum >= 3 ? maxNum + 1 : 3;
+    }
+    MaterialBlock* mats = nullptr;
+    if (!InitMaterialBlock(count, &mats)) return false;
+    const int oldCount = sb->Materials ? sb->NumMaterials : 0;
+    if (oldCount > 0) CopyMaterialBlock(std::min(oldCount, count), mats, sb->Materials);
+    if (in.AddFlag != 1) {
+        mats[0].EModulMat = in.E_Matrix;
+        mats[0].Nu = in.Mu_Matrix;
+    }
+    for (int m = 1; m < count; ++m)
+        if (solid ? (m <= 2 || m >= oldCount) : m >= P) {
+            mats[m].EModulMat = in.E_Inclusion;
+            mats[m].Nu = in.Mu_Inclusion;
+        }
+    if (oldCount > 0) FreeMaterialBlock(oldCount, sb->Materials);
+    sb->Materials = mats;
+    sb->NumMaterials = count;
+    return true;
+}
+
+void ModuliFromTable(const SolveBlock& sb, const int* mat, double* e, long long npix) {
+    const MaterialBlock* mats = sb.Materials;
+    const int count = sb.NumMaterials;
+    for (long long c = 0; c < npix; ++c)
+        if (mat[c] >= 0 && mat[c] < count) e[c] = mats[mat[c]].EModulMat;
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 struct MesoWinStruct;
+struct MGBlock;
+struct SolveBlock;
 
 // One grain's size, shape and orientation; the solid generator uses the last fields too.
 struct AggBlock {
@@ -128,6 +130,35 @@ private:
     MesoPixTmp tmp_{};
     bool owns_ = false;
 };
+
+// The input checks the generators share; each prints its one refusal line (nothing is
+// changed) and returns true when it refuses. GrainsTooBig: the largest grain, turned
+// any way, must fit across x and y of the finest level f. GrainSizesRefused: a size
+// of 0 gives grains without a single cell, which would never add up to the target.
+// AddRangeRefused: grains added to a plane field may not take -1, the frame's value.
+bool GrainsTooBig(const MGBlock& f, double maxSize);
+bool GrainSizesRefused(const MesoWinStruct& in);
+bool AddRangeRefused(const MesoWinStruct& in);
+
+// The first steps of every generation once its inputs are accepted: the scratch
+// arrays for npix cells (with the present field copied into the working field when
+// grains are added), the target cell count trunc(VolFraction * npix) and the
+// "GENERATING!" line. False, with the out-of-memory line, when the arrays are not there.
+bool StartGeneration(const MesoWinStruct& in, const int* field, long long npix, int withZ, MesoPixTmpScope* tmp,
+                     long long* target);
+
+// The last steps of every generation, once the frame is back to matrix: the new
+// material table installed in sb, and the moduli of the field from it. The plane's
+// table has P + 2 entries: the old ones it has room for, the window's matrix as entry 0
+// (unless grains are added) and its inclusion as P (contours) and P + 1 (interiors).
+// The solid's has three, or as many as the largest number in work needs (an added
+// structure keeps numbers of an earlier field), so that every voxel has an entry:
+// entries 1 and 2 and every one the old table lacked are inclusion. False when the
+// memory is not there (the old table is kept).
+bool InstallGrainTable(SolveBlock* sb, const MesoWinStruct& in, bool solid, int P, const int* work,
+                       long long npix);
+// e[c] = the modulus of material mat[c], for every cell whose number has an entry.
+void ModuliFromTable(const SolveBlock& sb, const int* mat, double* e, long long npix);
 
 // True when some centre in 0..n-2 puts offset c strictly inside the frame (1..n-2) of a
 // field n cells wide: a grain whose first entry fails this has no place at all.

@@ -1,9 +1,10 @@
 // Dense grain placement: the distance field against brute force, a table of plane and
 // solid specimens checked voxel by voxel for the free voxel between grains, fibres and
-// faces (each placed grain labelled), the fraction and the sieve curve
-// against a recount of the field, the two-point correlation along the axes, the same
-// seed giving the same structure, the Fuller curve by hand, the interfacial zone
-// against a brute-force distance, and the line the written placement adds when it jams.
+// faces (each placed grain labelled) and for every grain resting against a neighbour,
+// the fraction and the sieve curve against a recount of the field, the two-point
+// correlation along the axes, the same seed giving the same structure, the Fuller curve
+// by hand, the interfacial zone against a brute-force distance, and the line the
+// written placement adds when it jams.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,34 +24,9 @@
 #include "meso/itz.h"
 #include "meso/materials.h"
 #include "support/capture.h"
+#include "support/grain_specimen.h"
 
 namespace {
-
-// A finest level of nex x ney (x nez; nez 0 for the plane) elements of length l.
-struct Box {
-    MGBlock level{};
-    SolveBlock sb{};
-    std::vector<int> mat;
-    std::vector<double> e;
-    Box(int nex, int ney, int nez, double l)
-        : mat(static_cast<size_t>(nex) * ney * std::max(nez, 1), 0), e(mat.size(), 0.0) {
-        level.nex = nex;
-        level.ney = ney;
-        level.nez = nez;
-        level.nnx = nex + 1;
-        level.nny = ney + 1;
-        level.nnz = nez ? nez + 1 : 0;
-        level.la = level.lb = l;
-        level.lc = nez ? l : HUGE_VAL;
-        level.EModulInt = mat.data();
-        level.EModul = e.data();
-        sb.Levels = &level;
-        sb.NumLevels = 1;
-        sb.MeshFlag = 1;
-    }
-    ~Box() { FreeMaterialBlock(sb.NumMaterials, sb.Materials); }
-    int nz() const { return std::max(level.nez, 1); }
-};
 
 MesoWinStruct DenseInputs(double minSize, double maxSize, double fraction) {
     MesoWinStruct in = DefaultMesoWinStruct();
@@ -59,59 +35,6 @@ MesoWinStruct DenseInputs(double minSize, double maxSize, double fraction) {
     in.VolFraction = fraction;
     in.Placement = kPlacementDense;
     return in;
-}
-
-// Voxels of the fibres the solid generator puts in a box of these sizes.
-std::vector<int> Fibres(const Box& b) {
-    std::vector<int> f(b.mat.size(), 0);
-    if (b.level.nez) MesoFibres3d(f.data(), b.level.nex, b.level.ney, b.level.nez);
-    return f;
-}
-
-// Checks the labels of the placed grains against the field: a voxel is labelled exactly
-// when it is grain (not fibre), and every labelled voxel lies two voxels or more inside
-// the faces with no fibre and no voxel of another grain among its 8 (plane) or 26
-// (solid) neighbours. Returns the number of distinct labels, or -1 at the first fault.
-int SeparatedGrains(const Box& b, const std::vector<int>& fibre, const std::vector<int>& label) {
-    const int nx = b.level.nex, ny = b.level.ney, nz = b.nz();
-    const bool solid = b.level.nez > 0;
-    const long long nxy = static_cast<long long>(nx) * ny;
-    std::vector<char> seen(b.mat.size() + 1, 0);
-    int count = 0;
-    for (int z = 0; z < nz; ++z)
-        for (int y = 0; y < ny; ++y)
-            for (int x = 0; x < nx; ++x) {
-                const long long c = x + y * nx + z * nxy;
-                const int a = label[c];
-                if ((a > 0) != (b.mat[c] > 0 && !fibre[c])) return -1;
-                if (a == 0) continue;
-                if (!seen[a]) ++count;
-                seen[a] = 1;
-                if (x < 2 || y < 2 || x > nx - 3 || y > ny - 3 || (solid && (z < 2 || z > nz - 3))) return -1;
-                for (int dz = solid ? -1 : 0; dz <= (solid ? 1 : 0); ++dz)
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx) {
-                            const long long m = c + dx + dy * nx + dz * nxy;
-                            if (fibre[m] || (label[m] != 0 && label[m] != a)) return -1;
-                        }
-            }
-    return count;
-}
-
-double TwoPoint(const Box& b, int axis, int r) {
-    const int nx = b.level.nex, ny = b.level.ney, nz = b.nz();
-    long long both = 0, pairs = 0;
-    for (int z = 0; z < nz; ++z)
-        for (int y = 0; y < ny; ++y)
-            for (int x = 0; x < nx; ++x) {
-                int p[3] = {x, y, z};
-                p[axis] += r;
-                if (p[0] >= nx || p[1] >= ny || p[2] >= nz) continue;
-                ++pairs;
-                const long long nxy = static_cast<long long>(nx) * ny;
-                both += b.mat[x + y * nx + z * nxy] > 0 && b.mat[p[0] + p[1] * nx + p[2] * nxy] > 0;
-            }
-    return static_cast<double>(both) / static_cast<double>(pairs);
 }
 
 TEST(DenseDistance, SquaredDistanceEqualsBruteForceInBoxesOfPlaneAndSolidFields) {
@@ -189,7 +112,7 @@ TEST(DensePlacement, SpecimensKeepAFreeVoxelReachTheirFractionAndFollowTheGradin
     };
     for (const Specimen& c : table) {
         SCOPED_TRACE(c.name);
-        Box box(c.n, c.n, c.nz, c.l);
+        GrainBox box(c.n, c.n, c.nz, c.l);
         MesoWinStruct in = DenseInputs(c.minSize, c.maxSize, c.fraction);
         in.Compactness = c.compactness;
         in.FullerFlag = c.fuller;
@@ -200,8 +123,10 @@ TEST(DensePlacement, SpecimensKeepAFreeVoxelReachTheirFractionAndFollowTheGradin
         int done = 0;
         const std::string out = CaptureStdout([&] { MesoDenseMainLoop(&box.sb, in, &done, &s); });
         ASSERT_EQ(done, 1) << out;
-        const std::vector<int> fibre = Fibres(box);
+        const std::vector<int> fibre = FibreVoxels(box);
         EXPECT_EQ(SeparatedGrains(box, fibre, label), s.placed) << out;
+        // Each grain is settled against a neighbour, a fibre or a face, not left floating.
+        EXPECT_EQ(GrainsInContact(box, fibre, label), s.placed) << out;
         long long grain = 0;
         for (size_t v = 0; v < box.mat.size(); ++v) grain += box.mat[v] > 0 && !fibre[v];
         EXPECT_NEAR(s.reached, static_cast<double>(grain) / box.mat.size(), 1e-12);
@@ -239,13 +164,13 @@ TEST(DensePlacement, GrainPhaseHasTheSameTwoPointCorrelationAlongEveryAxis) {
         SCOPED_TRACE(solid ? "solid" : "plane");
         // Solid: no fibre within 14 voxels of x = 0, so a 14-voxel-thick... box would be
         // too thin; the fibres are left in and the grain phase counted without them.
-        Box box(solid ? 56 : 240, solid ? 56 : 240, solid ? 56 : 0, 1.0);
+        GrainBox box(solid ? 56 : 240, solid ? 56 : 240, solid ? 56 : 0, 1.0);
         MesoWinStruct in = DenseInputs(4, solid ? 10 : 14, solid ? 0.3 : 0.5);
         SeedMesoRandom(3);
         int done = 0;
         CaptureStdout([&] { MesoDenseMainLoop(&box.sb, in, &done); });
         ASSERT_EQ(done, 1);
-        const std::vector<int> fibre = Fibres(box);
+        const std::vector<int> fibre = FibreVoxels(box);
         for (size_t v = 0; v < box.mat.size(); ++v)
             if (fibre[v]) box.mat[v] = 0;
         for (int r : {1, 2, 3, 5, 8, 12}) {
@@ -260,7 +185,7 @@ TEST(DensePlacement, GrainPhaseHasTheSameTwoPointCorrelationAlongEveryAxis) {
 
 TEST(DensePlacement, TheSameSeedGivesTheSameStructureAndAnotherSeedAnother) {
     auto run = [](unsigned seed) {
-        Box box(30, 28, 26, 1.0);
+        GrainBox box(30, 28, 26, 1.0);
         SeedMesoRandom(seed);
         int done = 0;
         CaptureStdout([&] { MesoDenseMainLoop(&box.sb, DenseInputs(4, 9, 0.3), &done); });
@@ -275,7 +200,7 @@ TEST(InterfacialZone, MatrixWithinTheThicknessOfAGrainBecomesTheNewMaterial) {
     for (const int t : {1, 2}) {
         for (const bool solid : {false, true}) {
             SCOPED_TRACE(testing::Message() << (solid ? "solid" : "plane") << ", thickness " << t);
-            Box box(32, 30, solid ? 28 : 0, 1.0);
+            GrainBox box(32, 30, solid ? 28 : 0, 1.0);
             MesoWinStruct in = DenseInputs(4, 8, 0.2);
             in.ITZThickness = t;
             in.E_ITZ = 55000;
@@ -290,7 +215,7 @@ TEST(InterfacialZone, MatrixWithinTheThicknessOfAGrainBecomesTheNewMaterial) {
             EXPECT_EQ(box.sb.Materials[3].EModulMat, 55000);
             EXPECT_EQ(box.sb.Materials[3].Nu, 0.25);
             EXPECT_EQ(box.sb.Materials[1].EModulMat, in.E_Inclusion);
-            const std::vector<int> fibre = Fibres(box);
+            const std::vector<int> fibre = FibreVoxels(box);
             const int nx = box.level.nex, ny = box.level.ney, nz = box.nz();
             long long zone = 0;
             for (int z = 0; z < nz; ++z)
@@ -321,7 +246,7 @@ TEST(InterfacialZone, MatrixWithinTheThicknessOfAGrainBecomesTheNewMaterial) {
 }
 
 TEST(DensePlacement, TheWrittenPlacementSaysWhereItJammedAndNamesTheDenseOne) {
-    Box box(48, 48, 0, 1.0);
+    GrainBox box(48, 48, 0, 1.0);
     MesoWinStruct in = DenseInputs(10, 14, 0.7);
     in.Placement = kPlacementRandom;
     SeedMesoRandom(1);

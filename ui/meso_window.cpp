@@ -173,7 +173,8 @@ MyInputMesoWindowUI::MyInputMesoWindowUI() {
         Placement->textsize(11);
         Placement->value(kPlacementRandom);
         Placement->tooltip("random: random trial centres until a grain fits; dense: a random centre among all "
-                           "where the grain fits, with the Fuller curve when it is on");
+                           "where the grain fits, from which it settles against its neighbours, with the Fuller "
+                           "curve when it is on");
     }
     {
         ItzThickness = ValueInput(315, 123, 40, 20, "ITZ voxels", 0);
