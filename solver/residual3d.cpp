@@ -46,8 +46,10 @@ struct Operator {
 // within the plane. Along a row of bricks the right face of one brick is the left face
 // of the next: its twelve displacements are carried over instead of loaded again, and
 // the forces of both bricks on it are added before they go to memory. K[m] is the
-// matrix of material m, 64-byte aligned.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void ElementPlane(
+// matrix of material m, 64-byte aligned. W: the vector width of the version (see
+// node_force3d.h).
+template <int W>
+__attribute__((always_inline)) inline void ElementPlaneOf(
     const int nnx, const int nny, const int ek, const double* const* __restrict Ks, const double* __restrict E,
     const int* __restrict matOf, const double* __restrict ux, const double* __restrict uy,
     const double* __restrict uz, double* __restrict bx, double* __restrict by, double* __restrict bz,
@@ -87,26 +89,28 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void ElementPlane(
             // The brick matrix is symmetric, so its column q is read as row q: y_e is a
             // sum of 24 row-vectors scaled by u_e[q]. Two partial sums per third of y_e
             // (even and odd q) halve the chain.
-            V8 a0 = {}, a1 = {}, a2 = {}, b0 = {}, b1 = {}, b2 = {};
-#pragma GCC unroll 12
+            V8<W> a0 = {}, a1 = {}, a2 = {}, b0 = {}, b1 = {}, b2 = {};
+            // Not unrolled: unrolled, the compiler broadcasts all 24 displacements ahead of
+            // the loop and keeps most of them on the stack.
+#pragma GCC unroll 1
             for (int q = 0; q < 24; q += 2) {
                 // A scalar operand is broadcast as it is: no 0 + x to carry out first
                 // (that is not x when x is -0, so the compiler cannot drop it).
                 const double s = u[q];
                 const double t = u[q + 1];
                 const double* r = K + 24 * q;
-                a0 += Load8(r) * s;
-                a1 += Load8(r + 8) * s;
-                a2 += Load8(r + 16) * s;
-                b0 += Load8(r + 24) * t;
-                b1 += Load8(r + 32) * t;
-                b2 += Load8(r + 40) * t;
+                a0 += Load8<W>(r) * s;
+                a1 += Load8<W>(r + 8) * s;
+                a2 += Load8<W>(r + 16) * s;
+                b0 += Load8<W>(r + 24) * t;
+                b1 += Load8<W>(r + 32) * t;
+                b2 += Load8<W>(r + 40) * t;
             }
             const double Ee = E[e];
             alignas(64) double y[24];
-            Store8(y, Ee * (a0 + b0));
-            Store8(y + 8, Ee * (a1 + b1));
-            Store8(y + 16, Ee * (a2 + b2));
+            Store8(y, (a0 + b0) * Ee);
+            Store8(y + 8, (a1 + b1) * Ee);
+            Store8(y + 16, (a2 + b2) * Ee);
 #pragma GCC unroll 4
             for (int f = 0; f < 4; ++f) {
                 const int m = m0 + i + (f & 1) * nnx;
@@ -131,6 +135,39 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void ElementPlane(
             outY[f >> 1][m] += pend[3 * f + 1];
             outZ[f >> 1][m] += pend[3 * f + 2];
         }
+    }
+}
+
+__attribute__((target("avx512f"))) void ElementPlane8(const int nnx, const int nny, const int ek, const double* const* __restrict Ks,
+                  const double* __restrict E, const int* __restrict matOf, const double* __restrict ux,
+                  const double* __restrict uy, const double* __restrict uz, double* __restrict bx,
+                  double* __restrict by, double* __restrict bz, double* __restrict tx, double* __restrict ty,
+                  double* __restrict tz) {
+    ElementPlaneOf<8>(nnx, nny, ek, Ks, E, matOf, ux, uy, uz, bx, by, bz, tx, ty, tz);
+}
+__attribute__((target("avx2"))) void ElementPlane4(const int nnx, const int nny, const int ek, const double* const* __restrict Ks,
+                  const double* __restrict E, const int* __restrict matOf, const double* __restrict ux,
+                  const double* __restrict uy, const double* __restrict uz, double* __restrict bx,
+                  double* __restrict by, double* __restrict bz, double* __restrict tx, double* __restrict ty,
+                  double* __restrict tz) {
+    ElementPlaneOf<4>(nnx, nny, ek, Ks, E, matOf, ux, uy, uz, bx, by, bz, tx, ty, tz);
+}
+void ElementPlane2(const int nnx, const int nny, const int ek, const double* const* __restrict Ks,
+                  const double* __restrict E, const int* __restrict matOf, const double* __restrict ux,
+                  const double* __restrict uy, const double* __restrict uz, double* __restrict bx,
+                  double* __restrict by, double* __restrict bz, double* __restrict tx, double* __restrict ty,
+                  double* __restrict tz) { ElementPlaneOf<2>(nnx, nny, ek, Ks, E, matOf, ux, uy, uz, bx, by, bz, tx, ty, tz); }
+
+// The version of the widest vectors this processor has; all give the same bits.
+void ElementPlane(const int nnx, const int nny, const int ek, const double* const* __restrict Ks,
+                  const double* __restrict E, const int* __restrict matOf, const double* __restrict ux,
+                  const double* __restrict uy, const double* __restrict uz, double* __restrict bx,
+                  double* __restrict by, double* __restrict bz, double* __restrict tx, double* __restrict ty,
+                  double* __restrict tz) {
+    switch (nodeforce3d::KernelWidth()) {
+        case 8: ElementPlane8(nnx, nny, ek, Ks, E, matOf, ux, uy, uz, bx, by, bz, tx, ty, tz); break;
+        case 4: ElementPlane4(nnx, nny, ek, Ks, E, matOf, ux, uy, uz, bx, by, bz, tx, ty, tz); break;
+        default: ElementPlane2(nnx, nny, ek, Ks, E, matOf, ux, uy, uz, bx, by, bz, tx, ty, tz); break;
     }
 }
 
