@@ -106,6 +106,15 @@ __attribute__((always_inline)) static inline V8<W> operator*(V8<W> a, const doub
     for (int k = 0; k < V8<W>::kParts; ++k) a.p[k] *= s;
     return a;
 }
+// Every lane s (no arithmetic: -0 stays -0).
+template <int W>
+__attribute__((always_inline)) static inline V8<W> Splat8(const double s) {
+    typename V8<W>::N n;
+    for (int l = 0; l < W; ++l) n[l] = s;
+    V8<W> v;
+    for (int k = 0; k < V8<W>::kParts; ++k) v.p[k] = n;
+    return v;
+}
 template <int W>
 __attribute__((always_inline)) static inline double Lane(const V8<W>& v, const int l) {
     return v.p[l / W][l % W];
@@ -288,28 +297,27 @@ static inline void ViewRow(RowView& v, BrickRow rows[4], PackedPlanes& planes, c
 // the four chunks of the row times the four packed pairs of the brick, then acc += E t.
 template <int W>
 __attribute__((always_inline)) static inline void NodeForce(const RowView& v, const int i, V8<W> acc[3]) {
-#pragma GCC unroll 2
-    for (int bzi = 0; bzi < 2; ++bzi)
-#pragma GCC unroll 2
-        for (int byi = 0; byi < 2; ++byi)
-#pragma GCC unroll 2
-            for (int bxi = 0; bxi < 2; ++bxi) {
-                const int b = byi + 2 * bzi;
-                const int lambda = kLocalAt[1 - bzi][1 - byi][1 - bxi];
-                const double* K = v.K[b][i + bxi] + 3 * kPaddedRow * lambda;
-                const int at = 4 * (i - 1 + bxi);
-                const int rows[4] = {byi + 3 * bzi, byi + 1 + 3 * bzi, byi + 3 * (bzi + 1), byi + 1 + 3 * (bzi + 1)};
-                V8<W> t[3];
-                const V8<W> x0 = Load8<W>(v.P[rows[0]] + at), x1 = Load8<W>(v.P[rows[1]] + at);
-                const V8<W> x2 = Load8<W>(v.P[rows[2]] + at), x3 = Load8<W>(v.P[rows[3]] + at);
-                for (int c = 0; c < 3; ++c) {
-                    const double* r = K + kPaddedRow * c;
-                    t[c] = ((Load8<W>(r) * x0 + Load8<W>(r + 8) * x1) + Load8<W>(r + 16) * x2) + Load8<W>(r + 24) * x3;
-                }
-                const V8<W> e = Load8<W>(v.E[b] + 8 * (i + bxi));
+    // Row by row: one accumulator, one sum and one packed pair live at a time, so that
+    // nothing is spilled and the eight bricks' sums overlap.
 #pragma GCC unroll 3
-                for (int c = 0; c < 3; ++c) acc[c] += e * t[c];
-            }
+    for (int c = 0; c < 3; ++c)
+#pragma GCC unroll 2
+        for (int bzi = 0; bzi < 2; ++bzi)
+#pragma GCC unroll 2
+            for (int byi = 0; byi < 2; ++byi)
+#pragma GCC unroll 2
+                for (int bxi = 0; bxi < 2; ++bxi) {
+                    const int b = byi + 2 * bzi;
+                    const int lambda = kLocalAt[1 - bzi][1 - byi][1 - bxi];
+                    const double* r = v.K[b][i + bxi] + kPaddedRow * (3 * lambda + c);
+                    const int at = 4 * (i - 1 + bxi);
+                    const V8<W> x0 = Load8<W>(v.P[byi + 3 * bzi] + at), x1 = Load8<W>(v.P[byi + 1 + 3 * bzi] + at);
+                    const V8<W> x2 = Load8<W>(v.P[byi + 3 * (bzi + 1)] + at);
+                    const V8<W> x3 = Load8<W>(v.P[byi + 1 + 3 * (bzi + 1)] + at);
+                    const V8<W> t =
+                        ((Load8<W>(r) * x0 + Load8<W>(r + 8) * x1) + Load8<W>(r + 16) * x2) + Load8<W>(r + 24) * x3;
+                    acc[c] += Splat8<W>(v.E[b][8 * (i + bxi)]) * t;
+                }
 }
 
 // The couplings of node i that do not depend on the displacements: S = the sum of the
@@ -329,7 +337,7 @@ __attribute__((always_inline)) static inline void NodeCouplings(const RowView& v
                 const int lambda = kLocalAt[1 - bzi][1 - byi][1 - bxi];
                 const double* K = v.K[b][i + bxi] + 3 * kPaddedRow * lambda + 8 * ((1 - byi) + 2 * (1 - bzi));
                 const double* Eb = v.E[b] + 8 * (i + bxi);
-                const V8<W> e = Load8<W>(Eb);
+                const V8<W> e = Splat8<W>(*Eb);
 #pragma GCC unroll 3
                 for (int c = 0; c < 3; ++c) {
                     if (bxi == 0)

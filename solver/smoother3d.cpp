@@ -129,45 +129,6 @@ __attribute__((always_inline)) inline void SweepRowOf(const nodeforce3d::RowView
     const int nex = nnx - 1;
     const int e0 = (j + k * (a.nny - 1)) * nex;
     const double w = a.omega;
-    // The couplings and divisors first, in a loop of their own: they depend on the moduli
-    // and flags only, and kept out of the force loop (whose chain runs from one node to
-    // the next) they leave its registers to the displacements. Per node: C (3x3, row c's
-    // coupling with node i-1), a10, a20, a21 (its own y-x, z-x, z-y couplings), omega / D
-    // of x, y, z (0 for a direction that stays) and which directions move (bits 1, 2, 4).
-    double* cp = couplings;
-    for (int i = 0; i < nnx; ++i, cp += kCouplingDoubles) {
-        V8<W> G[3] = {}, H[3] = {};
-        double S = 0.0;
-        nodeforce3d::NodeCouplings<W>(v, i, G, H, S);
-        for (int c = 0; c < 3; ++c)
-            for (int d = 0; d < 3; ++d) cp[3 * c + d] = Lane(G[c], d);
-        cp[9] = Lane(G[1], 4) + Lane(H[1], 0);
-        cp[10] = Lane(G[2], 4) + Lane(H[2], 0);
-        cp[11] = Lane(G[2], 5) + Lane(H[2], 1);
-        // omega / D = (omega / S) / Kref[c][c]: one division per node, the reciprocals
-        // of the diagonals come with the matrices.
-        const int mref = innerRow && i > 0 && i < nnx - 1 ? a.matOf[e0 + i] : Reference(a, i, j, k);
-        const double* Kref = mref >= 0 ? a.mats[mref].StiffMat : nullptr;
-        const double* inverse = mref >= 0 ? pm.InverseDiagonal(mref) : nullptr;
-        const double wS = Kref && S != 0.0 ? w / S : 0.0;
-        bool stiff[3];
-        double wD[3];
-        if (a.mixedDiagonals) {
-            TrueDivisors(v, i, w, stiff, wD);
-        } else {
-            for (int c = 0; c < 3; ++c) {
-                stiff[c] = Kref && S * Kref[25 * c] != 0.0;
-                wD[c] = wS * inverse[c];
-            }
-        }
-        int moves = 0;
-        for (int c = 0; c < 3; ++c) {
-            const bool free = a.flag[c][n0 + i] != 1 && stiff[c];
-            cp[12 + c] = free ? wD[c] : 0.0;
-            moves |= free ? 1 << c : 0;
-        }
-        cp[15] = moves;
-    }
     // The forces of the whole row from the values before the row is relaxed: the rows
     // around it are as the order wants them, and within the row only node i-1 (through
     // C) and node i itself (through its own coupling) move before node i is relaxed.
@@ -180,10 +141,49 @@ __attribute__((always_inline)) inline void SweepRowOf(const nodeforce3d::RowView
         forces[3 * i + 1] = Sum8(acc[1]);
         forces[3 * i + 2] = Sum8(acc[2]);
     }
+    // Then node by node the couplings and divisors, which depend on the moduli and flags
+    // only: C (3x3, row c's coupling with node i-1), a10, a20, a21 (its own y-x, z-x, z-y
+    // couplings), omega / D of x, y, z (0 for a direction that stays) and which
+    // directions move (bits 1, 2, 4); and the update, whose chain runs from one node to
+    // the next. The couplings of the next node do not wait for that chain, so the
+    // processor works them out while the chain runs.
     // Change of the previous node in this sweep (0 before the first).
     double px = 0.0, py = 0.0, pz = 0.0;
-    cp = couplings;
+    double* cp = couplings;
     for (int i = 0; i < nnx; ++i, cp += kCouplingDoubles) {
+        {
+            V8<W> G[3] = {}, H[3] = {};
+            double S = 0.0;
+            nodeforce3d::NodeCouplings<W>(v, i, G, H, S);
+            for (int c = 0; c < 3; ++c)
+                for (int d = 0; d < 3; ++d) cp[3 * c + d] = Lane(G[c], d);
+            cp[9] = Lane(G[1], 4) + Lane(H[1], 0);
+            cp[10] = Lane(G[2], 4) + Lane(H[2], 0);
+            cp[11] = Lane(G[2], 5) + Lane(H[2], 1);
+            // omega / D = (omega / S) / Kref[c][c]: one division per node, the reciprocals
+            // of the diagonals come with the matrices.
+            const int mref = innerRow && i > 0 && i < nnx - 1 ? a.matOf[e0 + i] : Reference(a, i, j, k);
+            const double* Kref = mref >= 0 ? a.mats[mref].StiffMat : nullptr;
+            const double* inverse = mref >= 0 ? pm.InverseDiagonal(mref) : nullptr;
+            const double wS = Kref && S != 0.0 ? w / S : 0.0;
+            bool stiff[3];
+            double wD[3];
+            if (a.mixedDiagonals) {
+                TrueDivisors(v, i, w, stiff, wD);
+            } else {
+                for (int c = 0; c < 3; ++c) {
+                    stiff[c] = Kref && S * Kref[25 * c] != 0.0;
+                    wD[c] = wS * inverse[c];
+                }
+            }
+            int moves = 0;
+            for (int c = 0; c < 3; ++c) {
+                const bool free = a.flag[c][n0 + i] != 1 && stiff[c];
+                cp[12 + c] = free ? wD[c] : 0.0;
+                moves |= free ? 1 << c : 0;
+            }
+            cp[15] = moves;
+        }
         // Sums ordered so that the chain from the previous node's last change (pz) to
         // this node's last one is one multiply-add per step: the terms in px and py,
         // known earlier, are added first.
