@@ -238,10 +238,8 @@ class PackedPlanes {
 };
 
 // One row of bricks (ej, ek) as a node row sees it: moduli and rearranged matrices of
-// the bricks -1..nex at entries 0..nex+1, ghosts at the ends and for rows outside. Each
-// modulus is stored eight times over, ready for the vector units: a broadcast from a
-// scalar inside these shared helpers comes out of GCC, in the cloned kernels, as narrow
-// stores to the stack and a wide reload that has to wait for them.
+// the bricks -1..nex at entries 0..nex+1, ghosts (modulus 0, the zero matrix) at the ends
+// and for rows outside.
 struct BrickRow {
     std::vector<double> E;
     std::vector<const double*> K;
@@ -251,14 +249,14 @@ struct BrickRow {
         if (ej_ == ej && ek_ == ek && static_cast<int>(K.size()) == nex + 2) return;
         ej = ej_;
         ek = ek_;
-        E.resize(8 * (nex + 2));
+        E.resize(nex + 2);
         K.resize(nex + 2);
         const bool inside = ej >= 0 && ek >= 0 && ej < ney && ek < nez;
         const int e0 = (ej + ek * ney) * nex;
         for (int i = -1; i <= nex; ++i) {
             const bool real = inside && i >= 0 && i < nex;
             const double Ei = real ? EModul[e0 + i] : 0.0;
-            for (int l = 0; l < 8; ++l) E[8 * (i + 1) + l] = Ei;
+            E[i + 1] = Ei;
             K[i + 1] = real ? pm.Of(matOf[e0 + i]) : pm.Ghost();
         }
     }
@@ -316,7 +314,7 @@ __attribute__((always_inline)) static inline void NodeForce(const RowView& v, co
                     const V8<W> x3 = Load8<W>(v.P[byi + 1 + 3 * (bzi + 1)] + at);
                     const V8<W> t =
                         ((Load8<W>(r) * x0 + Load8<W>(r + 8) * x1) + Load8<W>(r + 16) * x2) + Load8<W>(r + 24) * x3;
-                    acc[c] += Splat8<W>(v.E[b][8 * (i + bxi)]) * t;
+                    acc[c] += Splat8<W>(v.E[b][i + bxi]) * t;
                 }
 }
 
@@ -336,7 +334,7 @@ __attribute__((always_inline)) static inline void NodeCouplings(const RowView& v
                 const int b = byi + 2 * bzi;
                 const int lambda = kLocalAt[1 - bzi][1 - byi][1 - bxi];
                 const double* K = v.K[b][i + bxi] + 3 * kPaddedRow * lambda + 8 * ((1 - byi) + 2 * (1 - bzi));
-                const double* Eb = v.E[b] + 8 * (i + bxi);
+                const double* Eb = v.E[b] + i + bxi;
                 const V8<W> e = Splat8<W>(*Eb);
 #pragma GCC unroll 3
                 for (int c = 0; c < 3; ++c) {

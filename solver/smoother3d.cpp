@@ -81,7 +81,7 @@ __attribute__((always_inline)) inline void TrueDivisors(const nodeforce3d::RowVi
     for (int l = 0; l < 8; ++l) {
         const int bxi = 1 - kDx[l], byi = 1 - kDy[l], bzi = 1 - kDz[l];
         const int b = byi + 2 * bzi;
-        const double E = v.E[b][8 * (i + bxi)];
+        const double E = v.E[b][i + bxi];
         const double* K = v.K[b][i + bxi];  // rearranged: entry (c, c) of node 0 at c (kPaddedRow + 1)
         for (int c = 0; c < 3; ++c) D[c] += E * K[c * (nodeforce3d::kPaddedRow + 1)];
     }
