@@ -25,7 +25,7 @@
 //
 // Usage: bench_solid [--n 129] [--cg 33,65 | 0 for none] [--direct-max 65] [--kernels 0|1]
 //                    [--mg 33,65 | 0 for none] [--contrast 2,10,100] [--cap SECONDS]
-//                    [--only TEXT]
+//                    [--only TEXT] [--width 2|4|8: the kernels' vector width, default the widest]
 #include <malloc.h>
 #include <sys/resource.h>
 
@@ -47,6 +47,7 @@
 #include "core/ui_hooks.h"
 #include "core/win_records.h"
 #include "elements/element_matrices.h"
+#include "elements/node_force3d.h"
 #include "graphics/graphic_block.h"
 #include "grid/grid.h"
 #include "loads/boundary3d.h"
@@ -110,20 +111,38 @@ size_t AllocatedBytes() {
 constexpr double kFmaPerNode = 576.0;
 
 #pragma GCC diagnostic ignored "-Wpsabi"
-typedef double V8 __attribute__((vector_size(64)));
 
-// Peak multiply-add rate: twelve independent eight-wide chains (enough to cover the
-// latency on every unit of this kind), in the widest vectors the processor offers.
-__attribute__((target_clones("avx512f", "avx2", "default"), noinline)) double FmaProbe(long reps, double* sink) {
-    V8 a[12];
-    for (int k = 0; k < 12; ++k) a[k] = V8{} + (1.0 + k * 1e-3);
-    const V8 m = V8{} + 0.999999999, c = V8{} + 1e-9;
+// Peak multiply-add rate of the vector width the kernels run at on this processor
+// (nodeforce3d::KernelWidth), a multiply and a separate add per lane as the kernels issue
+// them: twelve independent chains of native vectors, enough to cover the latency, all
+// in registers.
+template <class N>
+__attribute__((always_inline)) inline double FmaProbeOf(long reps, double* sink) {
+    constexpr int W = sizeof(N) / sizeof(double);
+    N a[12];
+    for (int k = 0; k < 12; ++k) a[k] = N{} + (1.0 + k * 1e-3);
+    const N m = N{} + 0.999999999, c = N{} + 1e-9;
     for (long r = 0; r < reps; ++r)
+#pragma GCC unroll 12
         for (int k = 0; k < 12; ++k) a[k] = a[k] * m + c;
-    V8 s = {};
+    N s = {};
     for (int k = 0; k < 12; ++k) s += a[k];
-    *sink = s[0] + s[7];
-    return 12.0 * 8.0 * static_cast<double>(reps);  // multiply-adds done
+    *sink = s[0] + s[W - 1];
+    return 12.0 * W * static_cast<double>(reps);  // multiply-adds done
+}
+__attribute__((target("avx512f"), noinline)) double FmaProbe8(long reps, double* sink) {
+    return FmaProbeOf<nodeforce3d::N8>(reps, sink);
+}
+__attribute__((target("avx2"), noinline)) double FmaProbe4(long reps, double* sink) {
+    return FmaProbeOf<nodeforce3d::N4>(reps, sink);
+}
+__attribute__((noinline)) double FmaProbe2(long reps, double* sink) { return FmaProbeOf<nodeforce3d::N2>(reps, sink); }
+double FmaProbe(long reps, double* sink) {
+    switch (nodeforce3d::KernelWidth()) {
+        case 8: return FmaProbe8(reps, sink);
+        case 4: return FmaProbe4(reps, sink);
+        default: return FmaProbe2(reps, sink);
+    }
 }
 
 // Streaming probe: reads what a sweep reads (three displacements, three flags, three
@@ -529,6 +548,10 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[a], "--mg")) mgSizes = ParseSizes(argv[a + 1]);
         if (!std::strcmp(argv[a], "--cap")) cap = std::atof(argv[a + 1]);
         if (!std::strcmp(argv[a], "--only")) only = argv[a + 1];
+        if (!std::strcmp(argv[a], "--width") && !nodeforce3d::SetKernelWidth(std::atoi(argv[a + 1]))) {
+            std::fprintf(stderr, "vectors of %s doubles: not on this processor\n", argv[a + 1]);
+            return 2;
+        }
         if (!std::strcmp(argv[a], "--contrast")) {
             contrasts.clear();
             for (const char* p = argv[a + 1]; *p;) {
@@ -547,7 +570,8 @@ int main(int argc, char** argv) {
     // 1. Kernels.
     double sink = 0.0;
     const long reps = 20000000;
-    const double fmaRate = 1.0 / Best(3, [&] { FmaProbe(reps, &sink); }) * (12.0 * 8.0 * reps);
+    double fmaDone = 0.0;
+    const double fmaRate = 1.0 / Best(3, [&] { fmaDone = FmaProbe(reps, &sink); }) * fmaDone;
     const double boundNs = kFmaPerNode / fmaRate * 1e9;
     MGBlock* f = BuildModel(n, false);
     SolveBlock* sb = GetSolveBlock();
@@ -575,9 +599,10 @@ int main(int argc, char** argv) {
     };
     const double productOne = Best(3, product);
     const double restoringOne = Best(3, restoring);
-    std::printf("Solid kernels at %d^3 nodes; peak multiply-add rate %.1f G/s (one core); arithmetic bound "
-                "%.0f multiply-adds per node = %.2f ns/node; streaming probe %.2f ns/node (%.1f GB/s)\n\n",
-                n, fmaRate * 1e-9, kFmaPerNode, boundNs, stream / nodes * 1e9, streamBytes / stream * 1e-9);
+    std::printf("Solid kernels at %d^3 nodes, vectors of %d doubles; peak multiply-add rate %.1f G/s (one core); "
+                "arithmetic bound %.0f multiply-adds per node = %.2f ns/node; streaming probe %.2f ns/node (%.1f "
+                "GB/s)\n\n",
+                n, nodeforce3d::KernelWidth(), fmaRate * 1e-9, kFmaPerNode, boundNs, stream / nodes * 1e9, streamBytes / stream * 1e-9);
     std::printf("| kernel (one thread) | ns/node | x arithmetic bound | x streaming probe |\n|---|---|---|---|\n");
     const struct { const char* name; double s; } rows[] = {
         {"Gauss-Seidel sweep", sweep}, {"product K v", productOne}, {"restoring force f - K u", restoringOne}};

@@ -14,6 +14,7 @@
 // nodes take the same path as interior ones.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -40,18 +41,119 @@ static inline void LocalOffsets(const int nnx, const int plane, int off[8]) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// Eight doubles in one register where the processor has one (two or four otherwise):
-// two packed nodes, or one chunk of a rearranged matrix row.
-typedef double V8 __attribute__((vector_size(64)));
+// The hot loops come in one version per vector width W of the processor: 2 doubles (SSE2,
+// every x86-64), 4 (AVX2) and 8 (AVX-512F), picked once at run time (KernelWidth). A
+// vector wider than the processor's registers would live in memory, every operation a
+// round trip through the stack, so each version works on the native vectors of its width.
+typedef double N2 __attribute__((vector_size(16)));
+typedef double N4 __attribute__((vector_size(32)));
+typedef double N8 __attribute__((vector_size(64)));
+template <int W>
+struct NativeOf;
+template <>
+struct NativeOf<2> {
+    typedef N2 T;
+};
+template <>
+struct NativeOf<4> {
+    typedef N4 T;
+};
+template <>
+struct NativeOf<8> {
+    typedef N8 T;
+};
 
-__attribute__((always_inline)) static inline V8 Load8(const double* p) {
-    V8 v;
-    __builtin_memcpy(&v, p, sizeof v);
+// Eight doubles (two packed nodes, or one chunk of a rearranged matrix row) as 8 / W
+// native vectors. Every operation works lane by lane and no version contracts a multiply
+// and an add (the build turns contraction off), so each lane sees the same roundings in
+// every version: the results are the same to the last bit on any processor.
+template <int W>
+struct V8 {
+    typedef typename NativeOf<W>::T N;
+    static constexpr int kParts = 8 / W;
+    N p[kParts];
+};
+
+template <int W>
+__attribute__((always_inline)) static inline V8<W> Load8(const double* p) {
+    // Part by part: a copy of the whole struct goes through the stack in narrower pieces.
+    V8<W> v;
+    for (int k = 0; k < V8<W>::kParts; ++k) __builtin_memcpy(&v.p[k], p + W * k, sizeof v.p[k]);
     return v;
 }
-__attribute__((always_inline)) static inline void Store8(double* p, const V8 v) { __builtin_memcpy(p, &v, sizeof v); }
-__attribute__((always_inline)) static inline double Sum8(const V8 v) {
-    return ((v[0] + v[4]) + (v[1] + v[5])) + ((v[2] + v[6]) + (v[3] + v[7]));
+template <int W>
+__attribute__((always_inline)) static inline void Store8(double* p, const V8<W>& v) {
+    for (int k = 0; k < V8<W>::kParts; ++k) __builtin_memcpy(p + W * k, &v.p[k], sizeof v.p[k]);
+}
+template <int W>
+__attribute__((always_inline)) static inline V8<W> operator+(V8<W> a, const V8<W>& b) {
+    for (int k = 0; k < V8<W>::kParts; ++k) a.p[k] += b.p[k];
+    return a;
+}
+template <int W>
+__attribute__((always_inline)) static inline V8<W>& operator+=(V8<W>& a, const V8<W>& b) {
+    for (int k = 0; k < V8<W>::kParts; ++k) a.p[k] += b.p[k];
+    return a;
+}
+template <int W>
+__attribute__((always_inline)) static inline V8<W> operator*(V8<W> a, const V8<W>& b) {
+    for (int k = 0; k < V8<W>::kParts; ++k) a.p[k] *= b.p[k];
+    return a;
+}
+// Every lane times the scalar s.
+template <int W>
+__attribute__((always_inline)) static inline V8<W> operator*(V8<W> a, const double s) {
+    for (int k = 0; k < V8<W>::kParts; ++k) a.p[k] *= s;
+    return a;
+}
+// Every lane s (no arithmetic: -0 stays -0).
+template <int W>
+__attribute__((always_inline)) static inline V8<W> Splat8(const double s) {
+    typename V8<W>::N n;
+    for (int l = 0; l < W; ++l) n[l] = s;
+    V8<W> v;
+    for (int k = 0; k < V8<W>::kParts; ++k) v.p[k] = n;
+    return v;
+}
+template <int W>
+__attribute__((always_inline)) static inline double Lane(const V8<W>& v, const int l) {
+    return v.p[l / W][l % W];
+}
+// ((v0 + v4) + (v1 + v5)) + ((v2 + v6) + (v3 + v7)) in every version.
+template <int W>
+__attribute__((always_inline)) static inline double Sum8(const V8<W>& v) {
+    if constexpr (W == 8) {
+        const typename V8<W>::N x = v.p[0];
+        return ((x[0] + x[4]) + (x[1] + x[5])) + ((x[2] + x[6]) + (x[3] + x[7]));
+    } else if constexpr (W == 4) {
+        const N4 h = v.p[0] + v.p[1];
+        return (h[0] + h[1]) + (h[2] + h[3]);
+    } else {
+        const N2 a = v.p[0] + v.p[2], b = v.p[1] + v.p[3];
+        return (a[0] + a[1]) + (b[0] + b[1]);
+    }
+}
+
+// The widest version this processor runs, or the one a test asked for.
+inline std::atomic<int> g_kernelWidth{0};
+static inline bool WidthSupported(const int w) {
+    return w == 2 || (w == 4 && __builtin_cpu_supports("avx2")) || (w == 8 && __builtin_cpu_supports("avx512f"));
+}
+static inline int KernelWidth() {
+    int w = g_kernelWidth.load(std::memory_order_relaxed);
+    if (w == 0) {
+        w = WidthSupported(8) ? 8 : WidthSupported(4) ? 4 : 2;
+        g_kernelWidth.store(w, std::memory_order_relaxed);
+    }
+    return w;
+}
+// Runs the kernels at width w (0: the widest supported) when the processor supports it;
+// returns whether it does. The results are the same either way; tests use it to compare
+// the versions this processor can run.
+static inline bool SetKernelWidth(const int w) {
+    if (w != 0 && !WidthSupported(w)) return false;
+    g_kernelWidth.store(w, std::memory_order_relaxed);
+    return true;
 }
 
 // Doubles of one rearranged row (four chunks of eight) and of one matrix (24 rows).
@@ -136,10 +238,8 @@ class PackedPlanes {
 };
 
 // One row of bricks (ej, ek) as a node row sees it: moduli and rearranged matrices of
-// the bricks -1..nex at entries 0..nex+1, ghosts at the ends and for rows outside. Each
-// modulus is stored eight times over, ready for the vector units: a broadcast from a
-// scalar inside these shared helpers comes out of GCC, in the cloned kernels, as narrow
-// stores to the stack and a wide reload that has to wait for them.
+// the bricks -1..nex at entries 0..nex+1, ghosts (modulus 0, the zero matrix) at the ends
+// and for rows outside.
 struct BrickRow {
     std::vector<double> E;
     std::vector<const double*> K;
@@ -149,14 +249,14 @@ struct BrickRow {
         if (ej_ == ej && ek_ == ek && static_cast<int>(K.size()) == nex + 2) return;
         ej = ej_;
         ek = ek_;
-        E.resize(8 * (nex + 2));
+        E.resize(nex + 2);
         K.resize(nex + 2);
         const bool inside = ej >= 0 && ek >= 0 && ej < ney && ek < nez;
         const int e0 = (ej + ek * ney) * nex;
         for (int i = -1; i <= nex; ++i) {
             const bool real = inside && i >= 0 && i < nex;
             const double Ei = real ? EModul[e0 + i] : 0.0;
-            for (int l = 0; l < 8; ++l) E[8 * (i + 1) + l] = Ei;
+            E[i + 1] = Ei;
             K[i + 1] = real ? pm.Of(matOf[e0 + i]) : pm.Ghost();
         }
     }
@@ -188,40 +288,43 @@ static inline void ViewRow(RowView& v, BrickRow rows[4], PackedPlanes& planes, c
         }
 }
 
-// Forces of node i of the row from the packed pairs L[r] = nodes (i-1, i) and
-// R[r] = (i, i+1) of the nine rows: acc[c] sums, lane by lane, E_b times row
-// 3 lambda_b + c of brick b applied to its displacements; the node's force in direction
-// c is Sum8(acc[c]).
-__attribute__((always_inline)) static inline void NodeForce(const RowView& v, const int i, const V8 L[9],
-                                                            const V8 R[9], V8 acc[3]) {
-#pragma GCC unroll 2
-    for (int bzi = 0; bzi < 2; ++bzi)
-#pragma GCC unroll 2
-        for (int byi = 0; byi < 2; ++byi)
-#pragma GCC unroll 2
-            for (int bxi = 0; bxi < 2; ++bxi) {
-                const int b = byi + 2 * bzi;
-                const int lambda = kLocalAt[1 - bzi][1 - byi][1 - bxi];
-                const double* K = v.K[b][i + bxi] + 3 * kPaddedRow * lambda;
-                const V8* X = bxi == 0 ? L : R;
-                const V8 x0 = X[byi + 3 * bzi], x1 = X[byi + 1 + 3 * bzi];
-                const V8 x2 = X[byi + 3 * (bzi + 1)], x3 = X[byi + 1 + 3 * (bzi + 1)];
-                const V8 e = Load8(v.E[b] + 8 * (i + bxi));
+// Forces of node i of the row from the packed pairs of the nine rows: nodes (i-1, i)
+// for the bricks on its left, (i, i+1) for those on its right. acc[c] sums, lane by lane,
+// E_b times row 3 lambda_b + c of brick b applied to its displacements; the node's force
+// in direction c is Sum8(acc[c]). Per lane and row: t = ((r0 x0 + r1 x1) + r2 x2) + r3 x3,
+// the four chunks of the row times the four packed pairs of the brick, then acc += E t.
+template <int W>
+__attribute__((always_inline)) static inline void NodeForce(const RowView& v, const int i, V8<W> acc[3]) {
+    // Row by row: one accumulator, one sum and one packed pair live at a time, so that
+    // nothing is spilled and the eight bricks' sums overlap.
 #pragma GCC unroll 3
-                for (int c = 0; c < 3; ++c) {
-                    const double* r = K + kPaddedRow * c;
-                    const V8 t = ((Load8(r) * x0 + Load8(r + 8) * x1) + Load8(r + 16) * x2) + Load8(r + 24) * x3;
-                    acc[c] += e * t;
+    for (int c = 0; c < 3; ++c)
+#pragma GCC unroll 2
+        for (int bzi = 0; bzi < 2; ++bzi)
+#pragma GCC unroll 2
+            for (int byi = 0; byi < 2; ++byi)
+#pragma GCC unroll 2
+                for (int bxi = 0; bxi < 2; ++bxi) {
+                    const int b = byi + 2 * bzi;
+                    const int lambda = kLocalAt[1 - bzi][1 - byi][1 - bxi];
+                    const double* r = v.K[b][i + bxi] + kPaddedRow * (3 * lambda + c);
+                    const int at = 4 * (i - 1 + bxi);
+                    const V8<W> x0 = Load8<W>(v.P[byi + 3 * bzi] + at), x1 = Load8<W>(v.P[byi + 1 + 3 * bzi] + at);
+                    const V8<W> x2 = Load8<W>(v.P[byi + 3 * (bzi + 1)] + at);
+                    const V8<W> x3 = Load8<W>(v.P[byi + 1 + 3 * (bzi + 1)] + at);
+                    const V8<W> t =
+                        ((Load8<W>(r) * x0 + Load8<W>(r + 8) * x1) + Load8<W>(r + 16) * x2) + Load8<W>(r + 24) * x3;
+                    acc[c] += Splat8<W>(v.E[b][i + bxi]) * t;
                 }
-            }
 }
 
 // The couplings of node i that do not depend on the displacements: S = the sum of the
 // eight moduli, and G[c], H[c] the chunk of row c that holds the node itself, summed
 // over the left-hand bricks (lanes 0..2: the coupling with node i-1, lanes 4..6: with
 // itself) and the right-hand ones (lanes 0..2: with itself; rows 1 and 2 only).
-__attribute__((always_inline)) static inline void NodeCouplings(const RowView& v, const int i, V8 G[3], V8 H[3],
-                                                                double& S) {
+template <int W>
+__attribute__((always_inline)) static inline void NodeCouplings(const RowView& v, const int i, V8<W> G[3],
+                                                                V8<W> H[3], double& S) {
 #pragma GCC unroll 2
     for (int bzi = 0; bzi < 2; ++bzi)
 #pragma GCC unroll 2
@@ -231,14 +334,14 @@ __attribute__((always_inline)) static inline void NodeCouplings(const RowView& v
                 const int b = byi + 2 * bzi;
                 const int lambda = kLocalAt[1 - bzi][1 - byi][1 - bxi];
                 const double* K = v.K[b][i + bxi] + 3 * kPaddedRow * lambda + 8 * ((1 - byi) + 2 * (1 - bzi));
-                const double* Eb = v.E[b] + 8 * (i + bxi);
-                const V8 e = Load8(Eb);
+                const double* Eb = v.E[b] + i + bxi;
+                const V8<W> e = Splat8<W>(*Eb);
 #pragma GCC unroll 3
                 for (int c = 0; c < 3; ++c) {
                     if (bxi == 0)
-                        G[c] += e * Load8(K + kPaddedRow * c);
+                        G[c] += e * Load8<W>(K + kPaddedRow * c);
                     else if (c > 0)  // row 0's own coupling is the diagonal: not needed
-                        H[c] += e * Load8(K + kPaddedRow * c);
+                        H[c] += e * Load8<W>(K + kPaddedRow * c);
                 }
                 S += *Eb;
             }

@@ -41,96 +41,119 @@ struct Operator {
     const double* f[3];  // null for the product
 };
 
+// The four nodes of a face x = const of a brick, in the order (j, k), (j+1, k), (j, k+1),
+// (j+1, k+1): the left face holds local nodes 0, 3, 4, 7, the right one 1, 2, 5, 6.
+constexpr int kLeft[4] = {0, 3, 4, 7};
+constexpr int kRight[4] = {1, 2, 5, 6};
+
+// Lane l of a stored matrix row holds column kColumnOf[l] of the brick matrix: lanes 0..11
+// the left face (face node f, direction c at 3 f + c), 12..23 the right face, so that a
+// brick's forces come out face by face.
+constexpr int ColumnOf(const int l) { return l < 12 ? 3 * kLeft[l / 3] + l % 3 : 3 * kRight[(l - 12) / 3] + l % 3; }
+
 // Element plane ek: y_e = E_e K_e u_e of every brick of the plane, its local nodes 0..3
 // added into bottom (node plane ek), 4..7 into top (node plane ek+1), both indexed
 // within the plane. Along a row of bricks the right face of one brick is the left face
-// of the next: its twelve displacements are carried over instead of loaded again, and
-// the forces of both bricks on it are added before they go to memory. K[m] is the
-// matrix of material m, 64-byte aligned.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void ElementPlane(
+// of the next: the forces of both bricks on it are added before they go to memory. K[m]
+// is the matrix of material m, 64-byte aligned, its rows in the lane order of ColumnOf.
+// W: the vector width of the version (see node_force3d.h).
+template <int W>
+__attribute__((always_inline)) inline void ElementPlaneOf(
     const int nnx, const int nny, const int ek, const double* const* __restrict Ks, const double* __restrict E,
     const int* __restrict matOf, const double* __restrict ux, const double* __restrict uy,
     const double* __restrict uz, double* __restrict bx, double* __restrict by, double* __restrict bz,
     double* __restrict tx, double* __restrict ty, double* __restrict tz) {
     const int plane = nnx * nny;
     const int nex = nnx - 1, ney = nny - 1;
-    // The four nodes of a face x = const, in the order (j, k), (j+1, k), (j, k+1),
-    // (j+1, k+1); the left face holds local nodes 0, 3, 4, 7, the right one 1, 2, 5, 6.
-    const int face[4] = {0, nnx, plane, nnx + plane};
-    constexpr int kLeft[4] = {0, 3, 4, 7};
-    constexpr int kRight[4] = {1, 2, 5, 6};
-    double* const outX[2] = {bx, tx};
-    double* const outY[2] = {by, ty};
-    double* const outZ[2] = {bz, tz};
+    double* const out[2][3] = {{bx, by, bz}, {tx, ty, tz}};
+    int offset[8];
+    nodeforce3d::LocalOffsets(nnx, plane, offset);
+    const double* const comp[3] = {ux, uy, uz};
     for (int j = 0; j < ney; ++j) {
         const int e0 = j * nex + ek * nex * ney;
         const int n0 = j * nnx + ek * plane;  // in u
         const int m0 = j * nnx;               // in the plane buffers
-        alignas(64) double u[24];
-        double pend[12];  // forces of the previous brick on its right face
-        for (int f = 0; f < 4; ++f) {
-            u[3 * kLeft[f]] = ux[n0 + face[f]];
-            u[3 * kLeft[f] + 1] = uy[n0 + face[f]];
-            u[3 * kLeft[f] + 2] = uz[n0 + face[f]];
-            pend[3 * f] = pend[3 * f + 1] = pend[3 * f + 2] = 0.0;
-        }
+        // Displacement q = 3 lambda + d of brick i of the row is src[q][i].
+        const double* src[24];
+        for (int q = 0; q < 24; ++q) src[q] = comp[q % 3] + n0 + offset[q / 3];
+        alignas(64) double pend[12] = {};  // forces of the previous brick on its right face
         for (int i = 0; i < nex; ++i) {
             const int e = e0 + i;
-            const int n = n0 + i;
-#pragma GCC unroll 4
-            for (int f = 0; f < 4; ++f) {
-                u[3 * kRight[f]] = ux[n + 1 + face[f]];
-                u[3 * kRight[f] + 1] = uy[n + 1 + face[f]];
-                u[3 * kRight[f] + 2] = uz[n + 1 + face[f]];
-            }
             const double* __restrict K = Ks[matOf[e]];
             // The brick matrix is symmetric, so its column q is read as row q: y_e is a
             // sum of 24 row-vectors scaled by u_e[q]. Two partial sums per third of y_e
-            // (even and odd q) halve the chain.
-            V8 a0 = {}, a1 = {}, a2 = {}, b0 = {}, b1 = {}, b2 = {};
-#pragma GCC unroll 12
+            // (even and odd q) halve the chain. Not unrolled: unrolled, the compiler
+            // broadcasts all 24 displacements ahead of the loop and keeps most of them on
+            // the stack.
+            V8<W> a0 = {}, a1 = {}, a2 = {}, b0 = {}, b1 = {}, b2 = {};
+#pragma GCC unroll 1
             for (int q = 0; q < 24; q += 2) {
                 // A scalar operand is broadcast as it is: no 0 + x to carry out first
                 // (that is not x when x is -0, so the compiler cannot drop it).
-                const double s = u[q];
-                const double t = u[q + 1];
+                const double s = src[q][i];
+                const double t = src[q + 1][i];
                 const double* r = K + 24 * q;
-                a0 += Load8(r) * s;
-                a1 += Load8(r + 8) * s;
-                a2 += Load8(r + 16) * s;
-                b0 += Load8(r + 24) * t;
-                b1 += Load8(r + 32) * t;
-                b2 += Load8(r + 40) * t;
+                a0 += Load8<W>(r) * s;
+                a1 += Load8<W>(r + 8) * s;
+                a2 += Load8<W>(r + 16) * s;
+                b0 += Load8<W>(r + 24) * t;
+                b1 += Load8<W>(r + 32) * t;
+                b2 += Load8<W>(r + 40) * t;
             }
             const double Ee = E[e];
             alignas(64) double y[24];
-            Store8(y, Ee * (a0 + b0));
-            Store8(y + 8, Ee * (a1 + b1));
-            Store8(y + 16, Ee * (a2 + b2));
+            Store8(y, (a0 + b0) * Ee);
+            Store8(y + 8, (a1 + b1) * Ee);
+            Store8(y + 16, (a2 + b2) * Ee);
+            alignas(64) double sum[12];
+            for (int l = 0; l < 12; ++l) sum[l] = pend[l] + y[l];
+            for (int l = 0; l < 12; ++l) pend[l] = y[12 + l];
 #pragma GCC unroll 4
             for (int f = 0; f < 4; ++f) {
                 const int m = m0 + i + (f & 1) * nnx;
-                double* ox = outX[f >> 1];
-                double* oy = outY[f >> 1];
-                double* oz = outZ[f >> 1];
-                ox[m] += pend[3 * f] + y[3 * kLeft[f]];
-                oy[m] += pend[3 * f + 1] + y[3 * kLeft[f] + 1];
-                oz[m] += pend[3 * f + 2] + y[3 * kLeft[f] + 2];
-                pend[3 * f] = y[3 * kRight[f]];
-                pend[3 * f + 1] = y[3 * kRight[f] + 1];
-                pend[3 * f + 2] = y[3 * kRight[f] + 2];
-                // The right face becomes the next brick's left face.
-                u[3 * kLeft[f]] = u[3 * kRight[f]];
-                u[3 * kLeft[f] + 1] = u[3 * kRight[f] + 1];
-                u[3 * kLeft[f] + 2] = u[3 * kRight[f] + 2];
+                double* const* o = out[f >> 1];
+                o[0][m] += sum[3 * f];
+                o[1][m] += sum[3 * f + 1];
+                o[2][m] += sum[3 * f + 2];
             }
         }
         for (int f = 0; f < 4; ++f) {
             const int m = m0 + nex + (f & 1) * nnx;
-            outX[f >> 1][m] += pend[3 * f];
-            outY[f >> 1][m] += pend[3 * f + 1];
-            outZ[f >> 1][m] += pend[3 * f + 2];
+            for (int c = 0; c < 3; ++c) out[f >> 1][c][m] += pend[3 * f + c];
         }
+    }
+}
+
+__attribute__((target("avx512f"))) void ElementPlane8(const int nnx, const int nny, const int ek, const double* const* __restrict Ks,
+                  const double* __restrict E, const int* __restrict matOf, const double* __restrict ux,
+                  const double* __restrict uy, const double* __restrict uz, double* __restrict bx,
+                  double* __restrict by, double* __restrict bz, double* __restrict tx, double* __restrict ty,
+                  double* __restrict tz) {
+    ElementPlaneOf<8>(nnx, nny, ek, Ks, E, matOf, ux, uy, uz, bx, by, bz, tx, ty, tz);
+}
+__attribute__((target("avx2"))) void ElementPlane4(const int nnx, const int nny, const int ek, const double* const* __restrict Ks,
+                  const double* __restrict E, const int* __restrict matOf, const double* __restrict ux,
+                  const double* __restrict uy, const double* __restrict uz, double* __restrict bx,
+                  double* __restrict by, double* __restrict bz, double* __restrict tx, double* __restrict ty,
+                  double* __restrict tz) {
+    ElementPlaneOf<4>(nnx, nny, ek, Ks, E, matOf, ux, uy, uz, bx, by, bz, tx, ty, tz);
+}
+void ElementPlane2(const int nnx, const int nny, const int ek, const double* const* __restrict Ks,
+                  const double* __restrict E, const int* __restrict matOf, const double* __restrict ux,
+                  const double* __restrict uy, const double* __restrict uz, double* __restrict bx,
+                  double* __restrict by, double* __restrict bz, double* __restrict tx, double* __restrict ty,
+                  double* __restrict tz) { ElementPlaneOf<2>(nnx, nny, ek, Ks, E, matOf, ux, uy, uz, bx, by, bz, tx, ty, tz); }
+
+// The version of the widest vectors this processor has; all give the same bits.
+void ElementPlane(const int nnx, const int nny, const int ek, const double* const* __restrict Ks,
+                  const double* __restrict E, const int* __restrict matOf, const double* __restrict ux,
+                  const double* __restrict uy, const double* __restrict uz, double* __restrict bx,
+                  double* __restrict by, double* __restrict bz, double* __restrict tx, double* __restrict ty,
+                  double* __restrict tz) {
+    switch (nodeforce3d::KernelWidth()) {
+        case 8: ElementPlane8(nnx, nny, ek, Ks, E, matOf, ux, uy, uz, bx, by, bz, tx, ty, tz); break;
+        case 4: ElementPlane4(nnx, nny, ek, Ks, E, matOf, ux, uy, uz, bx, by, bz, tx, ty, tz); break;
+        default: ElementPlane2(nnx, nny, ek, Ks, E, matOf, ux, uy, uz, bx, by, bz, tx, ty, tz); break;
     }
 }
 
@@ -194,7 +217,7 @@ void Planes(const Operator& op, const int k0, const int k1) {
 void Run(Operator op) {
     const int nodes = op.nnx * op.nny * op.nnz;
     // The hot loop reads a matrix row as whole cache lines: copy the matrices of the
-    // materials in use to 64-byte aligned storage.
+    // materials in use to 64-byte aligned storage, each row in the lane order of ColumnOf.
     const int elems = (op.nnx - 1) * (op.nny - 1) * (op.nnz - 1);
     int top = -1;
     for (int e = 0; e < elems; ++e) top = std::max(top, op.matOf[e]);
@@ -208,7 +231,8 @@ void Run(Operator op) {
     for (int m = 0; m <= top; ++m) {
         if (!used[m]) continue;
         double* K = base + static_cast<std::size_t>(m) * kMatrix;
-        std::copy(op.mats[m].StiffMat, op.mats[m].StiffMat + kMatrix, K);
+        for (int q = 0; q < 24; ++q)
+            for (int l = 0; l < 24; ++l) K[24 * q + l] = op.mats[m].StiffMat[24 * q + ColumnOf(l)];
         matrices[m] = K;
     }
     op.K = matrices.data();

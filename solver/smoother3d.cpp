@@ -40,7 +40,7 @@ namespace {
 using nodeforce3d::kDx;
 using nodeforce3d::kDy;
 using nodeforce3d::kDz;
-using nodeforce3d::Load8;
+using nodeforce3d::Lane;
 using nodeforce3d::Sum8;
 using nodeforce3d::V8;
 
@@ -68,24 +68,26 @@ bool MixedDiagonals(const MaterialBlock* mats, const int* matOf, const long bric
     return false;
 }
 
-// omega / D_c of node (i, j, k) with the node's true diagonal D_c = sum_e E_e K_e[c][c],
-// brick by brick with the brick's own matrix, into wD, and whether D_c is not 0. Where the
-// node's bricks differ in Poisson's ratio, (sum_e E_e) times one brick's entry can lie
-// far below the true diagonal (a ratio of -0.9 raises it about sixfold), and the sweep
-// then over-relaxes beyond 2 and diverges.
-void TrueDivisors(const Arrays& a, const int i, const int j, const int k, bool stiff[3], double wD[3]) {
-    const int nex = a.nnx - 1, ney = a.nny - 1, nez = a.nnz - 1;
+// omega / D_c of node i of the row with the node's true diagonal D_c = sum_e E_e K_e[c][c],
+// brick by brick with the brick's own matrix (bricks in the order lambda = 0..7; a ghost
+// brick adds 0), into wD, and whether D_c is not 0. Where the node's bricks differ in
+// Poisson's ratio, (sum_e E_e) times one brick's entry can lie far below the true
+// diagonal (a ratio of -0.9 raises it about sixfold), and the sweep then over-relaxes
+// beyond 2 and diverges. The diagonal of a unit matrix depends on Poisson's ratio only,
+// the same for every corner: entry (c, c) of local node 0 stands for all eight.
+__attribute__((always_inline)) inline void TrueDivisors(const nodeforce3d::RowView& v, const int i,
+                                                        const double omega, bool stiff[3], double wD[3]) {
     double D[3] = {0.0, 0.0, 0.0};
     for (int l = 0; l < 8; ++l) {
-        const int ei = i - kDx[l], ej = j - kDy[l], ek = k - kDz[l];
-        if (ei < 0 || ej < 0 || ek < 0 || ei >= nex || ej >= ney || ek >= nez) continue;
-        const int e = ei + (ej + ek * ney) * nex;
-        const double* K = a.mats[a.matOf[e]].StiffMat;
-        for (int c = 0; c < 3; ++c) D[c] += a.E[e] * K[25 * c];
+        const int bxi = 1 - kDx[l], byi = 1 - kDy[l], bzi = 1 - kDz[l];
+        const int b = byi + 2 * bzi;
+        const double E = v.E[b][i + bxi];
+        const double* K = v.K[b][i + bxi];  // rearranged: entry (c, c) of node 0 at c (kPaddedRow + 1)
+        for (int c = 0; c < 3; ++c) D[c] += E * K[c * (nodeforce3d::kPaddedRow + 1)];
     }
     for (int c = 0; c < 3; ++c) {
         stiff[c] = D[c] != 0.0;
-        wD[c] = stiff[c] ? a.omega / D[c] : 0.0;
+        wD[c] = stiff[c] ? omega / D[c] : 0.0;
     }
 }
 
@@ -108,12 +110,13 @@ int Reference(const Arrays& a, const int i, const int j, const int k) {
 constexpr int kCouplingDoubles = 16;
 
 // Row (j, k); center is the packed copy of this row, kept up to date; couplings has
-// room for kCouplingDoubles per node of the row, forces for three.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void SweepRow(const nodeforce3d::RowView& v,
-                                                                             double* center, double* couplings, double* forces,
-                                                                             const nodeforce3d::PaddedMatrices& pm,
-                                                                             const Arrays& a, const int j,
-                                                                             const int k) {
+// room for kCouplingDoubles per node of the row, forces for three. W: the vector width
+// of the version (see node_force3d.h).
+template <int W>
+__attribute__((always_inline)) inline void SweepRowOf(const nodeforce3d::RowView& v, double* center,
+                                                      double* couplings, double* forces,
+                                                      const nodeforce3d::PaddedMatrices& pm, const Arrays& a,
+                                                      const int j, const int k) {
     const int nnx = a.nnx;
     const int n0 = (j + k * a.nny) * nnx;
     const bool innerRow = j > 0 && k > 0 && j < a.nny - 1 && k < a.nnz - 1;
@@ -126,68 +129,61 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void SweepRow(const
     const int nex = nnx - 1;
     const int e0 = (j + k * (a.nny - 1)) * nex;
     const double w = a.omega;
-    // The couplings and divisors first, in a loop of their own: they depend on the moduli
-    // and flags only, and kept out of the force loop (whose chain runs from one node to
-    // the next) they leave its registers to the displacements. Per node: C (3x3, row c's
-    // coupling with node i-1), a10, a20, a21 (its own y-x, z-x, z-y couplings), omega / D
-    // of x, y, z (0 for a direction that stays) and which directions move (bits 1, 2, 4).
-    double* cp = couplings;
-    for (int i = 0; i < nnx; ++i, cp += kCouplingDoubles) {
-        V8 G[3] = {}, H[3] = {};
-        double S = 0.0;
-        nodeforce3d::NodeCouplings(v, i, G, H, S);
-        for (int c = 0; c < 3; ++c)
-            for (int d = 0; d < 3; ++d) cp[3 * c + d] = G[c][d];
-        cp[9] = G[1][4] + H[1][0];
-        cp[10] = G[2][4] + H[2][0];
-        cp[11] = G[2][5] + H[2][1];
-        // omega / D = (omega / S) / Kref[c][c]: one division per node, the reciprocals
-        // of the diagonals come with the matrices.
-        const int mref = innerRow && i > 0 && i < nnx - 1 ? a.matOf[e0 + i] : Reference(a, i, j, k);
-        const double* Kref = mref >= 0 ? a.mats[mref].StiffMat : nullptr;
-        const double* inverse = mref >= 0 ? pm.InverseDiagonal(mref) : nullptr;
-        const double wS = Kref && S != 0.0 ? w / S : 0.0;
-        bool stiff[3];
-        double wD[3];
-        if (a.mixedDiagonals) {
-            TrueDivisors(a, i, j, k, stiff, wD);
-        } else {
-            for (int c = 0; c < 3; ++c) {
-                stiff[c] = Kref && S * Kref[25 * c] != 0.0;
-                wD[c] = wS * inverse[c];
-            }
-        }
-        int moves = 0;
-        for (int c = 0; c < 3; ++c) {
-            const bool free = a.flag[c][n0 + i] != 1 && stiff[c];
-            cp[12 + c] = free ? wD[c] : 0.0;
-            moves |= free ? 1 << c : 0;
-        }
-        cp[15] = moves;
-    }
     // The forces of the whole row from the values before the row is relaxed: the rows
     // around it are as the order wants them, and within the row only node i-1 (through
     // C) and node i itself (through its own coupling) move before node i is relaxed.
     // Every node here is independent of the others, so this loop runs at the width of
     // the vector units; the chain from one node to the next is left to the loop below.
-    V8 L[9];
-    for (int r = 0; r < 9; ++r) L[r] = Load8(v.P[r] - 4);
     for (int i = 0; i < nnx; ++i) {
-        V8 R[9];
-#pragma GCC unroll 9
-        for (int r = 0; r < 9; ++r) R[r] = Load8(v.P[r] + 4 * i);
-        V8 acc[3] = {};
-        nodeforce3d::NodeForce(v, i, L, R, acc);
+        V8<W> acc[3] = {};
+        nodeforce3d::NodeForce<W>(v, i, acc);
         forces[3 * i] = Sum8(acc[0]);
         forces[3 * i + 1] = Sum8(acc[1]);
         forces[3 * i + 2] = Sum8(acc[2]);
-#pragma GCC unroll 9
-        for (int r = 0; r < 9; ++r) L[r] = R[r];
     }
+    // Then node by node the couplings and divisors, which depend on the moduli and flags
+    // only: C (3x3, row c's coupling with node i-1), a10, a20, a21 (its own y-x, z-x, z-y
+    // couplings), omega / D of x, y, z (0 for a direction that stays) and which
+    // directions move (bits 1, 2, 4); and the update, whose chain runs from one node to
+    // the next. The couplings of the next node do not wait for that chain, so the
+    // processor works them out while the chain runs.
     // Change of the previous node in this sweep (0 before the first).
     double px = 0.0, py = 0.0, pz = 0.0;
-    cp = couplings;
+    double* cp = couplings;
     for (int i = 0; i < nnx; ++i, cp += kCouplingDoubles) {
+        {
+            V8<W> G[3] = {}, H[3] = {};
+            double S = 0.0;
+            nodeforce3d::NodeCouplings<W>(v, i, G, H, S);
+            for (int c = 0; c < 3; ++c)
+                for (int d = 0; d < 3; ++d) cp[3 * c + d] = Lane(G[c], d);
+            cp[9] = Lane(G[1], 4) + Lane(H[1], 0);
+            cp[10] = Lane(G[2], 4) + Lane(H[2], 0);
+            cp[11] = Lane(G[2], 5) + Lane(H[2], 1);
+            // omega / D = (omega / S) / Kref[c][c]: one division per node, the reciprocals
+            // of the diagonals come with the matrices.
+            const int mref = innerRow && i > 0 && i < nnx - 1 ? a.matOf[e0 + i] : Reference(a, i, j, k);
+            const double* Kref = mref >= 0 ? a.mats[mref].StiffMat : nullptr;
+            const double* inverse = mref >= 0 ? pm.InverseDiagonal(mref) : nullptr;
+            const double wS = Kref && S != 0.0 ? w / S : 0.0;
+            bool stiff[3];
+            double wD[3];
+            if (a.mixedDiagonals) {
+                TrueDivisors(v, i, w, stiff, wD);
+            } else {
+                for (int c = 0; c < 3; ++c) {
+                    stiff[c] = Kref && S * Kref[25 * c] != 0.0;
+                    wD[c] = wS * inverse[c];
+                }
+            }
+            int moves = 0;
+            for (int c = 0; c < 3; ++c) {
+                const bool free = a.flag[c][n0 + i] != 1 && stiff[c];
+                cp[12 + c] = free ? wD[c] : 0.0;
+                moves |= free ? 1 << c : 0;
+            }
+            cp[15] = moves;
+        }
         // Sums ordered so that the chain from the previous node's last change (pz) to
         // this node's last one is one multiply-add per step: the terms in px and py,
         // known earlier, are added first.
@@ -208,6 +204,31 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void SweepRow(const
         px = dx;
         py = dy;
         pz = dz;
+    }
+}
+
+__attribute__((target("avx512f"))) void SweepRow8(const nodeforce3d::RowView& v, double* center, double* couplings,
+                                                  double* forces, const nodeforce3d::PaddedMatrices& pm,
+                                                  const Arrays& a, const int j, const int k) {
+    SweepRowOf<8>(v, center, couplings, forces, pm, a, j, k);
+}
+__attribute__((target("avx2"))) void SweepRow4(const nodeforce3d::RowView& v, double* center, double* couplings,
+                                               double* forces, const nodeforce3d::PaddedMatrices& pm,
+                                               const Arrays& a, const int j, const int k) {
+    SweepRowOf<4>(v, center, couplings, forces, pm, a, j, k);
+}
+void SweepRow2(const nodeforce3d::RowView& v, double* center, double* couplings, double* forces,
+               const nodeforce3d::PaddedMatrices& pm, const Arrays& a, const int j, const int k) {
+    SweepRowOf<2>(v, center, couplings, forces, pm, a, j, k);
+}
+
+// The version of the widest vectors this processor has; all give the same bits.
+void SweepRow(const nodeforce3d::RowView& v, double* center, double* couplings, double* forces,
+              const nodeforce3d::PaddedMatrices& pm, const Arrays& a, const int j, const int k) {
+    switch (nodeforce3d::KernelWidth()) {
+        case 8: SweepRow8(v, center, couplings, forces, pm, a, j, k); break;
+        case 4: SweepRow4(v, center, couplings, forces, pm, a, j, k); break;
+        default: SweepRow2(v, center, couplings, forces, pm, a, j, k); break;
     }
 }
 

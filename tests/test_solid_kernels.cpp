@@ -4,12 +4,14 @@
 // uniaxial compression against the analytic linear field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 #include <random>
 
 #include "core/solve_block.h"
+#include "elements/node_force3d.h"
 #include "meso/materials.h"
 #include "post/internal_forces.h"
 #include "solver/residual3d.h"
@@ -182,6 +184,42 @@ TEST(SolidOperators, ThinBoxesMatchTheAssembledMatrix) {
             }
         box.Sweep(0.9);
         EXPECT_LE(RelDiff(box.U(), u), 1e-13);
+    }
+}
+
+// The kernels come in one version per vector width; the processor picks one at run time.
+// Every version this processor can run gives the same bits as the portable one (two
+// doubles), for one material and for a table that mixes Poisson's ratios (whose sweep
+// divides by each node's true diagonal), on a box with surface nodes and prescribed dofs.
+TEST(SolidKernels, EveryVectorWidthGivesTheSameBits) {
+    for (const int materials : {1, 2}) {
+        SCOPED_TRACE(materials);
+        Box box(21, materials, 0.2, 5, 4, 3);
+        MGBlock* lv = box.lv;
+        const std::vector<double> start(lv->U, lv->U + lv->NumDof);
+        struct Out {
+            std::vector<double> r, q, u;
+        };
+        const auto run = [&] {
+            std::copy(start.begin(), start.end(), lv->U);
+            box.Residual();
+            box.Product();
+            box.Sweep(0.8);
+            box.Sweep(1.2);
+            return Out{std::vector<double>(lv->R, lv->R + lv->NumDof), std::vector<double>(lv->Q, lv->Q + lv->NumDof),
+                       std::vector<double>(lv->U, lv->U + lv->NumDof)};
+        };
+        ASSERT_TRUE(nodeforce3d::SetKernelWidth(2));
+        const Out portable = run();
+        for (const int width : {4, 8}) {
+            if (!nodeforce3d::SetKernelWidth(width)) continue;
+            SCOPED_TRACE(width);
+            const Out o = run();
+            EXPECT_EQ(std::memcmp(o.r.data(), portable.r.data(), o.r.size() * sizeof(double)), 0);
+            EXPECT_EQ(std::memcmp(o.q.data(), portable.q.data(), o.q.size() * sizeof(double)), 0);
+            EXPECT_EQ(std::memcmp(o.u.data(), portable.u.data(), o.u.size() * sizeof(double)), 0);
+        }
+        nodeforce3d::SetKernelWidth(0);
     }
 }
 
