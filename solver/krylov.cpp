@@ -53,12 +53,16 @@ StepSums DotAndSizes(const MGBlock& lv, const double* __restrict p, const double
             s3 += p[i + 3] * q[i + 3];
         }
         for (; i < e; ++i) s0 += p[i] * q[i];
-        double pm = 0.0, um = 0.0;
+        // Plain maxima (they vectorise); u - u is 0 for every finite u and NaN otherwise,
+        // so a NaN in u shows in uMax. A NaN in p needs no care: p.q is then NaN.
+        double pm = 0.0, um = 0.0, nan = 0.0;
         for (i = b; i < e; ++i) {
-            pm = Larger(pm, std::fabs(p[i]));
-            um = Larger(um, std::fabs(u[i]));
+            const double a = std::fabs(p[i]), c = std::fabs(u[i]);
+            pm = a > pm ? a : pm;
+            um = c > um ? c : um;
+            nan += u[i] - u[i];
         }
-        return StepSums{(s0 + s1) + (s2 + s3), pm, um};
+        return StepSums{(s0 + s1) + (s2 + s3), pm, nan == 0.0 ? um : nan};
     };
     if (n <= 0) return StepSums{0.0, 0.0, 0.0};
     const long size = par::BlockSize(n);

@@ -395,11 +395,14 @@ TEST_F(Model, ModuliAndLoadsBeyondTheDoubleRangeAreRefusedWithOneLine) {
 // Conjugate gradients and MGCG copy the displacements only before a step that could take
 // one out of the range in which K u stays finite: a displacement of 1e300 (set at the third
 // control call) makes the next step such a step, K u overflows at the control call after
-// it, and the displacements from before that step are put back.
+// it, and the displacements from before that step are put back. A NaN written into the
+// displacements from outside (nothing in the solver writes one) stops the next step before
+// it is taken; no copy of the state before it exists, so the start is put back.
 TEST_F(Model, AKrylovStepThatCouldOverflowIsTakenFromAKeptCopy) {
     const std::vector<OneLoad> planeHeld = {{0, 0, 1, 0.0, 0.0}, {1, 0, 0, 0.0, 0.0}, {0, 2, 3, -1.0, 0.0}};
-    for (const int method : {kSolverCG, kSolverMGCG}) {
-        SCOPED_TRACE("method " + std::to_string(method));
+    for (const int method : {kSolverCG, kSolverMGCG})
+    for (const bool nan : {false, true}) {
+        SCOPED_TRACE("method " + std::to_string(method) + (nan ? ", NaN" : ", 1e300"));
         Build(2, 4, 4, 2, 1.0, 1.0, 1.0);
         SetLoads(2, planeHeld);
         SolveWinStruct* sw = GetAllWinStruct()->Solve;
@@ -415,19 +418,23 @@ TEST_F(Model, AKrylovStepThatCouldOverflowIsTakenFromAKeptCopy) {
             if (++calls == 3) {
                 for (int d = 0; d < f->NumDof; ++d)
                     if (!f->BCFlag[d]) {
-                        f->U[d] = 1e300;
+                        f->U[d] = nan ? std::numeric_limits<double>::quiet_NaN() : 1e300;
                         break;
                     }
                 kept.assign(f->U, f->U + f->NumDof);
+                if (nan) kept.assign(f->NumDof, 0.0);
             }
             if (calls >= 50) GetGraphicBlock()->RunFlag = kRunStop;
         };
         std::string out;
         ASSERT_EQ(kSolveNotFinite, Solve(&out)) << out;
-        EXPECT_NE(out.find("\nthe solution is no longer a finite number: the relative Euclidean error became "),
+        EXPECT_NE(out.find(nan ? "\nthe solution is no longer a finite number: a displacement became NaN or infinite"
+                               : "\nthe solution is no longer a finite number: the relative Euclidean error became "),
                   std::string::npos)
             << out;
-        EXPECT_NE(out.find(" in iteration 3; the solve stopped and the displacements of iteration 2 are kept.\n"),
+        EXPECT_NE(out.find(nan ? " in iteration 3; the solve stopped and the displacements the solve started from are "
+                                 "kept.\n"
+                               : " in iteration 3; the solve stopped and the displacements of iteration 2 are kept.\n"),
                   std::string::npos)
             << out;
         EXPECT_EQ(calls, 3);
