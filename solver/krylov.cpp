@@ -85,8 +85,8 @@ StepSums DotAndSizes(const MGBlock& lv, const double* __restrict p, const double
 // pass. With gamma 0 pOld is only written: before the first direction it holds whatever
 // its array held (0 times a NaN there would be NaN).
 void NewDirectionKeepingOld(const MGBlock& lv, double beta, double gamma, double* __restrict p,
-                                 const double* __restrict z, double* __restrict pOld, const double* __restrict q,
-                                 double* __restrict qOld) {
+                            const double* __restrict z, double* __restrict pOld, const double* __restrict q,
+                            double* __restrict qOld) {
     par::For(lv.NumDof, 1L << 14, [=](long b, long e) {
         if (gamma == 0.0)
             for (long i = b; i < e; ++i) {
