@@ -29,6 +29,7 @@
 #include "post/internal_forces.h"
 #include "solver/coarse_solve.h"
 #include "solver/driver.h"
+#include "solver/finite_guard.h"
 #include "solver/level_ops.h"
 #include "solver/measures.h"
 
@@ -211,6 +212,28 @@ int HomogenizeRun(HomogenizationResult* out, const std::string& label) {
         Say("Homogenize refused: not enough memory to keep the present results. Nothing was changed.");
         return 0;
     }
+    // Every case's loads with the moduli, and the copy of the last finite displacements,
+    // refused as a plain solve refuses them, before any case runs.
+    for (int c = 0; c < 2 * n; ++c) {
+        double unit[kMaxVoigt] = {};
+        unit[c % n] = 1.0;
+        if (c < n)
+            ApplyUniformStrain(f, unit);
+        else
+            ApplyUniformTraction(f, unit, TractionCoversBoundary(f) && L > 1 ? CornerSupports{} : supports);
+        if (!LoadedLevelScalesFit(f)) {
+            saved.Restore();
+            return 0;
+        }
+    }
+    if (!FiniteGuardReserve(f.NumDof)) {
+        saved.Restore();
+        Say("Solve refused: not enough memory to keep the last finite displacements. Nothing was changed.");
+        return 0;
+    }
+    struct GuardEnd {
+        ~GuardEnd() { FiniteGuardEnd(); }
+    } guardEnd;
 
     // 2. What every case shares: the modulus field of the coarse levels, the
     //    preconditioner levels, the switches and tolerances, a fresh coarse factor.
@@ -301,9 +324,13 @@ int HomogenizeRun(HomogenizationResult* out, const std::string& label) {
         gb->RunFlag = kRunGo;
         gb->FrameCount = 0;
         ResetStepRequest();
+        // Watched as a plain solve is: a displacement, measure or step that is no longer a
+        // finite number ends the case with the solve's line and fails the run.
+        FiniteGuardStart(f);
         RunSolverMethod(sb, sw);
-        stopped = gb->RunFlag == kRunStop;
-        if (!CaseConverged(sb)) {
+        if (FiniteGuardActive()) FiniteGuardCheck(sb->Iteration);
+        stopped = gb->RunFlag == kRunStop && !FiniteGuardTripped();
+        if (FiniteGuardTripped() || !CaseConverged(sb)) {
             failedCase = c;
             break;
         }

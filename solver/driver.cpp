@@ -278,6 +278,15 @@ bool SolveAccepted(SolveBlock* sb, const SolveWinStruct& sw) {
 
 }  // namespace
 
+bool LoadedLevelScalesFit(const MGBlock& f) {
+    LoadScale scale;
+    for (int d = 0; d < f.NumDof; ++d) {
+        double& m = f.BCFlag[d] != 0 ? scale.displacement : scale.force;
+        m = std::max(m, std::fabs(f.BCValues[d]));
+    }
+    return ScalesFit(f, scale);
+}
+
 int SolverMainLoop() {
     SolveBlock* sb = GetSolveBlock();
     SolveWinStruct* sw = GetAllWinStruct()->Solve;

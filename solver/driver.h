@@ -27,5 +27,9 @@ void CopySolveSwitches(SolveBlock* sb, const SolveWinStruct& sw);
 // The chosen solver on the present boundary arrays of every level, until the run control
 // stops it: the dispatch of SolverMainLoop without its preparation.
 void RunSolverMethod(SolveBlock* sb, SolveWinStruct* sw);
+// The range refusal of a solve for the boundary arrays the finest level `f` holds now
+// (its flags, prescribed displacements and forces) and its moduli: true when they fit;
+// otherwise the solve's one line is said.
+bool LoadedLevelScalesFit(const MGBlock& f);
 // Gauss-Seidel sweeps on the finest level until the run control stops them.
 int GSSolver(SolveBlock* sb, MGBlock* finest, double omega);

@@ -20,6 +20,9 @@ struct Guard {
     MGBlock* level = nullptr;
     int keptIteration = -1;  // -1: the state the solve started from
     bool tripped = false;
+    bool solverChecks = false;  // the solver checks its steps: no copy at the control calls
+    bool armed = false;         // ... until a risky step: then the displacements are checked
+    int lastCall = -1;          // iteration of the last control call whose measures were finite
 };
 
 Guard& TheGuard() {
@@ -63,6 +66,9 @@ void FiniteGuardStart(MGBlock& finest) {
     g.level = &finest;
     g.keptIteration = -1;
     g.tripped = false;
+    g.solverChecks = false;
+    g.armed = false;
+    g.lastCall = -1;
     CopyDisplacements(g.kept.get(), finest.U, g.size);
 }
 
@@ -79,7 +85,7 @@ bool FiniteGuardTripped() { return TheGuard().tripped; }
 
 bool FiniteGuardCheck(int iteration) {
     Guard& g = TheGuard();
-    if (!g.level) return false;
+    if (!g.level || (g.solverChecks && !g.armed)) return false;
     if (AllFinite(g.level->U, g.size)) return false;
     return FiniteGuardStop(iteration, "a displacement became NaN or infinite");
 }
@@ -87,8 +93,38 @@ bool FiniteGuardCheck(int iteration) {
 void FiniteGuardKeep(int iteration) {
     Guard& g = TheGuard();
     if (!g.level) return;
+    g.lastCall = iteration;
+    if (g.solverChecks) return;
     CopyDisplacements(g.kept.get(), g.level->U, g.size);
     g.keptIteration = iteration;
+}
+
+void FiniteGuardSolverChecksSteps() {
+    Guard& g = TheGuard();
+    if (g.level) g.solverChecks = true;
+}
+
+void FiniteGuardBeforeRiskyStep(int lastIteration) {
+    Guard& g = TheGuard();
+    if (!g.level) return;
+    CopyDisplacements(g.kept.get(), g.level->U, g.size);
+    g.keptIteration = lastIteration;
+    g.armed = true;
+}
+
+bool FiniteGuardStopBeforeStep(int iteration, const std::string& what) {
+    Guard& g = TheGuard();
+    if (g.level && g.solverChecks && AllFinite(g.level->U, g.size)) {
+        g.level = nullptr;
+        g.tripped = true;
+        const std::string kept = g.lastCall >= 0
+                                     ? " and the displacements of iteration " + std::to_string(g.lastCall) + " are kept"
+                                     : " and the displacements the solve started from are kept";
+        Say("the solution is no longer a finite number: " + what + " in iteration " + std::to_string(iteration) +
+            "; the solve stopped" + kept + ".");
+        return true;
+    }
+    return FiniteGuardStop(iteration, what);
 }
 
 bool FiniteGuardStop(int iteration, const std::string& what) {

@@ -2,13 +2,15 @@
 // Linear Systems, Alg. 6.18 and 9.1), matrix-free with each element's own material
 // matrix. MGCG applies one multigrid cycle on the preconditioner levels to every new
 // residual; the cycle is not symmetric, so its direction update is the flexible one
-// (Notay, SIAM J. Sci. Comput. 22, 2000). The residual is updated recursively, never
-// recomputed from u during the iteration.
+// (Notay, SIAM J. Sci. Comput. 22, 2000), each new direction made conjugate to the last
+// two (FCG(2)). The residual is updated recursively, never recomputed from u during the
+// iteration.
 #include "solver/krylov.h"
 
 #include <cmath>
 #include <cstdio>
 
+#include "core/parallel.h"
 #include "core/report.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
@@ -19,13 +21,107 @@
 #include "solver/multigrid.h"
 
 namespace {
+
+// Displacements up to this size keep every value the solve computes from them finite
+// (K u, the sums of the convergence measures) for any accepted modulus, ratio and
+// element size; the solve itself refuses models whose displacements reach 1e30. A step
+// that could take a displacement beyond it is announced to the finite check, which keeps
+// the displacements before it (the steps below it cannot overflow, and their scalars are
+// checked, so the check copies nothing in a sound solve).
+constexpr double kSafeDisplacement = 1e60;
+
+// The larger of m and a; a NaN, once met, stays.
+inline double Larger(double m, double a) { return (a > m || a != a) ? a : m; }
+
+struct StepSums {
+    double pq;    // p.q, the same bits as LevelDot
+    double pMax;  // max |p|
+    double uMax;  // max |u|
+};
+
+// p.q in LevelDot's fixed blocks and order, with the largest |p| and |u| of the same pass.
+StepSums DotAndSizes(const MGBlock& lv, const double* __restrict p, const double* __restrict q,
+                     const double* __restrict u) {
+    const long n = lv.NumDof;
+    auto block = [=](long b, long e) {
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        long i = b;
+        for (; i + 3 < e; i += 4) {
+            s0 += p[i] * q[i];
+            s1 += p[i + 1] * q[i + 1];
+            s2 += p[i + 2] * q[i + 2];
+            s3 += p[i + 3] * q[i + 3];
+        }
+        for (; i < e; ++i) s0 += p[i] * q[i];
+        // Plain maxima (they vectorise); u - u is 0 for every finite u and NaN otherwise,
+        // so a NaN in u shows in uMax. A NaN in p needs no care: p.q is then NaN.
+        double pm = 0.0, um = 0.0, nan = 0.0;
+        for (i = b; i < e; ++i) {
+            const double a = std::fabs(p[i]), c = std::fabs(u[i]);
+            pm = a > pm ? a : pm;
+            um = c > um ? c : um;
+            nan += u[i] - u[i];
+        }
+        return StepSums{(s0 + s1) + (s2 + s3), pm, nan == 0.0 ? um : nan};
+    };
+    if (n <= 0) return StepSums{0.0, 0.0, 0.0};
+    const long size = par::BlockSize(n);
+    const long blocks = (n + size - 1) / size;
+    if (blocks == 1) return block(0L, n);
+    StepSums part[par::kMaxBlocks];
+    par::For(blocks, 2, [&](long b0, long b1) {
+        for (long b = b0; b < b1; ++b) part[b] = block(b * size, (b + 1) * size < n ? (b + 1) * size : n);
+    });
+    StepSums total{0.0, 0.0, 0.0};
+    for (long b = 0; b < blocks; ++b) {
+        total.pq += part[b].pq;
+        total.pMax = Larger(total.pMax, part[b].pMax);
+        total.uMax = Larger(total.uMax, part[b].uMax);
+    }
+    return total;
+}
+
+// p = beta p + z + gamma pOld, with the present p and q moved into pOld and qOld, in one
+// pass. With gamma 0 pOld is only written: before the first direction it holds whatever
+// its array held (0 times a NaN there would be NaN).
+void NewDirectionKeepingOld(const MGBlock& lv, double beta, double gamma, double* __restrict p,
+                            const double* __restrict z, double* __restrict pOld, const double* __restrict q,
+                            double* __restrict qOld) {
+    par::For(lv.NumDof, 1L << 14, [=](long b, long e) {
+        if (gamma == 0.0)
+            for (long i = b; i < e; ++i) {
+                const double v = beta * p[i] + z[i];
+                pOld[i] = p[i];
+                p[i] = v;
+                qOld[i] = q[i];
+            }
+        else
+            for (long i = b; i < e; ++i) {
+                const double v = beta * p[i] + z[i] + gamma * pOld[i];
+                pOld[i] = p[i];
+                p[i] = v;
+                qOld[i] = q[i];
+            }
+    });
+}
+
+// Before u += alpha p (p finite: a NaN or an infinity in it makes p.q non-finite, which
+// stops the solve first). Displacements that are no longer finite stop the solve (true);
+// a step that could take one past kSafeDisplacement has the finite check keep the present
+// displacements, those of the control call at iteration - 1.
+bool StepStops(const StepSums& s, double alpha, int iteration) {
+    if (!std::isfinite(s.uMax)) return FiniteGuardStop(iteration, "a displacement became NaN or infinite");
+    if (!(s.uMax + std::fabs(alpha) * s.pMax <= kSafeDisplacement)) FiniteGuardBeforeRiskyStep(iteration - 1);
+    return false;
+}
+
 // The scalars of a step are checked before the displacements take it: a NaN or an
 // infinity there ends the solve with the last finite displacements (see finite_guard.h).
 bool NotFinite(const char* name, double value, int iteration) {
     if (std::isfinite(value)) return false;
     char text[96];
     std::snprintf(text, sizeof text, "%s became %g", name, value);
-    return FiniteGuardStop(iteration, text);
+    return FiniteGuardStopBeforeStep(iteration, text);
 }
 
 // z = M^-1 r: one cycle on the preconditioner levels from z = 0 with r as the force
@@ -64,9 +160,11 @@ int CGSolver2and3d(SolveBlock* sb, MGBlock* f) {
     // 1. r = f - K u.
     ChangeTimeFlag(kPhaseResidual);
     LevelResidual(*f, sb->Materials, f->R);
-    // 2. p = r.
+    // 2. p = r. The finite check copies nothing at the control calls: the scalars and
+    //    the size of every step are checked here.
     ChangeTimeFlag(kPhaseVector);
     LevelCopy(*f, f->P, f->R);
+    FiniteGuardSolverChecksSteps();
 
     // 3. Iterate.
     int last = 0;
@@ -82,7 +180,8 @@ int CGSolver2and3d(SolveBlock* sb, MGBlock* f) {
         ChangeTimeFlag(kPhaseResidual);
         LevelProduct(*f, sb->Materials, f->P, f->Q);
         ChangeTimeFlag(kPhaseVector);
-        const double sigma = LevelDot(*f, f->P, f->Q);
+        const StepSums step = DotAndSizes(*f, f->P, f->Q, f->U);
+        const double sigma = step.pq;
         std::printf("tmp2: %f\n", sigma);
         if (NotFinite("p.q", sigma, i)) return 1;
         if (sigma == 0.0) {
@@ -93,6 +192,7 @@ int CGSolver2and3d(SolveBlock* sb, MGBlock* f) {
         std::printf("alpha: %f\n", alpha);
         std::fflush(stdout);
         if (NotFinite("the step length alpha", alpha, i)) return 1;
+        if (StepStops(step, alpha, i)) return 1;
         LevelUpdate(*f, alpha, f->U, f->R, f->P, f->Q);
         const double beta = LevelDot(*f, f->R, f->R) / rho;
         LevelNewDirection(*f, beta, f->P, f->R);
@@ -127,8 +227,21 @@ int MGCGSolver(int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* f, MGBlock* l
     // 3. z = M^-1 r, p = z.
     Precondition(L, sw, sb, f);
     LevelCopy(*f, f->P, f->Z);
+    FiniteGuardSolverChecksSteps();
 
-    // 4. Iterate.
+    // 4. Iterate. The direction before the present one and its product are kept: a
+    //    forward-sweep cycle is far from symmetric, and conjugacy to one direction only
+    //    lets the slowest mode of the cycle (the nearly rigid one of a weakly held
+    //    specimen) come back; against two, MGCG needs about a third fewer iterations with
+    //    the V-cycle table. They live in two arrays idle while MGCG runs, so a solve needs
+    //    no memory beyond the model's: the finest level's correction vector (only the
+    //    cycles of the multigrid methods interpolate into it, always before they read
+    //    it) and the top preconditioner level's own force vector (Precondition lends it
+    //    r instead at every cycle, and nothing else reads it). Neither is read before
+    //    MGCG has written it.
+    double* const oldP = f->dU;
+    double* const oldQ = sb->PreLevels[L - 1].BCValues;
+    double oldSigma = 0.0;
     int last = 0;
     for (int i = 0; i < kKrylovMaxIterations; ++i) {
         ChangeTimeFlag(kPhaseVector);
@@ -136,7 +249,8 @@ int MGCGSolver(int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* f, MGBlock* l
         ChangeTimeFlag(kPhaseResidual);
         LevelProduct(*f, sb->Materials, f->P, f->Q);
         ChangeTimeFlag(kPhaseVector);
-        const double sigma = LevelDot(*f, f->P, f->Q);
+        const StepSums step = DotAndSizes(*f, f->P, f->Q, f->U);
+        const double sigma = step.pq;
         if (NotFinite("r.z", rho, i) || NotFinite("p.q", sigma, i)) return 1;
         if (sigma == 0.0 || rho == 0.0) {
             Say(sigma == 0.0 ? "MGCG stopped: p.q = 0, no further step is possible; the displacements are kept."
@@ -145,6 +259,7 @@ int MGCGSolver(int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* f, MGBlock* l
         }
         const double alpha = rho / sigma;
         if (NotFinite("the step length alpha", alpha, i)) return 1;
+        if (StepStops(step, alpha, i)) return 1;
         LevelUpdate(*f, alpha, f->U, f->R, f->P, f->Q);
         // The cycle is not symmetric, so beta takes the flexible form
         // z.(r - r_old) / rho = -alpha (z.q) / rho: with the plain form (r.z / rho) the
@@ -152,7 +267,9 @@ int MGCGSolver(int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* f, MGBlock* l
         // 1e-8); for a symmetric preconditioner both forms agree.
         Precondition(L, sw, sb, f);
         const double beta = -alpha * LevelDot(*f, f->Z, f->Q) / rho;
-        LevelNewDirection(*f, beta, f->P, f->Z);
+        const double gamma = oldSigma != 0.0 ? -LevelDot(*f, f->Z, oldQ) / oldSigma : 0.0;
+        NewDirectionKeepingOld(*f, beta, gamma, f->P, f->Z, oldP, f->Q, oldQ);
+        oldSigma = sigma;
         sb->Iteration = i;
         last = MyControl();
         if (last == 1) return 1;

@@ -73,13 +73,22 @@ struct Stress {
 
     // A model that solves, as a user sets one up: mesh, structure, supports and a
     // pressing displacement. Done at the start and now and then, so that many of the
-    // random Solve presses start real solves.
+    // random Solve presses start real solves. The structure takes the window's default
+    // moduli and ratios: the random values left in the mesostructure window (a matrix of
+    // 0.016 against grains of 200000, for one) give models no solver brings to 1e-10 in
+    // any time the run has.
     static void SetUpModel() {
         AllWinStruct* all = GetAllWinStruct();
         *all->Geom = GeomWinStruct{100, 100, 100};
         all->Mesh->MinDof = 20000;
         PutGetModelDim(0, 2);
         if (!MeshWinAction()) return;
+        const MesoWinStruct sound = DefaultMesoWinStruct();
+        all->Meso->E_Matrix = sound.E_Matrix;
+        all->Meso->E_Inclusion = sound.E_Inclusion;
+        all->Meso->Mu_Matrix = sound.Mu_Matrix;
+        all->Meso->Mu_Inclusion = sound.Mu_Inclusion;
+        all->Meso->ITZThickness = 0;
         MesoWinGenerate();
         LoadWinDeleteAll(2);
         LoadWinAdd(2, OneLoad{0, 0, 1, 0.0, 0.0});   // edge 1: Uy = 0
@@ -97,9 +106,21 @@ struct Stress {
     }
 
     // One random action on a random widget of a random window.
+    // Actions running: one that serves the event loop (a generation redrawing at its end,
+    // a solve) lets the timer start the next inside it.
+    int depth = 0;
+
     void Act() {
         ++actions;
-        if (actions % 150 == 1 && !SolverIsRunning()) SetUpModel();
+        ++depth;
+        struct Leave {
+            int& d;
+            ~Leave() { --d; }
+        } leave{depth};
+        // The set-up solve runs only from the outermost action. Started from an action
+        // nested in another's event pass (a generation redrawing at its end), it received
+        // no further action, so no Stop: a set-up solve ran on for minutes that way.
+        if (actions % 150 == 1 && !SolverIsRunning() && depth == 1) SetUpModel();
         if (SolverIsRunning()) {
             ++solvesSeen;
             if (Pick(4) == 0) {  // the user presses Stop now and then

@@ -18,6 +18,7 @@
 #include "app/homogenize.h"
 #include "core/report.h"
 #include "core/solve_block.h"
+#include "core/ui_hooks.h"
 #include "core/win_records.h"
 #include "elements/element_matrices.h"
 #include "graphics/graphic_block.h"
@@ -412,6 +413,54 @@ TEST_F(Homogenization, HoleInsideGivesNoReussBound) {
     double ev[kMaxVoigt];
     SymmetricEigenvalues(n, r.statics, ev);
     EXPECT_GT(ev[0], 0.0);
+}
+
+// The cases run under the refusals and the finite check of a plain solve: moduli whose
+// forces leave the double range are refused with the solve's line before any case runs,
+// and a displacement that turns into NaN ends the run at the next control call with the
+// solve's line (without the check, no NaN measure ever converges: Gauss-Seidel would
+// sweep on for good). Either way the model is as before.
+TEST_F(Homogenization, CasesAreRefusedAndWatchedAsAPlainSolve) {
+    struct Case {
+        const char* name;
+        double modulus;
+        bool poison;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"moduli of 1e-200", 1e-200, false, "Solve refused: moduli from 1e-200 to 3e-200 "},
+        {"NaN at the third control call", 30000, true,
+         "the solution is no longer a finite number: a displacement became NaN or infinite in iteration 3; the "
+         "solve stopped and the displacements of iteration 2 are kept.\nHomogenize failed in case 1 of 6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Specimen(2, kPlaneLengths, 500, c.modulus, 0.2, 3 * c.modulus, 0.2,
+                 [](double x, double y, double z) { return TwoPhases(x, y, z, false); });
+        Solver(kSolverGS, 1e-12);
+        MGBlock& f = Finest();
+        for (int d = 0; d < f.NumDof; ++d) f.U[d] = 0.5 * d;
+        const std::vector<double> u(f.U, f.U + f.NumDof), values(f.BCValues, f.BCValues + f.NumDof);
+        long calls = 0;
+        GetUiHooks().redraw = [&] {
+            if (++calls == 3 && c.poison)
+                for (int d = 0; d < f.NumDof; ++d)
+                    if (!f.BCFlag[d]) {
+                        f.U[d] = std::nan("");
+                        break;
+                    }
+            if (calls >= 1000) GetGraphicBlock()->RunFlag = kRunStop;
+        };
+        HomogenizationResult r;
+        int ok = -1;
+        const std::string out = CaptureStdout([&] { ok = HomogenizeRun(&r); });
+        GetUiHooks().redraw = nullptr;
+        EXPECT_EQ(ok, 0) << out;
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        EXPECT_EQ(calls, c.poison ? 4 : 0);  // three control calls, then the model as it was drawn
+        EXPECT_EQ(std::vector<double>(f.U, f.U + f.NumDof), u);
+        EXPECT_EQ(std::vector<double>(f.BCValues, f.BCValues + f.NumDof), values);
+    }
 }
 
 // A series: one line per seed, the same line for a seed whichever series runs it (so

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -296,7 +297,9 @@ TEST(CycleSolver, EveryCycleTypeConvergesToTheDirectSolution) {
 // The model is held in x at one corner only, which leaves a soft, nearly rigid x mode.
 // With the coarsest level solved exactly every cycle type and MGCG with every
 // preconditioner reach the direct solution at a rate no number of sweeps on a relaxed
-// coarsest level gives (then V and MyCycle reduce the error by about 0.92 per cycle).
+// coarsest level gives (then V and MyCycle reduce the error by about 0.92 per cycle);
+// MGCG's directions conjugate to the last two reach rates that conjugacy to the last
+// one alone does not (0.34, 0.31 and 0.19 for the three preconditioners).
 TEST(CycleSolver, EveryCycleAndPreconditionerConvergesWithTheCoarsestLevelSolved) {
     struct Case {
         const char* name;
@@ -306,9 +309,9 @@ TEST(CycleSolver, EveryCycleAndPreconditionerConvergesWithTheCoarsestLevelSolved
     const Case cases[] = {
         {"MG - Cycle V", kCycleV, -1, 0.65},      {"MG - Cycle F", kCycleF, -1, 0.45},
         {"MG - Cycle W", kCycleW, -1, 0.45},      {"MG - Cycle MyCycle", kCycleMy, -1, 0.65},
-        {"MGCG, MG - Cycle V", kCycleV, kPreCondMGCycle, 0.4},
-        {"MGCG, MG - CS", kCycleV, kPreCondMGCS, 0.35},
-        {"MGCG, MG - V", kCycleV, kPreCondMGV, 0.25},
+        {"MGCG, MG - Cycle V", kCycleV, kPreCondMGCycle, 0.28},
+        {"MGCG, MG - CS", kCycleV, kPreCondMGCS, 0.25},
+        {"MGCG, MG - V", kCycleV, kPreCondMGV, 0.17},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,6 +334,32 @@ TEST(CycleSolver, EveryCycleAndPreconditionerConvergesWithTheCoarsestLevelSolved
         ASSERT_LE(e, 1e-10 * direct.norm()) << "not converged in " << m.calls << " calls";
         EXPECT_LE(std::pow(e / e0, 1.0 / m.calls), c.factor) << m.calls << " calls";
         ExpectPrescribedKept(m.finest);
+    }
+}
+
+// MGCG keeps its older direction and product in two arrays it borrows (the finest
+// correction vector, the top preconditioner level's force vector) and reads neither before
+// it has written it: NaN there beforehand gives the same bits as zeros, and the direct
+// solution.
+TEST(CycleSolver, MGCGReadsNothingOfTheArraysItBorrowsBeforeWritingThem) {
+    std::vector<double> reference;
+    for (const bool poisoned : {false, true}) {
+        SCOPED_TRACE(poisoned ? "NaN" : "zeros");
+        planemodel::Model m;
+        std::remove("cycle.tmp");
+        GetCycleSettings() = {kCycleV, 1.0};
+        CaptureStdout([] { CreateCycle(); });
+        MGBlock& top = m.sb->PreLevels[3];
+        const double fill = poisoned ? std::numeric_limits<double>::quiet_NaN() : 0.0;
+        for (int d = 0; d < m.finest->NumDof; ++d) m.finest->dU[d] = top.BCValues[d] = fill;
+        const Eigen::VectorXd direct = m.Direct();
+        m.StopNear(direct, 1e-10, 200);
+        m.sb->PreCondType = kPreCondMGCycle;
+        CaptureStdout([&] { MGCGSolver(4, &m.sw, m.sb, m.finest, m.levels); });
+        ASSERT_LE((m.Finest() - direct).norm(), 1e-10 * direct.norm()) << m.calls << " calls";
+        const std::vector<double> u(m.finest->U, m.finest->U + m.finest->NumDof);
+        if (reference.empty()) reference = u;
+        EXPECT_EQ(reference, u);
     }
 }
 

@@ -392,9 +392,64 @@ TEST_F(Model, ModuliAndLoadsBeyondTheDoubleRangeAreRefusedWithOneLine) {
     }
 }
 
+// Conjugate gradients and MGCG copy the displacements only before a step that could take
+// one out of the range in which K u stays finite: a displacement of 1e300 (set at the third
+// control call) makes the next step such a step, K u overflows at the control call after
+// it, and the displacements from before that step are put back. A NaN written into the
+// displacements from outside (nothing in the solver writes one) stops the next step before
+// it is taken; no copy of the state before it exists, so the start is put back.
+TEST_F(Model, AKrylovStepThatCouldOverflowIsTakenFromAKeptCopy) {
+    const std::vector<OneLoad> planeHeld = {{0, 0, 1, 0.0, 0.0}, {1, 0, 0, 0.0, 0.0}, {0, 2, 3, -1.0, 0.0}};
+    for (const int method : {kSolverCG, kSolverMGCG})
+    for (const bool nan : {false, true}) {
+        SCOPED_TRACE("method " + std::to_string(method) + (nan ? ", NaN" : ", 1e300"));
+        Build(2, 4, 4, 2, 1.0, 1.0, 1.0);
+        SetLoads(2, planeHeld);
+        SolveWinStruct* sw = GetAllWinStruct()->Solve;
+        sw->SolverMethod = method;
+        sw->PreCondType = kPreCondMGCycle;
+        sw->RelEuclidFlag = 1;
+        sw->RelEuclidTol = 1e-300;
+        GetCycleSettings() = {kCycleV, 1.0};
+        std::remove("cycle.tmp");
+        std::vector<double> kept;
+        calls = 0;
+        GetUiHooks().redraw = [&] {
+            if (++calls == 3) {
+                for (int d = 0; d < f->NumDof; ++d)
+                    if (!f->BCFlag[d]) {
+                        f->U[d] = nan ? std::numeric_limits<double>::quiet_NaN() : 1e300;
+                        break;
+                    }
+                kept.assign(f->U, f->U + f->NumDof);
+                if (nan) kept.assign(f->NumDof, 0.0);
+            }
+            if (calls >= 50) GetGraphicBlock()->RunFlag = kRunStop;
+        };
+        std::string out;
+        ASSERT_EQ(kSolveNotFinite, Solve(&out)) << out;
+        EXPECT_NE(out.find(nan ? "\nthe solution is no longer a finite number: a displacement became NaN or infinite"
+                               : "\nthe solution is no longer a finite number: the relative Euclidean error became "),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find(nan ? " in iteration 3; the solve stopped and the displacements the solve started from are "
+                                 "kept.\n"
+                               : " in iteration 3; the solve stopped and the displacements of iteration 2 are kept.\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(calls, 3);
+        ASSERT_EQ(kept.size(), static_cast<size_t>(f->NumDof));
+        EXPECT_EQ(Copy(f->U, f->NumDof), kept);
+        TearDown();
+    }
+}
+
 // A displacement that turns into NaN during a solve (as an overflow would leave it) stops
 // every solver at its next control call with one line; the displacements of the last
 // finite control call are put back, so nothing NaN is held, and the solve counts as failed.
+// Conjugate gradients and MGCG keep no copy at the control calls: their NaN enters where
+// their own step would carry it into the displacements, the search direction, and the
+// step is never taken.
 TEST_F(Model, ASolveThatMeetsNaNStopsWithTheLineAndKeepsTheLastFiniteDisplacements) {
     const std::vector<OneLoad> planeHeld = {{0, 0, 1, 0.0, 0.0}, {1, 0, 0, 0.0, 0.0}, {0, 2, 3, -1.0, 0.0}};
     for (const int dim : {2, 3}) {
@@ -410,15 +465,17 @@ TEST_F(Model, ASolveThatMeetsNaNStopsWithTheLineAndKeepsTheLastFiniteDisplacemen
             GetCycleSettings() = {kCycleV, 1.0};
             std::remove("cycle.tmp");
             // At the third control call, after the state was kept, a free displacement
-            // turns into NaN.
+            // (a free entry of the search direction) turns into NaN.
+            const bool krylov = method == kSolverCG || method == kSolverMGCG;
             std::vector<double> kept;
             calls = 0;
             GetUiHooks().redraw = [&] {
                 if (++calls == 3) {
                     kept.assign(f->U, f->U + f->NumDof);
+                    double* hit = krylov ? f->P : f->U;
                     for (int d = 0; d < f->NumDof; ++d)
                         if (!f->BCFlag[d]) {
-                            f->U[d] = std::numeric_limits<double>::quiet_NaN();
+                            hit[d] = std::numeric_limits<double>::quiet_NaN();
                             break;
                         }
                 }
@@ -426,8 +483,9 @@ TEST_F(Model, ASolveThatMeetsNaNStopsWithTheLineAndKeepsTheLastFiniteDisplacemen
             };
             std::string out;
             ASSERT_EQ(kSolveNotFinite, Solve(&out)) << out;
-            EXPECT_NE(out.find("\nthe solution is no longer a finite number: a displacement became NaN or infinite "
-                               "in iteration 3; the solve stopped and the displacements of iteration 2 are kept.\n"),
+            EXPECT_NE(out.find(std::string("\nthe solution is no longer a finite number: ") +
+                               (krylov ? "p.q became nan" : "a displacement became NaN or infinite") +
+                               " in iteration 3; the solve stopped and the displacements of iteration 2 are kept.\n"),
                       std::string::npos)
                 << out;
             EXPECT_EQ(LastSaid().rfind("the solution is no longer a finite number: ", 0), 0u);
