@@ -16,14 +16,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "core/numeric.h"
@@ -33,6 +36,10 @@
 #include "elements/node_force2d.h"
 #include "io/file_text.h"
 #include "post/equivalent_strain.h"
+
+// The vector helpers of the kernels below are inlined into the per-processor clones,
+// so the register width of their arguments never crosses a call.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 static_assert(std::endian::native == std::endian::little,
               "the appended blocks are declared little-endian and written as the machine holds them");
@@ -63,6 +70,80 @@ struct CentreRow {
     double coef[24];
 };
 
+typedef double V4 __attribute__((vector_size(32)));
+typedef long L4 __attribute__((vector_size(32)));
+
+__attribute__((always_inline)) static inline V4 Load4(const double* p) {
+    V4 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+__attribute__((always_inline)) static inline V4 Splat4(const double x) { return V4{x, x, x, x}; }
+
+// What the centre fields of a solid level read, for the row kernel below.
+struct SolidCentre {
+    const CentreRow* rows;  // the six rows of B(centre), element order exx, eyy, ezz, gxy, gyz, gzx
+    const long* off;        // node offsets of the local nodes from local node 0
+    const double* Deq;      // elasticity matrix of the equivalent strain (unit modulus)
+};
+
+// Centre strain (Voigt), stress, von Mises stress and equivalent strain of `groups`
+// groups of four neighbouring bricks along x, four bricks to a vector. D[g * 4 + l]: the
+// elasticity matrix of brick l of group g. Each brick's values take the operations, in
+// the order, of the one-brick code in CentreFields, so they are the same to the last bit.
+__attribute__((target_clones("avx2", "default"))) void SolidCentreGroups(
+    const SolidCentre& c, const long groups, const double* ux, const double* uy, const double* uz,
+    const double* E, const int* mat, const double* const* D, double* strain, double* stress, double* mises,
+    double* equivalent) {
+    static constexpr int kVoigt[6] = {0, 1, 2, 4, 5, 3};
+    for (long g = 0; g < groups; ++g) {
+        const long i = 4 * g;
+        V4 u[24];
+        for (int k = 0; k < 8; ++k) {
+            u[3 * k] = Load4(ux + i + c.off[k]);
+            u[3 * k + 1] = Load4(uy + i + c.off[k]);
+            u[3 * k + 2] = Load4(uz + i + c.off[k]);
+        }
+        V4 eps[6];
+        for (int r = 0; r < 6; ++r) {
+            V4 sum = Splat4(0.0);
+            for (int t = 0; t < c.rows[r].count; ++t) sum += Splat4(c.rows[r].coef[t]) * u[c.rows[r].dof[t]];
+            eps[r] = sum;
+        }
+        const V4 e = Load4(E + i);
+        const double* const* Dg = D + i;
+        V4 sig[6];
+        for (int r = 0; r < 6; ++r) {
+            V4 sum = Splat4(0.0);
+            for (int q = 0; q < 6; ++q) {
+                const int k = 6 * r + q;
+                sum += V4{Dg[0][k], Dg[1][k], Dg[2][k], Dg[3][k]} * eps[q];
+            }
+            sig[r] = e * sum;
+        }
+        V4 s[6];
+        for (int r = 0; r < 6; ++r) {
+            V4 sum = Splat4(0.0);
+            for (int q = 0; q < 6; ++q) sum += Splat4(c.Deq[6 * r + q]) * eps[q];
+            s[r] = e * sum;
+        }
+        const V4 a = sig[0] - sig[1], b = sig[1] - sig[2], d = sig[2] - sig[0];
+        const V4 m2 = Splat4(0.5) * (a * a + b * b + d * d) +
+                      Splat4(3.0) * (sig[3] * sig[3] + sig[4] * sig[4] + sig[5] * sig[5]);
+        const V4 q2 = s[0] * s[0] + s[1] * s[1] + s[2] * s[2] + Splat4(0.5) * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]);
+        for (int l = 0; l < 4; ++l) {
+            double* st = strain + 6 * (i + l);
+            double* ss = stress + 6 * (i + l);
+            for (int r = 0; r < 6; ++r) {
+                st[r] = eps[kVoigt[r]][l];
+                ss[r] = sig[kVoigt[r]][l];
+            }
+            mises[i + l] = std::sqrt(m2[l]);
+            equivalent[i + l] = mat[i + l] > 0 || E[i + l] == 0.0 ? 0.0 : std::sqrt(q2[l]) / E[i + l];
+        }
+    }
+}
+
 // Element-centre strain and stress of a level, Voigt order xx, yy, (zz, yz, xz,) xy.
 class CentreFields {
 public:
@@ -85,6 +166,42 @@ public:
     }
 
     int Components() const { return solid_ ? 6 : 3; }
+
+    // The fields of elements e0..e0+count-1 of one row of a solid level, into the
+    // buffers at element e0 (as Element does, four bricks at a time where their
+    // materials are in the table). D: room for count matrix pointers.
+    void SolidRow(long e0, long count, const double** D, double* strain, double* stress, double* mises,
+                  double* equivalent) const {
+        const MGBlock& l = lv_;
+        const long row = e0 / l.nex, k = row / l.ney, j = row - k * l.ney, i0 = e0 - row * l.nex;
+        const long n = i0 + j * l.nnx + k * static_cast<long>(l.nnx) * l.nny;
+        long done = 0;
+        const SolidCentre c{rows_, off_, Deq_.data()};
+        while (done < count) {
+            // The next run of groups of four whose materials are all in the table.
+            long end = done;
+            while (end + 4 <= count) {
+                bool known = true;
+                for (long q = end; q < end + 4; ++q) {
+                    const int m = l.EModulInt[e0 + q];
+                    known = known && m >= 0 && static_cast<size_t>(m) < mats_.D.size();
+                    if (known) D[q] = mats_.D[m].data();
+                }
+                if (!known) break;
+                end += 4;
+            }
+            if (end > done) {
+                SolidCentreGroups(c, (end - done) / 4, l.Ux + n + done, l.Uy + n + done, l.Uz + n + done,
+                                  l.EModul + e0 + done, l.EModulInt + e0 + done, D + done, strain + 6 * done,
+                                  stress + 6 * done, mises + done, equivalent + done);
+                done = end;
+                continue;
+            }
+            const long stop = std::min(count, done + 4);
+            for (; done < stop; ++done)
+                Element(e0 + done, strain + 6 * done, stress + 6 * done, mises + done, equivalent + done);
+        }
+    }
 
     // Strain (engineering shears) in the element order: plane exx, eyy, gxy; solid exx,
     // eyy, ezz, gxy, gyz, gzx.
@@ -181,19 +298,25 @@ private:
 };
 
 
-// Rows r0..r1-1 of rowLen tuples each, on every core.
+// Rows r0..r1-1 of rowLen tuples each, on every core but one: the writer thread keeps
+// that one busy (with a single core, the two take turns on it). Each row is made by one
+// thread whatever the split, so the values never depend on the threads.
 template <class PerRow>
 void ForRows(long r0, long r1, long rowLen, PerRow&& perRow) {
-    par::For(r1 - r0, 1 + 4096 / (rowLen > 0 ? rowLen : 1), [&](long a, long b) {
-        for (long r = r0 + a; r < r0 + b; ++r) perRow(r);
-    });
+    const long grain = 1 + 4096 / (rowLen > 0 ? rowLen : 1), n = r1 - r0;
+    const int threads = static_cast<int>(std::min<long>(par::Threads() - 1, n / grain));
+    if (threads <= 1) {
+        for (long r = r0; r < r1; ++r) perRow(r);
+        return;
+    }
+#ifdef _OPENMP
+#pragma omp parallel for schedule(static) num_threads(threads)
+#endif
+    for (long r = r0; r < r1; ++r) perRow(r);
 }
 
 std::string Num(double v) { return FormatDouble(v); }
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-typedef double V4 __attribute__((vector_size(32)));
 
 // E * K u of the bricks of one element row: 24 values per brick, rows 3 * local node +
 // direction of its matrix. Kt holds each material's unit-modulus matrix transposed
@@ -229,7 +352,6 @@ __attribute__((target_clones("avx2", "default"))) void BrickRowForces(
         }
     }
 }
-#pragma GCC diagnostic pop
 
 // K u of a solid level, made node plane by node plane, in the order of the writer.
 // A node's force is the sum of its bricks' shares in brick order (brick layer k - 1
@@ -366,6 +488,52 @@ bool WriteAt(int fd, const void* data, size_t size, std::uint64_t at) {
     return true;
 }
 
+// Writes chunks on a thread of its own while the next chunk is made, one chunk at a
+// time: Write waits for the chunk before, so a caller that fills two sets of buffers
+// in turn may fill a set again as soon as it has handed over the other one. The first
+// failure stops every later write and is reported with its errno.
+class ChunkWriter {
+public:
+    struct Piece {
+        const void* data;
+        size_t size;
+        std::uint64_t at;
+    };
+    explicit ChunkWriter(int fd) : fd_(fd) {}
+    ~ChunkWriter() { Wait(); }
+    ChunkWriter(const ChunkWriter&) = delete;
+    ChunkWriter& operator=(const ChunkWriter&) = delete;
+    // Waits for the chunk before, then writes the pieces in the background; false
+    // (and nothing written) once a write has failed.
+    bool Write(std::vector<Piece> pieces) {
+        if (!Wait()) return false;
+        pending_ = std::async(std::launch::async, [fd = fd_, pieces = std::move(pieces)] {
+            for (const Piece& p : pieces)
+                if (!WriteAt(fd, p.data, p.size, p.at)) return errno ? errno : EIO;
+            return 0;
+        });
+        return true;
+    }
+    // Waits for every write; on a failure sets errno to its cause and returns false.
+    bool Finish() {
+        if (Wait()) return true;
+        errno = error_;
+        return false;
+    }
+
+private:
+    bool Wait() {
+        if (pending_.valid()) {
+            const int e = pending_.get();
+            if (e && !error_) error_ = e;
+        }
+        return error_ == 0;
+    }
+    int fd_;
+    std::future<int> pending_;
+    int error_ = 0;
+};
+
 // One declared array: its place in the appended block.
 struct Array {
     const char* name;
@@ -472,36 +640,47 @@ bool WriteVti(const std::string& path, const MGBlock& lv, const MaterialBlock* m
     //    forces once for both force arrays), the cell arrays in one over the elements
     //    (one strain per element for all four strain-based arrays). The buffers hold one
     //    chunk each and are used again for the next.
-    auto fill = [&](std::FILE* file) {
+    auto write = [&](std::FILE* file) {
         const int fd = ::fileno(file);  // written at offsets only; the stream buffers nothing
         const std::uint64_t data = head.size();
         if (!WriteAt(fd, head.data(), head.size(), 0)) return false;
-        for (const std::vector<Array>* list : {&points, &cells})
-            for (const Array& a : *list)
-                if (!WriteAt(fd, &a.bytes, sizeof a.bytes, data + a.offset)) return false;
-        // Chunk c of array a: its values from tuple t0 on.
-        auto put = [&](const Array& a, const void* values, long t0, long tuples) {
-            const std::uint64_t tupleBytes = static_cast<std::uint64_t>(a.components) * a.valueBytes;
-            return WriteAt(fd, values, tuples * tupleBytes, data + a.offset + sizeof(std::uint64_t) + t0 * tupleBytes);
+        // Chunk buffers, two sets (declared before the writer, which waits for its
+        // writes when it goes): five arrays of doubles and one of bytes each.
+        std::vector<double> buf[2][5];
+        std::vector<unsigned char> bytes[2];
+        int set = 0;
+        ChunkWriter writer(fd);
+        // The byte counts of a list of arrays.
+        auto counts = [&](const std::vector<Array>& list) {
+            std::vector<ChunkWriter::Piece> pieces;
+            for (const Array& a : list) pieces.push_back({&a.bytes, sizeof a.bytes, data + a.offset});
+            return pieces;
         };
-        std::vector<std::vector<double>> buf(4);
+        // The piece of array a from tuple t0 on.
+        auto piece = [&](const Array& a, const void* values, long t0, long tuples) {
+            const std::uint64_t tupleBytes = static_cast<std::uint64_t>(a.components) * a.valueBytes;
+            return ChunkWriter::Piece{values, static_cast<size_t>(tuples * tupleBytes),
+                                      data + a.offset + sizeof(std::uint64_t) + t0 * tupleBytes};
+        };
 
         // 5a. Node arrays: rows of nnx nodes (whole node planes in the solid).
         if (results) {
             const long nodes = lv.NumNodes;
             const long planeRows = solid ? nny : 1;
             const long step = planeRows * std::max(1L, kChunkValues / (3 * nnx * planeRows));
-            for (auto& b : buf) b.resize(static_cast<size_t>(3 * nnx * std::min(step, pointRows)));
-            std::vector<unsigned char> flags(static_cast<size_t>(3 * nnx * std::min(step, pointRows)));
+            const size_t chunk = static_cast<size_t>(3 * nnx * std::min(step, pointRows));
             std::unique_ptr<SolidForces> solidForces;
             if (solid) solidForces = std::make_unique<SolidForces>(lv, unit->Table(), unit->Count());
             const nodeforce::PerMaterial mat{unit->Table(), lv.EModulInt};
             const int* f = lv.BCFlag;
-            for (long r0 = 0; r0 < pointRows; r0 += step) {
+            for (long r0 = 0; r0 < pointRows; r0 += step, set ^= 1) {
+                for (int b = 0; b < 3; ++b) buf[set][b].resize(chunk);
+                bytes[set].resize(chunk);
                 const long r1 = std::min(pointRows, r0 + step), p0 = r0 * nnx;
-                double* disp = buf[0].data();
-                double* force = buf[1].data();
-                double* reaction = buf[2].data();
+                double* disp = buf[set][0].data();
+                double* force = buf[set][1].data();
+                double* reaction = buf[set][2].data();
+                unsigned char* flags = bytes[set].data();
                 if (solid) solidForces->Planes(static_cast<int>(r0 / nny), static_cast<int>(r1 / nny), force);
                 ForRows(r0, r1, nnx, [&](long r) {
                     if (!solid)
@@ -527,53 +706,73 @@ bool WriteVti(const std::string& path, const MGBlock& lv, const MaterialBlock* m
                     }
                 });
                 const long tuples = (r1 - r0) * nnx;
-                if (!put(points[kDisplacement], disp, p0, tuples) || !put(points[kPrescribed], flags.data(), p0, tuples) ||
-                    !put(points[kInternal], force, p0, tuples) ||
-                    (f && !put(points[kReaction], reaction, p0, tuples)))
-                    return false;
+                std::vector<ChunkWriter::Piece> pieces = r0 == 0 ? counts(points) : std::vector<ChunkWriter::Piece>();
+                pieces.push_back(piece(points[kDisplacement], disp, p0, tuples));
+                pieces.push_back(piece(points[kPrescribed], flags, p0, tuples));
+                pieces.push_back(piece(points[kInternal], force, p0, tuples));
+                if (f) pieces.push_back(piece(points[kReaction], reaction, p0, tuples));
+                if (!writer.Write(std::move(pieces))) break;
             }
         }
 
         // 5b. Cell arrays: rows of nex elements. The material numbers and moduli are
         //     written from the level's own arrays.
         const long cellsAll = cellRows * nex;
-        if (!put(cells[kMaterial], lv.EModulInt, 0, cellsAll) || !put(cells[kModulus], lv.EModul, 0, cellsAll))
-            return false;
         const long step = std::max(1L, kChunkValues / (nex * (results ? tc : 1)));
         const size_t chunk = static_cast<size_t>(nex * std::min(step, cellRows));
-        buf[0].resize(chunk);
-        if (results) {
-            buf[1].resize(chunk * tc);
-            buf[2].resize(chunk * tc);
-            buf[3].resize(chunk);
-        }
-        std::vector<double> equivalent(results ? chunk : 0);
-        for (long r0 = 0; r0 < cellRows; r0 += step) {
+        std::vector<const double*> matrices(solid ? chunk : 0);
+        for (long r0 = 0; r0 < cellRows; r0 += step, set ^= 1) {
+            buf[set][0].resize(chunk);
+            if (results) {
+                buf[set][1].resize(chunk * tc);
+                buf[set][2].resize(chunk * tc);
+                buf[set][3].resize(chunk);
+                buf[set][4].resize(chunk);
+            }
             const long r1 = std::min(cellRows, r0 + step), e0 = r0 * nex;
-            double* nu = buf[0].data();
-            double* strain = buf[1].data();
-            double* stress = buf[2].data();
-            double* mises = buf[3].data();
-            double* eq = equivalent.data();
+            double* nu = buf[set][0].data();
+            double* strain = buf[set][1].data();
+            double* stress = buf[set][2].data();
+            double* mises = buf[set][3].data();
+            double* eq = buf[set][4].data();
             ForRows(r0, r1, nex, [&](long r) {
-                for (long e = r * nex; e < (r + 1) * nex; ++e) {
-                    const long o = e - e0;
-                    nu[o] = mats.Nu(lv.EModulInt[e]);
-                    if (results) centre.Element(e, strain + o * tc, stress + o * tc, mises + o, solid ? eq + o : nullptr);
-                }
+                const long o = r * nex - e0;
+                for (long e = r * nex; e < (r + 1) * nex; ++e) nu[e - e0] = mats.Nu(lv.EModulInt[e]);
+                if (results && solid)
+                    centre.SolidRow(r * nex, nex, matrices.data() + o, strain + o * tc, stress + o * tc, mises + o,
+                                    eq + o);
+                else if (results)
+                    for (long e = r * nex; e < (r + 1) * nex; ++e)
+                        centre.Element(e, strain + (e - e0) * tc, stress + (e - e0) * tc, mises + (e - e0), nullptr);
                 // A row of plane elements is a plane grid of two node rows.
                 if (results && !solid)
                     PostEqStrainCenter(static_cast<int>(nnx), 2, lv.la, lv.lb, lv.Ux + r * nnx, lv.Uy + r * nnx,
                                        lv.EModul + r * nex, lv.EModulInt + r * nex, eq + (r * nex - e0));
             });
             const long tuples = (r1 - r0) * nex;
-            if (!put(cells[kPoisson], nu, e0, tuples)) return false;
-            if (results && (!put(cells[kStrain], strain, e0, tuples) || !put(cells[kStress], stress, e0, tuples) ||
-                            !put(cells[kMises], mises, e0, tuples) || !put(cells[kEquivalent], eq, e0, tuples)))
-                return false;
+            std::vector<ChunkWriter::Piece> pieces;
+            if (r0 == 0) {
+                pieces = counts(cells);
+                pieces.push_back(piece(cells[kMaterial], lv.EModulInt, 0, cellsAll));
+                pieces.push_back(piece(cells[kModulus], lv.EModul, 0, cellsAll));
+            }
+            pieces.push_back(piece(cells[kPoisson], nu, e0, tuples));
+            if (results)
+                for (auto [k, values] : {std::pair{kStrain, strain}, {kStress, stress}, {kMises, mises}, {kEquivalent, eq}})
+                    pieces.push_back(piece(cells[k], values, e0, tuples));
+            if (!writer.Write(std::move(pieces))) break;
         }
+        if (!writer.Finish()) return false;
         static const char tail[] = "\n  </AppendedData>\n</VTKFile>\n";
         return WriteAt(fd, tail, sizeof tail - 1, data + offset);
+    };
+    auto fill = [&](std::FILE* file) {
+        try {
+            return write(file);
+        } catch (const std::bad_alloc&) {
+            errno = ENOMEM;
+            return false;
+        }
     };
     std::string error;
     const WriteResult r = WriteFileReplacing(path, fill, &error);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -307,21 +308,27 @@ TEST_F(Export, UnwritableFilesPrintOneLineAndKeepTheOldFile) {
                                                  "existing file of that name is unchanged\\.\n")))
         << out;
 
-    std::ofstream("old.vti") << "old content";
-    struct sigaction ignore {}, old {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 1500;  // less than the header and the arrays
-    setrlimit(RLIMIT_FSIZE, &small);
-    out = CaptureStdout([] { EXPECT_EQ(0, ExportVtiAction("old")); });
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &old, nullptr);
-    EXPECT_EQ(1, std::count(out.begin(), out.end(), '\n')) << out;
-    EXPECT_NE(std::string::npos, out.find("old.vti")) << out;
-    EXPECT_EQ("old content", ReadText("old.vti"));
+    // The header is about 1,900 bytes, the whole file about 3,400: the write stops in
+    // the header, or in the arrays (written on a thread of their own).
+    for (const rlim_t limit : {1500, 2500}) {
+        SCOPED_TRACE("file size limit " + std::to_string(limit));
+        std::ofstream("old.vti") << "old content";
+        struct sigaction ignore {}, old {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &old);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &small);
+        out = CaptureStdout([] { EXPECT_EQ(0, ExportVtiAction("old")); });
+        setrlimit(RLIMIT_FSIZE, &saved);
+        sigaction(SIGXFSZ, &old, nullptr);
+        EXPECT_EQ(1, std::count(out.begin(), out.end(), '\n')) << out;
+        EXPECT_NE(std::string::npos, out.find("old.vti")) << out;
+        EXPECT_NE(std::string::npos, out.find(std::strerror(EFBIG))) << out;
+        EXPECT_EQ("old content", ReadText("old.vti"));
+    }
 }
 
 // The history of CG solves of a small solid block: one line per control call, the
