@@ -1,10 +1,11 @@
 // VTK XML image data writer. The header lists every array with its offset into one
 // appended block; each array follows as a UInt64 byte count and its raw values. Since
 // every array's place in the file is known from the header, the arrays made from the
-// same values are made together, a chunk of rows at a time on every core, and each
-// chunk is written straight to its array's place: one pass over the nodes for the
-// displacements, flags and both force arrays, one over the elements for the cell
-// arrays. So no field is held whole beside the model, and nothing is computed twice.
+// same values are made together, a chunk of rows at a time, and each chunk is written
+// straight to its array's place by a thread of its own while the next chunk is made:
+// one pass over the nodes for the displacements, flags and both force arrays, one over
+// the elements for the cell arrays. So no field is held whole beside the model, nothing
+// is computed twice, and making and writing overlap.
 // VTK's cell and point orders are the grid's own (i + nx*(j + ny*k), x fastest), so no
 // value is reordered.
 // Element-centre strains are B(centre) u: in the plane the mean of the two parallel
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -71,7 +71,6 @@ struct CentreRow {
 };
 
 typedef double V4 __attribute__((vector_size(32)));
-typedef long L4 __attribute__((vector_size(32)));
 
 __attribute__((always_inline)) static inline V4 Load4(const double* p) {
     V4 v;

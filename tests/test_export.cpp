@@ -225,8 +225,9 @@ TEST_F(Export, PlaneModelReadsBackInVtkAsTheProgramHoldsIt) {
     ExpectVtkReadsBack("plane.vti", d);
 }
 
-// 2x2x2, and a block of 17 element layers whose node forces are summed in three slabs
-// (the two planes between them take the sums of their two slabs apart).
+// 2x2x2; a block of 17 element layers whose node forces are summed in three slabs (the
+// two planes between them take the sums of their two slabs apart); rows of nine bricks,
+// made four at a time and one on its own.
 class SolidExport : public Export, public ::testing::WithParamInterface<std::array<int, 3>> {};
 
 TEST_P(SolidExport, SolidModelReadsBackInVtkAsTheProgramHoldsIt) {
@@ -295,7 +296,8 @@ TEST_P(SolidExport, SolidModelReadsBackInVtkAsTheProgramHoldsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, SolidExport,
-                         ::testing::Values(std::array<int, 3>{2, 2, 2}, std::array<int, 3>{2, 3, 17}));
+                         ::testing::Values(std::array<int, 3>{2, 2, 2}, std::array<int, 3>{2, 3, 17},
+                                           std::array<int, 3>{9, 2, 3}));
 
 // A file that cannot be written: one line naming it; an old file of that name survives
 // a write that fails midway (a file size limit stops the write).
