@@ -27,6 +27,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <vector>
 
 #include "core/numeric.h"
@@ -792,6 +793,9 @@ bool WriteVti(const std::string& path, const MGBlock& lv, const MaterialBlock* m
             return write(file);
         } catch (const std::bad_alloc&) {
             errno = ENOMEM;
+            return false;
+        } catch (const std::system_error& e) {  // no writer thread to be had
+            errno = e.code().value() != 0 ? e.code().value() : EAGAIN;
             return false;
         }
     };
