@@ -660,8 +660,9 @@ bool WriteVti(const std::string& path, const MGBlock& lv, const MaterialBlock* m
     //    values are made together, a chunk of rows at a time, and each chunk is written
     //    at its array's place: the four node arrays in one pass over the nodes (the
     //    forces once for both force arrays), the cell arrays in one over the elements
-    //    (one strain per element for all four strain-based arrays). The buffers hold one
-    //    chunk each and are used again for the next.
+    //    (one strain per element for all four strain-based arrays). A chunk is written
+    //    on the writer thread while the next is made into the other set of buffers; the
+    //    buffers hold one chunk each and are used again two chunks later.
     auto write = [&](std::FILE* file) {
         const int fd = ::fileno(file);  // written at offsets only; the stream buffers nothing
         const std::uint64_t data = head.size();
