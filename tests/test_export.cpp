@@ -11,9 +11,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <regex>
@@ -24,11 +27,14 @@
 #include "app/batch_script.h"
 #include "app/export_actions.h"
 #include "core/history.h"
+#include "core/numeric.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
+#include "elements/element_matrices.h"
 #include "io/file_text.h"
 #include "post/corner_fields.h"
 #include "post/corner_fields3d.h"
+#include "post/internal_forces.h"
 #include "support/assembled.h"
 #include "support/assembled3d.h"
 #include "support/capture.h"
@@ -77,6 +83,23 @@ void ExpectVtkReadsBack(const std::string& vti, const Dump& dump) {
     int status = -1;
     printed = CaptureStdout([&] { status = std::system(cmd.c_str()); });
     EXPECT_EQ(0, status) << printed;
+}
+
+// The values of one Float64 array of an exported file, read from its appended block.
+std::vector<double> AppendedDoubles(const std::string& file, const std::string& name) {
+    const std::string text = ReadText(file);
+    const size_t declared = text.find("Name=\"" + name + "\"");
+    const std::string marker = "<AppendedData encoding=\"raw\">\n   _";
+    const size_t block = text.find(marker);
+    if (declared == std::string::npos || block == std::string::npos) return {};
+    const size_t at = block + marker.size() + std::stoul(text.substr(text.find("offset=\"", declared) + 8));
+    std::uint64_t bytes = 0;
+    if (at + sizeof bytes > text.size()) return {};
+    std::memcpy(&bytes, text.data() + at, sizeof bytes);
+    if (at + sizeof bytes + bytes > text.size()) return {};
+    std::vector<double> values(bytes / sizeof(double));
+    std::memcpy(values.data(), text.data() + at + sizeof bytes, bytes);
+    return values;
 }
 
 void RandomFill(double* v, int n, unsigned seed) {
@@ -202,7 +225,9 @@ TEST_F(Export, PlaneModelReadsBackInVtkAsTheProgramHoldsIt) {
     ExpectVtkReadsBack("plane.vti", d);
 }
 
-// 2x2x2, and a block of 17 element layers whose node forces are summed in three slabs.
+// 2x2x2; a block of 17 element layers whose node forces are summed in three slabs (the
+// two planes between them take the sums of their two slabs apart); rows of nine bricks,
+// made four at a time and one on its own.
 class SolidExport : public Export, public ::testing::WithParamInterface<std::array<int, 3>> {};
 
 TEST_P(SolidExport, SolidModelReadsBackInVtkAsTheProgramHoldsIt) {
@@ -244,10 +269,35 @@ TEST_P(SolidExport, SolidModelReadsBackInVtkAsTheProgramHoldsIt) {
         assembled3d::AssembleStiffness(f, sb->Materials) * assembled3d::Stack(f.Ux, f.Uy, f.Uz, f.NumNodes);
     DumpNodes(d, f, Ku);
     ExpectVtkReadsBack("solid.vti", d);
+
+    // The node forces to the last bit: post/'s element-by-element sum run on slabs of
+    // eight brick layers (each slab from zero), the slabs added in order, as the
+    // project's earlier exports hold them, with the element matrices of elements/.
+    std::vector<MaterialBlock> unit(sb->Materials, sb->Materials + sb->NumMaterials);
+    for (MaterialBlock& m : unit) m.StiffMat = nullptr;
+    ASSERT_EQ(1, BuildStiffnessMatricesFor(unit.data(), sb->NumMaterials, f));
+    const long plane = static_cast<long>(f.nnx) * f.nny, cellPlane = static_cast<long>(f.nex) * f.ney;
+    std::vector<double> want(3 * static_cast<size_t>(f.NumNodes), 0.0);
+    for (int k0 = 0; k0 < nez; k0 += 8) {
+        const int layers = std::min(nez, k0 + 8) - k0;
+        const long nodes = plane * (layers + 1);
+        std::vector<double> part(3 * nodes);
+        PostRestoringForce3d(f.nnx, f.nny, layers + 1, unit.data(), f.EModul + k0 * cellPlane,
+                             f.EModulInt + k0 * cellPlane, f.Ux + k0 * plane, f.Uy + k0 * plane, f.Uz + k0 * plane,
+                             part.data(), part.data() + nodes, part.data() + 2 * nodes);
+        for (long n = 0; n < nodes; ++n)
+            for (int c = 0; c < 3; ++c) want[3 * (k0 * plane + n) + c] += part[n + c * nodes];
+    }
+    for (MaterialBlock& m : unit) FreeVector(m.StiffMat);
+    const std::vector<double> got = AppendedDoubles("solid.vti", "InternalForce");
+    ASSERT_EQ(want.size(), got.size());
+    EXPECT_EQ(0, std::memcmp(want.data(), got.data(), got.size() * sizeof(double)))
+        << "the exported node forces differ from the element-by-element sum in the last bits";
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, SolidExport,
-                         ::testing::Values(std::array<int, 3>{2, 2, 2}, std::array<int, 3>{2, 3, 17}));
+                         ::testing::Values(std::array<int, 3>{2, 2, 2}, std::array<int, 3>{2, 3, 17},
+                                           std::array<int, 3>{9, 2, 3}));
 
 // A file that cannot be written: one line naming it; an old file of that name survives
 // a write that fails midway (a file size limit stops the write).
@@ -260,21 +310,27 @@ TEST_F(Export, UnwritableFilesPrintOneLineAndKeepTheOldFile) {
                                                  "existing file of that name is unchanged\\.\n")))
         << out;
 
-    std::ofstream("old.vti") << "old content";
-    struct sigaction ignore {}, old {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 1500;  // less than the header and the arrays
-    setrlimit(RLIMIT_FSIZE, &small);
-    out = CaptureStdout([] { EXPECT_EQ(0, ExportVtiAction("old")); });
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &old, nullptr);
-    EXPECT_EQ(1, std::count(out.begin(), out.end(), '\n')) << out;
-    EXPECT_NE(std::string::npos, out.find("old.vti")) << out;
-    EXPECT_EQ("old content", ReadText("old.vti"));
+    // The header is about 1,900 bytes, the whole file about 3,400: the write stops in
+    // the header, or in the arrays (written on a thread of their own).
+    for (const rlim_t limit : {1500, 2500}) {
+        SCOPED_TRACE("file size limit " + std::to_string(limit));
+        std::ofstream("old.vti") << "old content";
+        struct sigaction ignore {}, old {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &old);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &small);
+        out = CaptureStdout([] { EXPECT_EQ(0, ExportVtiAction("old")); });
+        setrlimit(RLIMIT_FSIZE, &saved);
+        sigaction(SIGXFSZ, &old, nullptr);
+        EXPECT_EQ(1, std::count(out.begin(), out.end(), '\n')) << out;
+        EXPECT_NE(std::string::npos, out.find("old.vti")) << out;
+        EXPECT_NE(std::string::npos, out.find(std::strerror(EFBIG))) << out;
+        EXPECT_EQ("old content", ReadText("old.vti"));
+    }
 }
 
 // The history of CG solves of a small solid block: one line per control call, the
