@@ -381,6 +381,9 @@ void DirectSolve(double* seconds, double* assembly, double* factor, double* err,
 }
 #endif
 
+std::string g_only;  // run only the solvers whose name contains this
+bool Selected(const std::string& name) { return g_only.empty() || name.find(g_only) != std::string::npos; }
+
 // --- 1 and 2 threads ------------------------------------------------------------------
 
 double WallNow() {
@@ -419,6 +422,7 @@ void ThreadTable(const std::vector<int>& sizes, int pairs) {
         const int nn = f->NumNodes;
         double sweep1 = 0;
         const auto row = [&](const char* name, const std::function<void()>& k) {
+            if (!Selected(name)) return 0.0;
             const auto [one, two] = OneAndTwo(pairs, k);
             std::fprintf(g_out, "| %d | %s | %.2f | %.2f | %.2f |\n", n, name, one * 1e3, two * 1e3, one / two);
             std::fflush(g_out);
@@ -448,6 +452,10 @@ void ThreadTable(const std::vector<int>& sizes, int pairs) {
             PostStressSxx(f->nnx, f->nny, f->la, f->lb, f->Ux, f->Uy, f->EModul, f->EModulInt, mats, f->PostValue0,
                           f->PostValue1, f->PostValue2, f->PostValue3);
         });
+        if (!Selected("MGCG iteration")) {
+            FreeModel();
+            continue;
+        }
         // MGCG with the window's preconditioner: wall time per iteration (measure off).
         GetCycleSettings() = {0, 1.0};
         std::remove("cycle.tmp");
@@ -520,8 +528,6 @@ int DirectJob(const char* base) {
 #endif
 }
 
-std::string g_only;  // run only the solvers whose name contains this
-bool Selected(const std::string& name) { return g_only.empty() || name.find(g_only) != std::string::npos; }
 
 std::vector<int> ParseSizes(const char* s) {
     std::vector<int> v;

@@ -3,11 +3,15 @@
 //   u_x <- u_x - omega (F_x - f_x) / D_x,   D_x = sum_e E_e K_e[0][0]  (likewise y),
 // where F is the internal force gathered from the node's elements.
 //
-// On several threads the rows are dealt round-robin and run as a pipeline: a row
-// relaxes a block of nodes once the row below has relaxed one node past the block's
-// end. Node (j, i) reads nodes j-1..j+1 of rows i-1 and i+1, so it then sees the new
-// values below and the old ones above exactly as in the single-thread order, and the
-// result is the same to the last bit.
+// On several threads the grid is cut into strips of columns, one a thread, and every
+// strip runs down the rows one row behind the strip to its left. Node (j, i) reads nodes
+// j-1..j+1 of rows i-1..i+1; the only reads across a seam are those of the two columns
+// beside it, so a strip starts row i once the strip on its left has finished row i (the
+// new values to its left), and the left strip relaxes its last node of row i once the
+// right strip has relaxed its first node of row i-1 (which reads the old value there).
+// Every node then sees what it sees in the single-thread order, and the result is the
+// same to the last bit. A thread keeps to its own columns, so the displacements move
+// between cores only along the seams.
 #include "solver/smoother.h"
 
 #include <algorithm>
@@ -19,24 +23,21 @@
 
 namespace {
 
-// Nodes per block of a row: a row waits for the row below once per block, so a block
-// must outweigh a hand-over between cores; four or more blocks a row keep the start of
-// the pipeline short.
-inline int BlockOf(int nnx) { return std::max(64, std::min(512, nnx / 4)); }
 // Grids with fewer nodes are swept on one thread: the hand-over would cost more.
 constexpr long kPipelineNodes = 1L << 15;
+// Narrowest strip worth a thread: a strip row must outweigh the two hand-overs a row.
+constexpr int kStripNodes = 64;
 
-// How far a row has come, on a cache line of its own.
-struct alignas(64) RowProgress {
+// How many nodes of its strip a thread has relaxed, rows in order; a cache line of its own.
+struct alignas(64) StripProgress {
     std::atomic<int> done{0};
 };
 
 template <class Mat, class Op>
 void Sweep(const int nnx, const int nny, const Mat& mat, const double* E, const double* ux, const double* uy,
            const Op& relax) {
-    const int threads = std::min(par::Threads(), nny / 2);
-    const int block = BlockOf(nnx);
-    if (threads <= 1 || static_cast<long>(nnx) * nny < kPipelineNodes || nnx < 2 * block) {
+    const int threads = std::min({par::Threads(), nnx / kStripNodes, nny / 2});
+    if (threads <= 1 || static_cast<long>(nnx) * nny < kPipelineNodes) {
         nodeforce::ForEachNode<true>(nnx, nny, mat, E, ux, uy, relax);
         return;
     }
@@ -46,15 +47,24 @@ void Sweep(const int nnx, const int nny, const Mat& mat, const double* E, const 
     par::Timed(
         site, static_cast<long>(nnx) * nny,
         [&] {
-            const std::unique_ptr<RowProgress[]> progress(new RowProgress[nny]);
-            par::Team(threads, [&](const int t, const int count) {
-                for (int i = t; i < nny; i += count) {
-                    for (int j0 = 0; j0 < nnx; j0 += block) {
-                        const int j1 = std::min(nnx, j0 + block);
-                        if (i > 0) par::WaitUntilAtLeast(progress[i - 1].done, std::min(nnx, j1 + 1));
-                        nodeforce::RowPiece<true>(nnx, nny, mat, E, ux, uy, relax, i, j0, j1);
-                        par::Announce(progress[i].done, j1);
+            const std::unique_ptr<StripProgress[]> progress(new StripProgress[threads]);
+            par::Team(threads, [&](const int s, const int strips) {
+                const auto column = [&](const int k) { return static_cast<int>(static_cast<long>(nnx) * k / strips); };
+                const int j0 = column(s), j1 = column(s + 1), width = j1 - j0;
+                const int leftWidth = s > 0 ? j0 - column(s - 1) : 0;
+                const int rightWidth = s + 1 < strips ? column(s + 2) - j1 : 0;
+                std::atomic<int>& mine = progress[s].done;
+                for (int i = 0; i < nny; ++i) {
+                    if (s > 0) par::WaitUntilAtLeast(progress[s - 1].done, (i + 1) * leftWidth);
+                    const int base = i * width;
+                    if (width > 1) {
+                        nodeforce::RowPiece<true>(nnx, nny, mat, E, ux, uy, relax, i, j0, j0 + 1);
+                        par::Announce(mine, base + 1);
+                        nodeforce::RowPiece<true>(nnx, nny, mat, E, ux, uy, relax, i, j0 + 1, j1 - 1);
                     }
+                    if (rightWidth > 0 && i > 0) par::WaitUntilAtLeast(progress[s + 1].done, (i - 1) * rightWidth + 1);
+                    nodeforce::RowPiece<true>(nnx, nny, mat, E, ux, uy, relax, i, j1 - 1, j1);
+                    par::Announce(mine, base + width);
                 }
             });
         },

@@ -12,6 +12,9 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "core/parallel.h"
 #include "core/solve_block.h"
@@ -351,6 +354,7 @@ namespace {
 TEST(LoopSite, TakesTheFasterWayAndKeepsTryingTheOther) {
     ThreadCountGuard guard;
     par::SetAdaptive(true);
+    par::ForgetStalls();  // earlier tests on an oversubscribed machine may have noted some
     par::Site site;
     const long n = 1000;
     EXPECT_TRUE(site.Threaded(n));  // nothing known: several threads first
@@ -373,6 +377,81 @@ TEST(LoopSite, TakesTheFasterWayAndKeepsTryingTheOther) {
     threaded = 0;
     for (int k = 0; k < 16; ++k) threaded += site.Threaded(n);
     EXPECT_EQ(threaded, 16);
+}
+
+}  // namespace
+
+namespace {
+
+// A thread that waited a millisecond or more for its partner marks the machine busy:
+// every loop then runs on one thread, even one where threads measured faster, until the
+// busy while has passed; shorter waits are hand-overs and change nothing.
+TEST(LoopSite, StaysOnOneThreadForAWhileAfterAStall) {
+    ThreadCountGuard guard;
+    par::SetAdaptive(true);
+    par::ForgetStalls();
+    par::Site site;
+    const long n = 1000;
+    site.Record(n, true, 1e-4);
+    site.Record(n, false, 1e-3);
+    par::NoteWait(0.5 * par::kStallSeconds);
+    EXPECT_FALSE(par::Busy());
+    EXPECT_TRUE(site.Threaded(n));
+    par::NoteWait(par::kStallSeconds);
+    EXPECT_TRUE(par::Busy());
+    int threaded = 0;
+    for (int k = 0; k < 32; ++k) threaded += site.Threaded(n);
+    EXPECT_EQ(threaded, 0);
+    // Comparisons of thread counts keep their threads whatever the machine does.
+    par::SetAdaptive(false);
+    EXPECT_TRUE(site.Threaded(n));
+    par::SetAdaptive(true);
+    // The first while lasts 50 ms.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_FALSE(par::Busy());
+    EXPECT_TRUE(site.Threaded(n));
+    par::ForgetStalls();
+}
+
+// The team runs its body once on every thread it reports, with distinct indices, and a
+// team asked for inside a team runs on the asking thread alone.
+TEST(Team, EveryThreadOnceAndNoTeamInsideATeam) {
+    ThreadCountGuard guard;
+    for (int asked : {2, 3, 7}) {
+        std::vector<std::atomic<int>> runs(static_cast<std::size_t>(asked));
+        std::atomic<int> reported{0}, inner{0};
+        par::Team(asked, [&](int t, int count) {
+            reported.store(count);
+            ++runs[static_cast<std::size_t>(t)];
+            par::Team(asked, [&](int u, int c) { inner += (u == 0 && c == 1 && par::Threads() == 1); });
+        });
+        const int count = reported.load();
+        ASSERT_GE(count, 1);
+        ASSERT_LE(count, asked);
+        for (int t = 0; t < asked; ++t) EXPECT_EQ(runs[static_cast<std::size_t>(t)].load(), t < count ? 1 : 0) << t;
+        EXPECT_EQ(inner.load(), count);
+    }
+}
+
+// Two threads of the program (a solve and a window) running loops at once: one gets the
+// team, the other runs alone, and both loops visit every entry once.
+TEST(Team, LoopsFromTwoThreadsAtOnce) {
+    ThreadCountGuard guard;
+    par::SetThreads(3);
+    const long n = 200000;
+    std::vector<int> a(n, 0), b(n, 0);
+    const auto run = [n](std::vector<int>& v) {
+        for (int round = 0; round < 50; ++round)
+            par::For(n, 1000, [&](long i0, long i1) {
+                for (long i = i0; i < i1; ++i) ++v[static_cast<std::size_t>(i)];
+            });
+    };
+    std::thread other([&] { run(b); });
+    run(a);
+    other.join();
+    long wrong = 0;
+    for (long i = 0; i < n; ++i) wrong += (a[static_cast<std::size_t>(i)] != 50) + (b[static_cast<std::size_t>(i)] != 50);
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
