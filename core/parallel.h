@@ -126,27 +126,52 @@ void Team(int threads, Body&& body) {
 }
 
 // Waits until a progress counter that other threads raise has reached `need`. The
-// machine may have fewer free cores than threads: after a short spin (a few
-// microseconds, longer than a hand-over between two running threads takes) the waiting
-// thread sleeps until the counter moves, instead of taking the core from the thread it
-// waits for. A sleep long enough to be a stall is told to NoteWait. The raising side
-// stores with release order and then calls notify_all().
-inline void WaitUntilAtLeast(const std::atomic<int>& progress, const int need) {
+// machine may have fewer free cores than threads: after a spin of kHandOverSeconds (far
+// longer than a hand-over between two running threads takes) the waiting thread sleeps
+// until the counter moves, instead of taking the core from the thread it waits for. A
+// sleep long enough to be a stall is told to NoteWait. Returns how long the thread
+// slept (0 when the spin was enough). The raising side stores with release order and
+// then calls notify_all().
+constexpr double kHandOverSeconds = 50e-6;
+inline double WaitUntilAtLeast(const std::atomic<int>& progress, const int need) {
     int seen = progress.load(std::memory_order_acquire);
-    for (int spin = 0; seen < need && spin < 4096; ++spin) {
+    if (seen >= need) return 0.0;
+    const double start = Seconds();
+    for (int spin = 1; seen < need; ++spin) {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
         seen = progress.load(std::memory_order_acquire);
+        if ((spin & 63) == 0 && Seconds() - start > kHandOverSeconds) break;
     }
-    if (seen >= need) return;
-    const double start = Seconds();
+    if (seen >= need) return 0.0;
+    const double asleep = Seconds();
     while (seen < need) {
         progress.wait(seen, std::memory_order_acquire);
         seen = progress.load(std::memory_order_acquire);
     }
-    NoteWait(Seconds() - start);
+    const double end = Seconds();
+    NoteWait(end - start);
+    return end - asleep;
 }
+
+// The time the threads of one pipelined team slept waiting for each other. Many short
+// sleeps are a stall as well: each hand-over waited for a thread that had to get a core
+// back first. A team whose threads slept for a tenth of their time or more counts as
+// stalled (see NoteWait).
+class Sleeps {
+public:
+    void Add(const double seconds) {
+        if (seconds > 0.0) nanos_.fetch_add(static_cast<long long>(seconds * 1e9), std::memory_order_relaxed);
+    }
+    void Judge(const double wallSeconds, const int threads) const {
+        const double slept = 1e-9 * static_cast<double>(nanos_.load(std::memory_order_relaxed));
+        if (slept >= 0.1 * wallSeconds * threads && slept >= 0.2 * kStallSeconds) NoteWait(kStallSeconds);
+    }
+
+private:
+    std::atomic<long long> nanos_{0};
+};
 
 // Raises a progress counter to `value` and wakes its waiters (see WaitUntilAtLeast).
 inline void Announce(std::atomic<int>& progress, const int value) {

@@ -48,25 +48,33 @@ void Sweep(const int nnx, const int nny, const Mat& mat, const double* E, const 
         site, static_cast<long>(nnx) * nny,
         [&] {
             const std::unique_ptr<StripProgress[]> progress(new StripProgress[threads]);
+            par::Sleeps sleeps;
+            const double start = par::Seconds();
+            int teamSize = 1;
             par::Team(threads, [&](const int s, const int strips) {
+                if (s == 0) teamSize = strips;
+                double slept = 0.0;
                 const auto column = [&](const int k) { return static_cast<int>(static_cast<long>(nnx) * k / strips); };
                 const int j0 = column(s), j1 = column(s + 1), width = j1 - j0;
                 const int leftWidth = s > 0 ? j0 - column(s - 1) : 0;
                 const int rightWidth = s + 1 < strips ? column(s + 2) - j1 : 0;
                 std::atomic<int>& mine = progress[s].done;
                 for (int i = 0; i < nny; ++i) {
-                    if (s > 0) par::WaitUntilAtLeast(progress[s - 1].done, (i + 1) * leftWidth);
+                    if (s > 0) slept += par::WaitUntilAtLeast(progress[s - 1].done, (i + 1) * leftWidth);
                     const int base = i * width;
                     if (width > 1) {
                         nodeforce::RowPiece<true>(nnx, nny, mat, E, ux, uy, relax, i, j0, j0 + 1);
                         par::Announce(mine, base + 1);
                         nodeforce::RowPiece<true>(nnx, nny, mat, E, ux, uy, relax, i, j0 + 1, j1 - 1);
                     }
-                    if (rightWidth > 0 && i > 0) par::WaitUntilAtLeast(progress[s + 1].done, (i - 1) * rightWidth + 1);
+                    if (rightWidth > 0 && i > 0)
+                        slept += par::WaitUntilAtLeast(progress[s + 1].done, (i - 1) * rightWidth + 1);
                     nodeforce::RowPiece<true>(nnx, nny, mat, E, ux, uy, relax, i, j1 - 1, j1);
                     par::Announce(mine, base + width);
                 }
+                sleeps.Add(slept);
             });
+            sleeps.Judge(par::Seconds() - start, teamSize);
         },
         [&] { nodeforce::ForEachNode<true>(nnx, nny, mat, E, ux, uy, relax); });
 }
