@@ -192,6 +192,15 @@ void NoteWait(const double seconds) {
     g_while.store(span * 2 < kLongestWhile ? span * 2 : kLongestWhile, std::memory_order_relaxed);
 }
 
+namespace {
+std::atomic<double> g_handBack{kStallSeconds};
+}  // namespace
+
+double HandBackSeconds() { return g_handBack.load(std::memory_order_relaxed); }
+void SetHandBackSeconds(const double seconds) {
+    g_handBack.store(seconds < 0.0 ? kStallSeconds : seconds, std::memory_order_relaxed);
+}
+
 void ForgetStalls() {
     g_busyUntil.store(0, std::memory_order_relaxed);
     g_lastStall.store(0, std::memory_order_relaxed);

@@ -54,6 +54,13 @@ bool Busy();
 // Forgets every stall noted so far (the machine counts as free again).
 void ForgetStalls();
 
+// How long a thread of a pipelined sweep may have slept (and at least a quarter of the
+// sweep's time so far) before the sweep's threads stop and the calling thread finishes
+// the sweep alone: kStallSeconds. A test sets 0 to take that way at the first hand-over;
+// a negative value goes back to kStallSeconds.
+double HandBackSeconds();
+void SetHandBackSeconds(double seconds);
+
 // The recent cost per entry of one loop on one thread and on several, by the length's
 // power of two. The faster way is taken; every kExplore-th call of a length class takes
 // the other, so a machine that becomes free (or busy) is noticed. Called only from the
@@ -71,7 +78,14 @@ public:
         return b.calls % kExplore == 0 ? !faster : faster;
     }
     void Record(long n, bool threaded, double seconds) {
-        double& c = buckets_[Class(n)].cost[threaded ? 1 : 0];
+        Bucket& b = buckets_[Class(n)];
+        // Threads that lost a millisecond or more against one thread, taking more than twice
+        // its time, waited for a core: the same stall as a long wait (see NoteWait).
+        if (threaded && b.cost[0] > 0.0) {
+            const double alone = b.cost[0] * static_cast<double>(n);
+            if (seconds > 2.0 * alone) NoteWait(seconds - alone);
+        }
+        double& c = b.cost[threaded ? 1 : 0];
         const double perEntry = seconds / static_cast<double>(n) + 1e-15;
         c = c == 0.0 ? perEntry : 0.5 * (c + perEntry);
     }
@@ -132,8 +146,11 @@ void Team(int threads, Body&& body) {
 // sleep long enough to be a stall is told to NoteWait. Returns how long the thread
 // slept (0 when the spin was enough). The raising side stores with release order and
 // then calls notify_all().
+// With `stop`, the wait also ends once *stop is set (and the counter notified).
 constexpr double kHandOverSeconds = 50e-6;
-inline double WaitUntilAtLeast(const std::atomic<int>& progress, const int need) {
+inline double WaitUntilAtLeast(const std::atomic<int>& progress, const int need,
+                               const std::atomic<bool>* stop = nullptr) {
+    const auto stopped = [stop] { return stop && stop->load(std::memory_order_acquire); };
     int seen = progress.load(std::memory_order_acquire);
     if (seen >= need) return 0.0;
     const double start = Seconds();
@@ -142,11 +159,11 @@ inline double WaitUntilAtLeast(const std::atomic<int>& progress, const int need)
         __builtin_ia32_pause();
 #endif
         seen = progress.load(std::memory_order_acquire);
-        if ((spin & 63) == 0 && Seconds() - start > kHandOverSeconds) break;
+        if ((spin & 63) == 0 && (Seconds() - start > kHandOverSeconds || stopped())) break;
     }
     if (seen >= need) return 0.0;
     const double asleep = Seconds();
-    while (seen < need) {
+    while (seen < need && !stopped()) {
         progress.wait(seen, std::memory_order_acquire);
         seen = progress.load(std::memory_order_acquire);
     }

@@ -28,6 +28,10 @@ constexpr long kPipelineNodes = 1L << 15;
 // Narrowest strip worth a thread: a strip row must outweigh the two hand-overs a row.
 constexpr int kStripNodes = 64;
 
+// Set in every progress counter when the threads stop and one finishes alone; the counts
+// stay below it.
+constexpr int kStopBit = 1 << 30;
+
 // How many nodes of its strip a thread has relaxed, rows in order; a cache line of its own.
 struct alignas(64) StripProgress {
     std::atomic<int> done{0};
@@ -37,7 +41,7 @@ template <class Mat, class Op>
 void Sweep(const int nnx, const int nny, const Mat& mat, const double* E, const double* ux, const double* uy,
            const Op& relax) {
     const int threads = std::min({par::Threads(), nnx / kStripNodes, nny / 2});
-    if (threads <= 1 || static_cast<long>(nnx) * nny < kPipelineNodes) {
+    if (threads <= 1 || static_cast<long>(nnx) * nny < kPipelineNodes || static_cast<long>(nnx) * nny >= kStopBit) {
         nodeforce::ForEachNode<true>(nnx, nny, mat, E, ux, uy, relax);
         return;
     }
@@ -49,32 +53,64 @@ void Sweep(const int nnx, const int nny, const Mat& mat, const double* E, const 
         [&] {
             const std::unique_ptr<StripProgress[]> progress(new StripProgress[threads]);
             par::Sleeps sleeps;
+            std::atomic<bool> alone{false};
+            const double handBack = par::HandBackSeconds();
             const double start = par::Seconds();
             int teamSize = 1;
+            const auto column = [nnx](const int k, const int strips) {
+                return static_cast<int>(static_cast<long>(nnx) * k / strips);
+            };
             par::Team(threads, [&](const int s, const int strips) {
                 if (s == 0) teamSize = strips;
                 double slept = 0.0;
-                const auto column = [&](const int k) { return static_cast<int>(static_cast<long>(nnx) * k / strips); };
-                const int j0 = column(s), j1 = column(s + 1), width = j1 - j0;
-                const int leftWidth = s > 0 ? j0 - column(s - 1) : 0;
-                const int rightWidth = s + 1 < strips ? column(s + 2) - j1 : 0;
+                const int j0 = column(s, strips), j1 = column(s + 1, strips), width = j1 - j0;
+                const int leftWidth = s > 0 ? j0 - column(s - 1, strips) : 0;
+                const int rightWidth = s + 1 < strips ? column(s + 2, strips) - j1 : 0;
                 std::atomic<int>& mine = progress[s].done;
+                // A thread that has slept a stall's length and a quarter of the sweep so far
+                // waits for a partner that keeps losing its core: the others stop at the
+                // end of their piece and this thread's caller finishes alone (below). A
+                // single stall on a machine busy now and then does not stop the sweep.
+                const auto wait = [&](const std::atomic<int>& other, const int need) {
+                    const double t = par::WaitUntilAtLeast(other, need, &alone);
+                    slept += t;
+                    const bool handOver =
+                        slept >= handBack && (handBack <= 0.0 || slept >= 0.25 * (par::Seconds() - start));
+                    // The stop bit changes every counter, so a thread asleep on one wakes.
+                    if (handOver && !alone.exchange(true))
+                        for (int k = 0; k < strips; ++k) {
+                            progress[k].done.fetch_or(kStopBit);
+                            progress[k].done.notify_all();
+                        }
+                    return !alone.load(std::memory_order_acquire);
+                };
                 for (int i = 0; i < nny; ++i) {
-                    if (s > 0) slept += par::WaitUntilAtLeast(progress[s - 1].done, (i + 1) * leftWidth);
+                    if (s > 0 && !wait(progress[s - 1].done, (i + 1) * leftWidth)) break;
                     const int base = i * width;
                     if (width > 1) {
                         nodeforce::RowPiece<true>(nnx, nny, mat, E, ux, uy, relax, i, j0, j0 + 1);
                         par::Announce(mine, base + 1);
                         nodeforce::RowPiece<true>(nnx, nny, mat, E, ux, uy, relax, i, j0 + 1, j1 - 1);
+                        par::Announce(mine, base + width - 1);
                     }
-                    if (rightWidth > 0 && i > 0)
-                        slept += par::WaitUntilAtLeast(progress[s + 1].done, (i - 1) * rightWidth + 1);
+                    if (rightWidth > 0 && i > 0 && !wait(progress[s + 1].done, (i - 1) * rightWidth + 1)) break;
                     nodeforce::RowPiece<true>(nnx, nny, mat, E, ux, uy, relax, i, j1 - 1, j1);
                     par::Announce(mine, base + width);
                 }
                 sleeps.Add(slept);
             });
             sleeps.Judge(par::Seconds() - start, teamSize);
+            if (!alone.load()) return;
+            // The nodes not yet relaxed, in memory order: those relaxed are closed under
+            // what the order needs before them, so this gives the single-thread bits.
+            for (int i = 0; i < nny; ++i)
+                for (int s = 0; s < teamSize; ++s) {
+                    const int j0 = column(s, teamSize), j1 = column(s + 1, teamSize), width = j1 - j0;
+                    const int done = progress[s].done.load(std::memory_order_acquire) & (kStopBit - 1);
+                    if (done >= (i + 1) * width) continue;
+                    const int from = j0 + std::max(0, done - i * width);
+                    nodeforce::RowPiece<true>(nnx, nny, mat, E, ux, uy, relax, i, from, j1);
+                }
         },
         [&] { nodeforce::ForEachNode<true>(nnx, nny, mat, E, ux, uy, relax); });
 }

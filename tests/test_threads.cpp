@@ -40,6 +40,7 @@ struct ThreadCountGuard {
     ~ThreadCountGuard() {
         par::SetThreads(0);
         par::SetAdaptive(true);
+        par::ForgetStalls();
     }
 };
 
@@ -127,6 +128,16 @@ TEST_F(Threads, SweepsAreBitwiseThoseOfOneThread) {
             LevelRelax(*c.lv, sb->Materials, c.sweeps, c.omega);
             return Bits(c.lv->U, c.lv->NumDof);
         });
+    }
+    // A partner that lost its core: the threads stop at the first hand-over and the
+    // caller finishes alone, from wherever each strip had come.
+    for (int round = 0; round < 4; ++round) {
+        par::SetHandBackSeconds(0.0);
+        ExpectSameBits("finest, finished alone", [&] {
+            LevelRelax(*f, sb->Materials, 2, 1.1);
+            return Bits(f->U, f->NumDof);
+        });
+        par::SetHandBackSeconds(-1.0);
     }
     // The sweep really moved: a run that did nothing would pass the comparison above.
     Randomize();
@@ -410,7 +421,13 @@ TEST(LoopSite, StaysOnOneThreadForAWhileAfterAStall) {
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_FALSE(par::Busy());
     EXPECT_TRUE(site.Threaded(n));
+    // A threaded run that lost a millisecond against one thread and took more than twice
+    // its time is a stall too; one that lost less is not.
     par::ForgetStalls();
+    site.Record(n, true, 1.8e-3);  // one thread: 1 ms
+    EXPECT_FALSE(par::Busy());
+    site.Record(n, true, 2.5e-3);
+    EXPECT_TRUE(par::Busy());
 }
 
 // The team runs its body once on every thread it reports, with distinct indices, and a
