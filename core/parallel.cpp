@@ -170,7 +170,7 @@ void SetThreads(int count) { g_count.store(count > 0 ? std::min(count, 256) : 0,
 namespace {
 // Until when loops stay on one thread, and how long the next busy while lasts, in
 // nanoseconds of the steady clock.
-constexpr long long kFirstWhile = 50'000'000, kLongestWhile = 2'000'000'000, kForgetAfter = 10'000'000'000;
+constexpr long long kFirstWhile = 20'000'000, kLongestWhile = 250'000'000, kForgetAfter = 10'000'000'000;
 std::atomic<long long> g_busyUntil{0};
 std::atomic<long long> g_lastStall{0};
 std::atomic<long long> g_while{kFirstWhile};

@@ -43,9 +43,9 @@ constexpr double kStallSeconds = 1e-3;
 
 // Tells that a thread waited `seconds` for a partner. From kStallSeconds on, the machine
 // counts as busy for a while: every loop that chooses by timing (see Site) then runs on
-// one thread, and the while doubles with each stall in a row (50 ms up to 2 s), so a
+// one thread, and the while doubles with each stall in a row (20 ms up to 250 ms), so a
 // machine whose other work keeps a core pays for one stall now and then, not one per
-// loop; a stall long after the last one starts from 50 ms again. Safe from any thread.
+// loop; a stall long after the last one starts from 20 ms again. Safe from any thread.
 void NoteWait(double seconds);
 
 // Whether a stall was noted recently enough that loops stay on one thread.

@@ -417,8 +417,8 @@ TEST(LoopSite, StaysOnOneThreadForAWhileAfterAStall) {
     par::SetAdaptive(false);
     EXPECT_TRUE(site.Threaded(n));
     par::SetAdaptive(true);
-    // The first while lasts 50 ms.
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    // The first while lasts 20 ms.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_FALSE(par::Busy());
     EXPECT_TRUE(site.Threaded(n));
     // A threaded run that lost a millisecond against one thread and took more than twice
