@@ -2,6 +2,7 @@
 // and the record of stalls that keeps the loops on one thread while the machine is busy.
 #include "core/parallel.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -135,9 +136,17 @@ private:
     int count_ = 1;
 };
 
+// A child process forked from this one has none of its worker threads: its loops run
+// on its one thread.
+std::atomic<bool> g_forked{false};
+void ForkedChild() { g_forked.store(true); }
+
 Pool& ThePool() {
     // Never destroyed: its threads sleep through the end of the process.
-    static Pool* const pool = new Pool;
+    static Pool* const pool = [] {
+        pthread_atfork(nullptr, nullptr, ForkedChild);
+        return new Pool;
+    }();
     return *pool;
 }
 
@@ -145,7 +154,7 @@ Pool& ThePool() {
 
 namespace detail {
 void RunTeam(const int threads, const TeamFn fn, void* body) {
-    if (t_inTeam) {
+    if (t_inTeam || g_forked.load(std::memory_order_relaxed)) {
         fn(body, 0, 1);
         return;
     }

@@ -5,6 +5,8 @@
 // single-thread sweep) with two materials, random moduli and random prescribed dofs.
 // The fixed-block sums are checked apart, at lengths around their block boundaries.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -448,6 +450,34 @@ TEST(Team, EveryThreadOnceAndNoTeamInsideATeam) {
         for (int t = 0; t < asked; ++t) EXPECT_EQ(runs[static_cast<std::size_t>(t)].load(), t < count ? 1 : 0) << t;
         EXPECT_EQ(inner.load(), count);
     }
+}
+
+// A child forked after the team has run has none of the team's threads: its loops run on
+// its one thread and finish (a benchmark forks its runs this way).
+TEST(Team, AForkedChildRunsItsLoopsAlone) {
+    ThreadCountGuard guard;
+    par::SetThreads(2);
+    std::atomic<int> ran{0};
+    par::Team(2, [&](int, int) { ++ran; });
+    ASSERT_GE(ran.load(), 1);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(20);  // a child waiting for threads it does not have ends here, and fails
+        std::vector<int> v(100000, 0);
+        par::For(100000, 1000, [&](long b, long e) {
+            for (long i = b; i < e; ++i) ++v[static_cast<std::size_t>(i)];
+        });
+        int count = 0;
+        par::Team(2, [&](int, int c) { count = c; });
+        long wrong = 0;
+        for (int x : v) wrong += x != 1;
+        _exit(wrong == 0 && count == 1 ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // Two threads of the program (a solve and a window) running loops at once: one gets the
