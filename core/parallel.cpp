@@ -136,25 +136,27 @@ private:
     int count_ = 1;
 };
 
-// A child process forked from this one has none of its worker threads: its loops run
-// on its one thread.
-std::atomic<bool> g_forked{false};
-void ForkedChild() { g_forked.store(true); }
+// A child process forked from this one has none of its worker threads: it starts a pool
+// of its own (the old one, whose threads it does not have, is left as it is).
+Pool* g_pool = nullptr;
+void ForkedChild() { g_pool = new Pool; }
 
 Pool& ThePool() {
     // Never destroyed: its threads sleep through the end of the process.
-    static Pool* const pool = [] {
+    static const bool once = [] {
+        g_pool = new Pool;
         pthread_atfork(nullptr, nullptr, ForkedChild);
-        return new Pool;
+        return true;
     }();
-    return *pool;
+    (void)once;
+    return *g_pool;
 }
 
 }  // namespace
 
 namespace detail {
 void RunTeam(const int threads, const TeamFn fn, void* body) {
-    if (t_inTeam || g_forked.load(std::memory_order_relaxed)) {
+    if (t_inTeam) {
         fn(body, 0, 1);
         return;
     }

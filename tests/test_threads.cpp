@@ -452,9 +452,9 @@ TEST(Team, EveryThreadOnceAndNoTeamInsideATeam) {
     }
 }
 
-// A child forked after the team has run has none of the team's threads: its loops run on
-// its one thread and finish (a benchmark forks its runs this way).
-TEST(Team, AForkedChildRunsItsLoopsAlone) {
+// A child forked after the team has run has none of the team's threads: it starts its
+// own, and its loops finish (a benchmark forks its runs this way).
+TEST(Team, AForkedChildRunsItsLoopsOnThreadsOfItsOwn) {
     ThreadCountGuard guard;
     par::SetThreads(2);
     std::atomic<int> ran{0};
@@ -472,7 +472,7 @@ TEST(Team, AForkedChildRunsItsLoopsAlone) {
         par::Team(2, [&](int, int c) { count = c; });
         long wrong = 0;
         for (int x : v) wrong += x != 1;
-        _exit(wrong == 0 && count == 1 ? 0 : 1);
+        _exit(wrong == 0 && count == 2 ? 0 : 1);
     }
     ASSERT_GT(pid, 0);
     int status = 0;
