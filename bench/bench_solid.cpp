@@ -105,7 +105,7 @@ double BestWall(int reps, F&& f) {
 
 size_t AllocatedBytes() {
     const struct mallinfo2 mi = mallinfo2();
-    return mi.uordblks + mi.hblkhd;
+    return mi.uordblks + mi.hblkhd + MappedVectorBytes();  // the large arrays are mapped apart
 }
 
 constexpr double kFmaPerNode = 576.0;

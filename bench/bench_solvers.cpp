@@ -17,11 +17,18 @@
 //   Wall time of every kernel on 1 and on 2 threads (best of --pairs alternating pairs,
 //   1 thread then 2), beside the streaming probe; and MGCG iterations with the solver
 //   window's preconditioner, in sweep-equivalents of the single-thread fine sweep.
+// bench_solvers --threads --busy [--sizes 257,513,1025,2049] [--pairs 5]
+//   The same beside a process of its own that spins on the same processors (another
+//   program that keeps one core busy): every run is a fresh process (forked after the
+//   model is built on one thread) with the loops choosing by timing, as a user's run
+//   does, on 1 and on 2 threads in alternating pairs; the median wall time of each.
 // bench_solvers --direct-job BASE
 //   The direct peer as a whole job: open BASE's geometry and loads as the file window
 //   does, assemble, factor, solve (time the process from outside).
 #include <fcntl.h>
 #include <malloc.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,7 +100,7 @@ void UnmuteSolvers() {
 
 size_t AllocatedBytes() {
     const struct mallinfo2 mi = mallinfo2();
-    return mi.uordblks + mi.hblkhd;
+    return mi.uordblks + mi.hblkhd + MappedVectorBytes();  // the large arrays are mapped apart
 }
 
 // --- the model ----------------------------------------------------------------------
@@ -381,6 +388,9 @@ void DirectSolve(double* seconds, double* assembly, double* factor, double* err,
 }
 #endif
 
+std::string g_only;  // run only the solvers whose name contains this
+bool Selected(const std::string& name) { return g_only.empty() || name.find(g_only) != std::string::npos; }
+
 // --- 1 and 2 threads ------------------------------------------------------------------
 
 double WallNow() {
@@ -419,6 +429,7 @@ void ThreadTable(const std::vector<int>& sizes, int pairs) {
         const int nn = f->NumNodes;
         double sweep1 = 0;
         const auto row = [&](const char* name, const std::function<void()>& k) {
+            if (!Selected(name)) return 0.0;
             const auto [one, two] = OneAndTwo(pairs, k);
             std::fprintf(g_out, "| %d | %s | %.2f | %.2f | %.2f |\n", n, name, one * 1e3, two * 1e3, one / two);
             std::fflush(g_out);
@@ -448,6 +459,10 @@ void ThreadTable(const std::vector<int>& sizes, int pairs) {
             PostStressSxx(f->nnx, f->nny, f->la, f->lb, f->Ux, f->Uy, f->EModul, f->EModulInt, mats, f->PostValue0,
                           f->PostValue1, f->PostValue2, f->PostValue3);
         });
+        if (!Selected("MGCG iteration")) {
+            FreeModel();
+            continue;
+        }
         // MGCG with the window's preconditioner: wall time per iteration (measure off).
         GetCycleSettings() = {0, 1.0};
         std::remove("cycle.tmp");
@@ -498,6 +513,111 @@ void ThreadTable(const std::vector<int>& sizes, int pairs) {
     }
 }
 
+// --- 1 and 2 threads beside a busy process --------------------------------------------
+
+// A child that keeps one processor busy until it is killed; it inherits this process's
+// processor set, so it competes for the cores the runs get.
+pid_t StartSpinner() {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        volatile unsigned long spin = 0;
+        for (;;) spin = spin + 1;
+    }
+    return pid;
+}
+
+// Wall time of run() in a fresh child process on `threads` threads (nothing learnt by
+// an earlier run carries over), -1 when the child failed.
+double InChild(int threads, const std::function<void()>& run) {
+    int fd[2];
+    if (pipe(fd) != 0) return -1;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fd[0]);
+        par::SetThreads(threads);
+        const double a = WallNow();
+        run();
+        const double s = WallNow() - a;
+        const ssize_t w = write(fd[1], &s, sizeof s);
+        _exit(w == static_cast<ssize_t>(sizeof s) ? 0 : 1);
+    }
+    close(fd[1]);
+    double s = -1;
+    if (pid < 0 || read(fd[0], &s, sizeof s) != static_cast<ssize_t>(sizeof s)) s = -1;
+    close(fd[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return s;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+}
+
+void BusyTable(const std::vector<int>& sizes, int pairs) {
+    // The model is built on this thread alone: a child forked from a process with running
+    // worker threads would not have them.
+    par::SetThreads(1);
+    SolveBlock* sb = GetSolveBlock();
+    SolveWinStruct* sw = GetAllWinStruct()->Solve;
+    const pid_t spinner = StartSpinner();
+    if (spinner < 0) {
+        std::fprintf(g_out, "could not start the busy process\n");
+        return;
+    }
+    std::fprintf(g_out,
+                 "\nBeside a busy process on the same processors; fresh process per run, loops choosing by timing; "
+                 "median of %d alternating pairs\n\n| n | run | 1 thread (ms) | 2 threads (ms) | 2 threads / 1 |\n"
+                 "|---|---|---|---|---|\n",
+                 pairs);
+    for (int n : sizes) {
+        Model m;
+        if (!BuildModel(n, &m)) continue;
+        MGBlock* f = &sb->Levels[sb->NumLevels - 1];
+        const int L = sb->NumLevels;
+        GetCycleSettings() = {0, 1.0};
+        std::remove("cycle.tmp");
+        MuteSolvers();
+        CreateCycle();
+        UnmuteSolvers();
+        sb->PreCondType = DefaultSolveWinStruct().PreCondType;
+        const auto row = [&](const char* name, const std::function<void()>& run) {
+            if (!Selected(name)) return;
+            std::vector<double> t[2];
+            for (int k = 0; k < pairs; ++k)
+                for (int threads = 1; threads <= 2; ++threads) t[threads - 1].push_back(InChild(threads, run));
+            const double one = Median(t[0]), two = Median(t[1]);
+            std::fprintf(g_out, "| %d | %s | %.1f | %.1f | %.2f |\n", n, name, one * 1e3, two * 1e3, two / one);
+            std::fflush(g_out);
+        };
+        row("Gauss-Seidel, 40 sweeps", [&] {
+            ResetSolution();
+            LevelRelax(*f, sb->Materials, 40, 1.0);
+        });
+        row("MGCG, 10 iterations (window's preconditioner)", [&] {
+            GraphicBlock* gb = GetGraphicBlock();
+            long calls = 0;
+            GetUiHooks().redraw = [&] {
+                if (++calls >= 10) gb->RunFlag = kRunStop;
+            };
+            ResetSolution();
+            gb->Frames = 1;
+            gb->FrameCount = 0;
+            gb->RunFlag = kRunGo;
+            sb->EuclidNormFlag = sb->RelEuclidFlag = sb->RelEnergyFlag = 0;
+            MuteSolvers();
+            SolverRunScope running;
+            MGCGSolver(L, sw, sb, f, sb->Levels);
+        });
+        FreeModel();
+    }
+    kill(spinner, SIGKILL);
+    waitpid(spinner, nullptr, 0);
+    par::SetThreads(0);
+}
+
 int DirectJob(const char* base) {
 #if defined(KESTRAVO_HAVE_CHOLMOD)
     MuteSolvers();
@@ -520,8 +640,6 @@ int DirectJob(const char* base) {
 #endif
 }
 
-std::string g_only;  // run only the solvers whose name contains this
-bool Selected(const std::string& name) { return g_only.empty() || name.find(g_only) != std::string::npos; }
 
 std::vector<int> ParseSizes(const char* s) {
     std::vector<int> v;
@@ -539,12 +657,12 @@ int main(int argc, char** argv) {
     std::vector<int> sizes = {257, 513, 1025, 2049};
     double cap = 60.0;
     int directMax = 1025;
-    bool threads = false;
+    bool threads = false, busy = false;
     int pairs = 5;
     const char* directJob = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--threads")) {
-            threads = true;
+        if (!std::strcmp(argv[i], "--threads") || !std::strcmp(argv[i], "--busy")) {
+            (argv[i][2] == 't' ? threads : busy) = true;
             for (int k = i; k + 1 < argc; ++k) argv[k] = argv[k + 1];
             --argc;
             --i;
@@ -567,6 +685,11 @@ int main(int argc, char** argv) {
     *a->Solve = DefaultSolveWinStruct();
     SolveWinStruct* sw = a->Solve;
     if (directJob) return DirectJob(directJob);
+    if (threads && busy) {
+        BusyTable(sizes, pairs);
+        std::remove("cycle.tmp");
+        return 0;
+    }
     if (threads) {
         ThreadTable(sizes, pairs);
         std::remove("cycle.tmp");

@@ -9,6 +9,9 @@ int InitVector_double(int n, double** out);
 int InitVector_int(int n, int** out);
 int InitVector_float(int n, float** out);
 void FreeVector(void* v);
+// Bytes of the large arrays, which are mapped from the system apart from the heap (a
+// heap statistic does not see them).
+unsigned long long MappedVectorBytes();
 
 int SetVectorToZero_double(int n, double* v);
 int SetVectorToZero_int(int n, int* v);

@@ -2,7 +2,9 @@
 // fixed blocks. The blocks of a sum depend on its length only, each block is summed in
 // one order, and the block sums are added in block order, so a sum is the same to the
 // last bit on 1, 2 or N threads. Loops that write disjoint entries need no such care.
-// The thread count follows the machine; OMP_NUM_THREADS sets it.
+// The thread count follows the processors the process may run on; OMP_NUM_THREADS sets
+// it. The threads are the program's own (see Team): between loops they spin for a few
+// microseconds and then sleep, so they take no core from other work while idle.
 //
 // Whether a loop runs on several threads or on this one changes no bit of its result,
 // so each loop picks the faster way as it goes: on a machine whose cores are busy with
@@ -13,10 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
-
-#ifdef _OPENMP
-#include <omp.h>
-#endif
+#include <type_traits>
 
 namespace par {
 
@@ -24,7 +23,7 @@ namespace par {
 int Threads();
 
 // Sets the number of threads; 0 goes back to the count the process started with (the
-// machine's cores, or OMP_NUM_THREADS).
+// processors it may run on, or OMP_NUM_THREADS).
 void SetThreads(int count);
 
 // On (the default, or OMP_DYNAMIC=true): every loop times itself and runs on several
@@ -38,6 +37,30 @@ inline double Seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// A thread of a team that waited this long for another one did not wait for work: the
+// other thread had lost its core to other work on the machine.
+constexpr double kStallSeconds = 1e-3;
+
+// Tells that a thread waited `seconds` for a partner. From kStallSeconds on, the machine
+// counts as busy for a while: every loop that chooses by timing (see Site) then runs on
+// one thread, and the while doubles with each stall in a row (20 ms up to 250 ms), so a
+// machine whose other work keeps a core pays for one stall now and then, not one per
+// loop; a stall long after the last one starts from 20 ms again. Safe from any thread.
+void NoteWait(double seconds);
+
+// Whether a stall was noted recently enough that loops stay on one thread.
+bool Busy();
+
+// Forgets every stall noted so far (the machine counts as free again).
+void ForgetStalls();
+
+// How long a thread of a pipelined sweep may have slept (and at least a quarter of the
+// sweep's time so far) before the sweep's threads stop and the calling thread finishes
+// the sweep alone: kStallSeconds. A test sets 0 to take that way at the first hand-over;
+// a negative value goes back to kStallSeconds.
+double HandBackSeconds();
+void SetHandBackSeconds(double seconds);
+
 // The recent cost per entry of one loop on one thread and on several, by the length's
 // power of two. The faster way is taken; every kExplore-th call of a length class takes
 // the other, so a machine that becomes free (or busy) is noticed. Called only from the
@@ -46,6 +69,7 @@ class Site {
 public:
     bool Threaded(long n) {
         if (!Adaptive()) return true;
+        if (Busy()) return false;
         Bucket& b = buckets_[Class(n)];
         ++b.calls;
         if (b.cost[1] == 0.0) return true;
@@ -54,7 +78,14 @@ public:
         return b.calls % kExplore == 0 ? !faster : faster;
     }
     void Record(long n, bool threaded, double seconds) {
-        double& c = buckets_[Class(n)].cost[threaded ? 1 : 0];
+        Bucket& b = buckets_[Class(n)];
+        // Threads that lost a millisecond or more against one thread, taking more than twice
+        // its time, waited for a core: the same stall as a long wait (see NoteWait).
+        if (threaded && b.cost[0] > 0.0) {
+            const double alone = b.cost[0] * static_cast<double>(n);
+            if (seconds > 2.0 * alone) NoteWait(seconds - alone);
+        }
+        double& c = b.cost[threaded ? 1 : 0];
         const double perEntry = seconds / static_cast<double>(n) + 1e-15;
         c = c == 0.0 ? perEntry : 0.5 * (c + perEntry);
     }
@@ -87,36 +118,77 @@ void Timed(Site& site, long n, Threaded&& threaded, Serial&& serial) {
     site.Record(n, several, Seconds() - start);
 }
 
-// body(t, count) on a team of up to `threads` threads, t = 0..count-1; count is the
-// number the region really got, which may be fewer than asked for.
+namespace detail {
+using TeamFn = void (*)(void* body, int t, int count);
+void RunTeam(int threads, TeamFn fn, void* body);
+}  // namespace detail
+
+// body(t, count) on a team of up to `threads` threads, t = 0..count-1, t = 0 on this
+// thread; count is the number the team really got, which may be fewer than asked for
+// (inside another team, or while another thread of the program runs a team: then 1).
+// Returns when every thread of the team has returned from body.
 template <class Body>
 void Team(int threads, Body&& body) {
-#ifdef _OPENMP
-#pragma omp parallel num_threads(threads)
-    body(omp_get_thread_num(), omp_get_num_threads());
-#else
-    (void)threads;
-    body(0, 1);
-#endif
+    using B = std::remove_reference_t<Body>;
+    if (threads <= 1) {
+        body(0, 1);
+        return;
+    }
+    detail::RunTeam(
+        threads, [](void* b, int t, int count) { (*static_cast<B*>(b))(t, count); },
+        const_cast<void*>(static_cast<const void*>(&body)));
 }
 
 // Waits until a progress counter that other threads raise has reached `need`. The
-// machine may have fewer free cores than threads: after a short spin the waiting thread
-// sleeps until the counter moves, instead of taking the core from the thread it waits
-// for. The raising side stores with release order and then calls notify_all().
-inline void WaitUntilAtLeast(const std::atomic<int>& progress, const int need) {
+// machine may have fewer free cores than threads: after a spin of kHandOverSeconds (far
+// longer than a hand-over between two running threads takes) the waiting thread sleeps
+// until the counter moves, instead of taking the core from the thread it waits for. A
+// sleep long enough to be a stall is told to NoteWait. Returns how long the thread
+// slept (0 when the spin was enough). The raising side stores with release order and
+// then calls notify_all().
+// With `stop`, the wait also ends once *stop is set (and the counter notified).
+constexpr double kHandOverSeconds = 50e-6;
+inline double WaitUntilAtLeast(const std::atomic<int>& progress, const int need,
+                               const std::atomic<bool>* stop = nullptr) {
+    const auto stopped = [stop] { return stop && stop->load(std::memory_order_acquire); };
     int seen = progress.load(std::memory_order_acquire);
-    for (int spin = 0; seen < need && spin < 512; ++spin) {
+    if (seen >= need) return 0.0;
+    const double start = Seconds();
+    for (int spin = 1; seen < need; ++spin) {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
         seen = progress.load(std::memory_order_acquire);
+        if ((spin & 63) == 0 && (Seconds() - start > kHandOverSeconds || stopped())) break;
     }
-    while (seen < need) {
+    if (seen >= need) return 0.0;
+    const double asleep = Seconds();
+    while (seen < need && !stopped()) {
         progress.wait(seen, std::memory_order_acquire);
         seen = progress.load(std::memory_order_acquire);
     }
+    const double end = Seconds();
+    NoteWait(end - start);
+    return end - asleep;
 }
+
+// The time the threads of one pipelined team slept waiting for each other. Many short
+// sleeps are a stall as well: each hand-over waited for a thread that had to get a core
+// back first. A team whose threads slept for a tenth of their time or more counts as
+// stalled (see NoteWait).
+class Sleeps {
+public:
+    void Add(const double seconds) {
+        if (seconds > 0.0) nanos_.fetch_add(static_cast<long long>(seconds * 1e9), std::memory_order_relaxed);
+    }
+    void Judge(const double wallSeconds, const int threads) const {
+        const double slept = 1e-9 * static_cast<double>(nanos_.load(std::memory_order_relaxed));
+        if (slept >= 0.1 * wallSeconds * threads && slept >= 0.2 * kStallSeconds) NoteWait(kStallSeconds);
+    }
+
+private:
+    std::atomic<long long> nanos_{0};
+};
 
 // Raises a progress counter to `value` and wakes its waiters (see WaitUntilAtLeast).
 inline void Announce(std::atomic<int>& progress, const int value) {
@@ -142,10 +214,21 @@ void For(long n, long grain, Body&& body) {
         [&] {
             long chunks = n / grain;
             if (chunks > 8L * threads) chunks = 8L * threads;
-#ifdef _OPENMP
-#pragma omp parallel for schedule(static) num_threads(threads)
-#endif
-            for (long c = 0; c < chunks; ++c) body(n * c / chunks, n * (c + 1) / chunks);
+            // Chunks go to whichever thread is free: a thread that gets its core late
+            // takes fewer, and the others are not held up by it. A chunk's bounds depend
+            // on n and the count only, so the result does not depend on who took it.
+            std::atomic<long> next{0};
+            const double calledAt = Seconds();
+            double firstDone = calledAt;
+            Team(threads, [&](int t, int) {
+                for (long c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;)
+                    body(n * c / chunks, n * (c + 1) / chunks);
+                if (t == 0) firstDone = Seconds();
+            });
+            // This thread ran out of chunks and waited for one another thread held: a
+            // wait far beyond a chunk's time means that thread lost its core meanwhile.
+            const double held = Seconds() - firstDone;
+            if (held > 0.25 * (firstDone - calledAt)) NoteWait(held);
         },
         [&] { body(0L, n); });
 }

@@ -62,10 +62,14 @@ std::string_view TextScanner::NextToken() {
     while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
     const size_t start = pos_;
     while (pos_ < text_.size() && !IsSpace(text_[pos_])) ++pos_;
-    const std::string_view token = text_.substr(start, pos_ - start);
-    found_.assign(token.substr(0, 24));
-    if (token.size() > 24) found_ += "...";
-    return token;
+    last_ = text_.substr(start, pos_ - start);
+    return last_;
+}
+
+const std::string& TextScanner::Found() const {
+    found_.assign(last_.substr(0, 24));
+    if (last_.size() > 24) found_ += "...";
+    return found_;
 }
 
 bool TextScanner::Word(std::string_view word) { return NextToken() == word; }
@@ -83,6 +87,19 @@ bool TextScanner::Int(int* out) {
 bool TextScanner::Double(double* out) {
     std::string_view t = NextToken();
     if (t.size() > 1 && t[0] == '+' && t[1] != '-') t.remove_prefix(1);
+    // Whole numbers of up to 15 digits (most moduli, the zeros of a field at rest) are
+    // exact doubles: summed digit by digit they give the bits the full conversion gives,
+    // in a fraction of its time.
+    if (const bool minus = !t.empty() && t[0] == '-'; t.size() - minus >= 1 && t.size() - minus <= 15) {
+        long long whole = 0;
+        size_t i = minus;
+        for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) whole = 10 * whole + (t[i] - '0');
+        if (i == t.size()) {
+            const double v = static_cast<double>(whole);
+            *out = minus ? -v : v;
+            return true;
+        }
+    }
     double v = 0;
     const auto r = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
     if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;

@@ -28,13 +28,16 @@ public:
     // Bytes not yet read (after skipping white space): bounds how many values can remain.
     size_t Remaining();
     // What the failed call found: empty at the end of the text, else the token (shortened).
-    const std::string& Found() const { return found_; }
+    const std::string& Found() const;
 
 private:
     std::string_view NextToken();
     std::string_view text_;
     size_t pos_ = 0;
-    std::string found_;
+    std::string_view last_;  // the token read last (a view into the text)
+    // Found() is built from last_ when asked for: a file of millions of numbers is read
+    // without copying each of them.
+    mutable std::string found_;
 };
 
 // Reads the whole file; false when it cannot be opened or read.

@@ -24,10 +24,11 @@ namespace {
 // Replaces *arr (old entries) by a zero-filled array of n entries holding the old content.
 bool Regrow(int** arr, int old, long long n) {
     if (n > 0x7fffffffLL) return false;
-    int* fresh = static_cast<int*>(std::calloc(static_cast<size_t>(n), sizeof(int)));
+    int* fresh = nullptr;
+    InitVector_int(static_cast<int>(n), &fresh);  // the arrays are InitVector_int's, FreeVector returns them
     if (!fresh) return false;
     if (*arr && old > 0) std::memcpy(fresh, *arr, static_cast<size_t>(old) * sizeof(int));
-    std::free(*arr);
+    FreeVector(*arr);
     *arr = fresh;
     return true;
 }

@@ -3,11 +3,15 @@
 //   u_x <- u_x - omega (F_x - f_x) / D_x,   D_x = sum_e E_e K_e[0][0]  (likewise y),
 // where F is the internal force gathered from the node's elements.
 //
-// On several threads the rows are dealt round-robin and run as a pipeline: a row
-// relaxes a block of nodes once the row below has relaxed one node past the block's
-// end. Node (j, i) reads nodes j-1..j+1 of rows i-1 and i+1, so it then sees the new
-// values below and the old ones above exactly as in the single-thread order, and the
-// result is the same to the last bit.
+// On several threads the grid is cut into strips of columns, one a thread, and every
+// strip runs down the rows one row behind the strip to its left. Node (j, i) reads nodes
+// j-1..j+1 of rows i-1..i+1; the only reads across a seam are those of the two columns
+// beside it, so a strip starts row i once the strip on its left has finished row i (the
+// new values to its left), and the left strip relaxes its last node of row i once the
+// right strip has relaxed its first node of row i-1 (which reads the old value there).
+// Every node then sees what it sees in the single-thread order, and the result is the
+// same to the last bit. A thread keeps to its own columns, so the displacements move
+// between cores only along the seams.
 #include "solver/smoother.h"
 
 #include <algorithm>
@@ -19,24 +23,25 @@
 
 namespace {
 
-// Nodes per block of a row: a row waits for the row below once per block, so a block
-// must outweigh a hand-over between cores; four or more blocks a row keep the start of
-// the pipeline short.
-inline int BlockOf(int nnx) { return std::max(64, std::min(512, nnx / 4)); }
 // Grids with fewer nodes are swept on one thread: the hand-over would cost more.
 constexpr long kPipelineNodes = 1L << 15;
+// Narrowest strip worth a thread: a strip row must outweigh the two hand-overs a row.
+constexpr int kStripNodes = 64;
 
-// How far a row has come, on a cache line of its own.
-struct alignas(64) RowProgress {
+// Set in every progress counter when the threads stop and one finishes alone; the counts
+// stay below it.
+constexpr int kStopBit = 1 << 30;
+
+// How many nodes of its strip a thread has relaxed, rows in order; a cache line of its own.
+struct alignas(64) StripProgress {
     std::atomic<int> done{0};
 };
 
 template <class Mat, class Op>
 void Sweep(const int nnx, const int nny, const Mat& mat, const double* E, const double* ux, const double* uy,
            const Op& relax) {
-    const int threads = std::min(par::Threads(), nny / 2);
-    const int block = BlockOf(nnx);
-    if (threads <= 1 || static_cast<long>(nnx) * nny < kPipelineNodes || nnx < 2 * block) {
+    const int threads = std::min({par::Threads(), nnx / kStripNodes, nny / 2});
+    if (threads <= 1 || static_cast<long>(nnx) * nny < kPipelineNodes || static_cast<long>(nnx) * nny >= kStopBit) {
         nodeforce::ForEachNode<true>(nnx, nny, mat, E, ux, uy, relax);
         return;
     }
@@ -46,17 +51,66 @@ void Sweep(const int nnx, const int nny, const Mat& mat, const double* E, const 
     par::Timed(
         site, static_cast<long>(nnx) * nny,
         [&] {
-            const std::unique_ptr<RowProgress[]> progress(new RowProgress[nny]);
-            par::Team(threads, [&](const int t, const int count) {
-                for (int i = t; i < nny; i += count) {
-                    for (int j0 = 0; j0 < nnx; j0 += block) {
-                        const int j1 = std::min(nnx, j0 + block);
-                        if (i > 0) par::WaitUntilAtLeast(progress[i - 1].done, std::min(nnx, j1 + 1));
-                        nodeforce::RowPiece<true>(nnx, nny, mat, E, ux, uy, relax, i, j0, j1);
-                        par::Announce(progress[i].done, j1);
+            const std::unique_ptr<StripProgress[]> progress(new StripProgress[threads]);
+            par::Sleeps sleeps;
+            std::atomic<bool> alone{false};
+            const double handBack = par::HandBackSeconds();
+            const double start = par::Seconds();
+            int teamSize = 1;
+            const auto column = [nnx](const int k, const int strips) {
+                return static_cast<int>(static_cast<long>(nnx) * k / strips);
+            };
+            par::Team(threads, [&](const int s, const int strips) {
+                if (s == 0) teamSize = strips;
+                double slept = 0.0;
+                const int j0 = column(s, strips), j1 = column(s + 1, strips), width = j1 - j0;
+                const int leftWidth = s > 0 ? j0 - column(s - 1, strips) : 0;
+                const int rightWidth = s + 1 < strips ? column(s + 2, strips) - j1 : 0;
+                std::atomic<int>& mine = progress[s].done;
+                // A thread that has slept a stall's length and a quarter of the sweep so far
+                // waits for a partner that keeps losing its core: the others stop at the
+                // end of their piece and this thread's caller finishes alone (below). A
+                // single stall on a machine busy now and then does not stop the sweep.
+                const auto wait = [&](const std::atomic<int>& other, const int need) {
+                    const double t = par::WaitUntilAtLeast(other, need, &alone);
+                    slept += t;
+                    const bool handOver =
+                        slept >= handBack && (handBack <= 0.0 || slept >= 0.25 * (par::Seconds() - start));
+                    // The stop bit changes every counter, so a thread asleep on one wakes.
+                    if (handOver && !alone.exchange(true))
+                        for (int k = 0; k < strips; ++k) {
+                            progress[k].done.fetch_or(kStopBit);
+                            progress[k].done.notify_all();
+                        }
+                    return !alone.load(std::memory_order_acquire);
+                };
+                for (int i = 0; i < nny; ++i) {
+                    if (s > 0 && !wait(progress[s - 1].done, (i + 1) * leftWidth)) break;
+                    const int base = i * width;
+                    if (width > 1) {
+                        nodeforce::RowPiece<true>(nnx, nny, mat, E, ux, uy, relax, i, j0, j0 + 1);
+                        par::Announce(mine, base + 1);
+                        nodeforce::RowPiece<true>(nnx, nny, mat, E, ux, uy, relax, i, j0 + 1, j1 - 1);
+                        par::Announce(mine, base + width - 1);
                     }
+                    if (rightWidth > 0 && i > 0 && !wait(progress[s + 1].done, (i - 1) * rightWidth + 1)) break;
+                    nodeforce::RowPiece<true>(nnx, nny, mat, E, ux, uy, relax, i, j1 - 1, j1);
+                    par::Announce(mine, base + width);
                 }
+                sleeps.Add(slept);
             });
+            sleeps.Judge(par::Seconds() - start, teamSize);
+            if (!alone.load()) return;
+            // The nodes not yet relaxed, in memory order: those relaxed are closed under
+            // what the order needs before them, so this gives the single-thread bits.
+            for (int i = 0; i < nny; ++i)
+                for (int s = 0; s < teamSize; ++s) {
+                    const int j0 = column(s, teamSize), j1 = column(s + 1, teamSize), width = j1 - j0;
+                    const int done = progress[s].done.load(std::memory_order_acquire) & (kStopBit - 1);
+                    if (done >= (i + 1) * width) continue;
+                    const int from = j0 + std::max(0, done - i * width);
+                    nodeforce::RowPiece<true>(nnx, nny, mat, E, ux, uy, relax, i, from, j1);
+                }
         },
         [&] { nodeforce::ForEachNode<true>(nnx, nny, mat, E, ux, uy, relax); });
 }

@@ -273,7 +273,12 @@ void PipelinedSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm, cons
     const int nnx = a.nnx, nny = a.nny, nnz = a.nnz;
     const int nex = nnx - 1, ney = nny - 1, nez = nnz - 1;
     const std::unique_ptr<PlaneProgress[]> progress(new PlaneProgress[nnz]);
+    par::Sleeps sleeps;
+    const double start = par::Seconds();
+    int teamSize = 1;
     par::Team(threads, [&](const int t, const int count) {
+        if (t == 0) teamSize = count;
+        double slept = 0.0;
         nodeforce3d::PackedPlanes planes(nnx, nny, nnz);
         nodeforce3d::BrickRow rows[4];
         nodeforce3d::RowView v;
@@ -287,7 +292,7 @@ void PipelinedSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm, cons
                 if (k > 0) {
                     // Rows j-1..j+1 of the plane below are final; rows up to j are packed.
                     const int need = std::min(nny, j + 2);
-                    par::WaitUntilAtLeast(progress[k - 1].rows, need);
+                    slept += par::WaitUntilAtLeast(progress[k - 1].rows, need);
                     for (int r = j == 0 ? 0 : j + 1; r < need; ++r) PackRow(planes, a, r, k - 1);
                 }
                 nodeforce3d::ViewRow(v, rows, planes, j, k, nex, ney, nez, a.E, a.matOf, pm);
@@ -295,7 +300,9 @@ void PipelinedSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm, cons
                 par::Announce(progress[k].rows, j + 1);
             }
         }
+        sleeps.Add(slept);
     });
+    sleeps.Judge(par::Seconds() - start, teamSize);
 }
 
 }  // namespace

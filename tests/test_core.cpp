@@ -153,16 +153,33 @@ TEST(Conversions, TruncationAndBSplineOrder) {
 }
 
 TEST(Numeric, AllocationsAreZeroFilled) {
-    double* d = nullptr;
-    int* i = nullptr;
-    float* f = nullptr;
-    ASSERT_EQ(InitVector_double(1000, &d), 1);
-    InitVector_int(1000, &i);
-    InitVector_float(1000, &f);
-    for (int k = 0; k < 1000; ++k) ASSERT_EQ(d[k] + i[k] + f[k], 0.0);
-    FreeVector(d);
-    FreeVector(i);
-    FreeVector(f);
+    // Small arrays come from the heap, large ones (a fine level's) are mapped apart; both
+    // zero-filled, writable to the last entry, and returned by FreeVector.
+    for (const int n : {1000, 3 << 20}) {
+        SCOPED_TRACE(n);
+        const unsigned long long mappedBefore = MappedVectorBytes();
+        double* d = nullptr;
+        int* i = nullptr;
+        float* f = nullptr;
+        ASSERT_EQ(InitVector_double(n, &d), 1);
+        InitVector_int(n, &i);
+        InitVector_float(n, &f);
+        ASSERT_TRUE(d && i && f);
+        long nonzero = 0;
+        for (int k = 0; k < n; ++k) nonzero += d[k] != 0.0 || i[k] != 0 || f[k] != 0.0f;
+        EXPECT_EQ(nonzero, 0);
+        d[n - 1] = 1.0;
+        i[n - 1] = 1;
+        f[n - 1] = 1.0f;
+        const unsigned long long mapped = MappedVectorBytes() - mappedBefore;
+        if (n == 1000) EXPECT_EQ(mapped, 0u);
+        else EXPECT_GE(mapped, static_cast<unsigned long long>(n) * (8 + 4 + 4));
+        FreeVector(d);
+        FreeVector(i);
+        FreeVector(f);
+        EXPECT_EQ(MappedVectorBytes(), mappedBefore);
+    }
+    FreeVector(nullptr);
 }
 
 TEST(Numeric, MatrixProductTransposeAndSums) {

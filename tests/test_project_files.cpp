@@ -2,6 +2,10 @@
 // material-number files, readers that refuse bad files without changing anything,
 // saves that never damage an existing file, and the file window's OK in each mode.
 #include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -271,6 +275,31 @@ TEST(NumberText, ScannerTakesWholeTokensOnly) {
     EXPECT_TRUE(s.AtEnd());
     EXPECT_FALSE(s.Int(&i));
     EXPECT_EQ(s.Found(), "");
+}
+
+// Whole numbers read to the bits of the full conversion, at the ends of their range (15
+// digits, 16, beyond 2^53), with signs, leading zeros and negative zero.
+TEST(NumberText, WholeNumbersReadToTheBitsOfTheFullConversion) {
+    const char* texts[] = {"0",   "-0",    "+0",   "7",    "-7",   "007",  "100000",          "200000",
+                           "999999999999999", "-999999999999999", "1000000000000000", "9007199254740993",
+                           "123456789012345678901234567890", "5e3", "2.0"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        TextScanner s(text);
+        double d = 1.5;
+        ASSERT_TRUE(s.Double(&d));
+        std::string_view t(text);
+        if (t[0] == '+') t.remove_prefix(1);
+        double expected = 2.5;
+        std::from_chars(t.data(), t.data() + t.size(), expected);
+        EXPECT_EQ(std::memcmp(&d, &expected, sizeof d), 0) << d << " against " << expected;
+    }
+    for (const char* bad : {"-", "+-5", "12-3", "--1"}) {
+        TextScanner s(bad);
+        double d = 0;
+        EXPECT_FALSE(s.Double(&d)) << bad;
+        EXPECT_EQ(s.Found(), bad);
+    }
 }
 
 // ---------------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 // single-thread sweep) with two materials, random moduli and random prescribed dofs.
 // The fixed-block sums are checked apart, at lengths around their block boundaries.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -12,6 +14,9 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "core/parallel.h"
 #include "core/solve_block.h"
@@ -37,6 +42,7 @@ struct ThreadCountGuard {
     ~ThreadCountGuard() {
         par::SetThreads(0);
         par::SetAdaptive(true);
+        par::ForgetStalls();
     }
 };
 
@@ -124,6 +130,16 @@ TEST_F(Threads, SweepsAreBitwiseThoseOfOneThread) {
             LevelRelax(*c.lv, sb->Materials, c.sweeps, c.omega);
             return Bits(c.lv->U, c.lv->NumDof);
         });
+    }
+    // A partner that lost its core: the threads stop at the first hand-over and the
+    // caller finishes alone, from wherever each strip had come.
+    for (int round = 0; round < 4; ++round) {
+        par::SetHandBackSeconds(0.0);
+        ExpectSameBits("finest, finished alone", [&] {
+            LevelRelax(*f, sb->Materials, 2, 1.1);
+            return Bits(f->U, f->NumDof);
+        });
+        par::SetHandBackSeconds(-1.0);
     }
     // The sweep really moved: a run that did nothing would pass the comparison above.
     Randomize();
@@ -351,6 +367,7 @@ namespace {
 TEST(LoopSite, TakesTheFasterWayAndKeepsTryingTheOther) {
     ThreadCountGuard guard;
     par::SetAdaptive(true);
+    par::ForgetStalls();  // earlier tests on an oversubscribed machine may have noted some
     par::Site site;
     const long n = 1000;
     EXPECT_TRUE(site.Threaded(n));  // nothing known: several threads first
@@ -373,6 +390,115 @@ TEST(LoopSite, TakesTheFasterWayAndKeepsTryingTheOther) {
     threaded = 0;
     for (int k = 0; k < 16; ++k) threaded += site.Threaded(n);
     EXPECT_EQ(threaded, 16);
+}
+
+}  // namespace
+
+namespace {
+
+// A thread that waited a millisecond or more for its partner marks the machine busy:
+// every loop then runs on one thread, even one where threads measured faster, until the
+// busy while has passed; shorter waits are hand-overs and change nothing.
+TEST(LoopSite, StaysOnOneThreadForAWhileAfterAStall) {
+    ThreadCountGuard guard;
+    par::SetAdaptive(true);
+    par::ForgetStalls();
+    par::Site site;
+    const long n = 1000;
+    site.Record(n, true, 1e-4);
+    site.Record(n, false, 1e-3);
+    par::NoteWait(0.5 * par::kStallSeconds);
+    EXPECT_FALSE(par::Busy());
+    EXPECT_TRUE(site.Threaded(n));
+    par::NoteWait(par::kStallSeconds);
+    EXPECT_TRUE(par::Busy());
+    int threaded = 0;
+    for (int k = 0; k < 32; ++k) threaded += site.Threaded(n);
+    EXPECT_EQ(threaded, 0);
+    // Comparisons of thread counts keep their threads whatever the machine does.
+    par::SetAdaptive(false);
+    EXPECT_TRUE(site.Threaded(n));
+    par::SetAdaptive(true);
+    // The first while lasts 20 ms.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(par::Busy());
+    EXPECT_TRUE(site.Threaded(n));
+    // A threaded run that lost a millisecond against one thread and took more than twice
+    // its time is a stall too; one that lost less is not.
+    par::ForgetStalls();
+    site.Record(n, true, 1.8e-3);  // one thread: 1 ms
+    EXPECT_FALSE(par::Busy());
+    site.Record(n, true, 2.5e-3);
+    EXPECT_TRUE(par::Busy());
+}
+
+// The team runs its body once on every thread it reports, with distinct indices, and a
+// team asked for inside a team runs on the asking thread alone.
+TEST(Team, EveryThreadOnceAndNoTeamInsideATeam) {
+    ThreadCountGuard guard;
+    for (int asked : {2, 3, 7}) {
+        std::vector<std::atomic<int>> runs(static_cast<std::size_t>(asked));
+        std::atomic<int> reported{0}, inner{0};
+        par::Team(asked, [&](int t, int count) {
+            reported.store(count);
+            ++runs[static_cast<std::size_t>(t)];
+            par::Team(asked, [&](int u, int c) { inner += (u == 0 && c == 1 && par::Threads() == 1); });
+        });
+        const int count = reported.load();
+        ASSERT_GE(count, 1);
+        ASSERT_LE(count, asked);
+        for (int t = 0; t < asked; ++t) EXPECT_EQ(runs[static_cast<std::size_t>(t)].load(), t < count ? 1 : 0) << t;
+        EXPECT_EQ(inner.load(), count);
+    }
+}
+
+// A child forked after the team has run has none of the team's threads: it starts its
+// own, and its loops finish (a benchmark forks its runs this way).
+TEST(Team, AForkedChildRunsItsLoopsOnThreadsOfItsOwn) {
+    ThreadCountGuard guard;
+    par::SetThreads(2);
+    std::atomic<int> ran{0};
+    par::Team(2, [&](int, int) { ++ran; });
+    ASSERT_GE(ran.load(), 1);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(20);  // a child waiting for threads it does not have ends here, and fails
+        std::vector<int> v(100000, 0);
+        par::For(100000, 1000, [&](long b, long e) {
+            for (long i = b; i < e; ++i) ++v[static_cast<std::size_t>(i)];
+        });
+        int count = 0;
+        par::Team(2, [&](int, int c) { count = c; });
+        long wrong = 0;
+        for (int x : v) wrong += x != 1;
+        _exit(wrong == 0 && count == 2 ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Two threads of the program (a solve and a window) running loops at once: one gets the
+// team, the other runs alone, and both loops visit every entry once.
+TEST(Team, LoopsFromTwoThreadsAtOnce) {
+    ThreadCountGuard guard;
+    par::SetThreads(3);
+    const long n = 200000;
+    std::vector<int> a(n, 0), b(n, 0);
+    const auto run = [n](std::vector<int>& v) {
+        for (int round = 0; round < 50; ++round)
+            par::For(n, 1000, [&](long i0, long i1) {
+                for (long i = i0; i < i1; ++i) ++v[static_cast<std::size_t>(i)];
+            });
+    };
+    std::thread other([&] { run(b); });
+    run(a);
+    other.join();
+    long wrong = 0;
+    for (long i = 0; i < n; ++i) wrong += (a[static_cast<std::size_t>(i)] != 50) + (b[static_cast<std::size_t>(i)] != 50);
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
