@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -331,10 +332,12 @@ void ForRows(long r0, long r1, long rowLen, PerRow&& perRow) {
         for (long r = r0; r < r1; ++r) perRow(r);
         return;
     }
-#ifdef _OPENMP
-#pragma omp parallel for schedule(static) num_threads(threads)
-#endif
-    for (long r = r0; r < r1; ++r) perRow(r);
+    // Rows go to whichever thread is free; a team that got fewer threads (inside another
+    // team) still makes every row.
+    std::atomic<long> next{r0};
+    par::Team(threads, [&](int, int) {
+        for (long r; (r = next.fetch_add(1, std::memory_order_relaxed)) < r1;) perRow(r);
+    });
 }
 
 std::string Num(double v) { return FormatDouble(v); }
