@@ -54,15 +54,17 @@ ValueRange LevelValueRange(const MGBlock& level) {
     return FieldValueRange(corners, solid ? 8 : 4, n > 0 ? n : 0);
 }
 
-ViewBox FitViewBox(const GraphicBlock& g, int nnx, int nny, double la, double lb) {
+namespace {
+// The box that shows a picture of ex x ey with a tenth to spare in the tighter direction
+// (the height when fitHeight), zoomed and panned about the centre of the model's Lx x Ly.
+ViewBox PlaceViewBox(const GraphicBlock& g, bool fitHeight, double ex, double ey, double Lx, double Ly) {
     ViewBox b{};
     const double aspect = static_cast<double>(g.ViewHeight) / g.ViewWidth;
-    const double Lx = (nnx - 1) * la, Ly = (nny - 1) * lb;
-    if (aspect <= (nny * lb) / (nnx * la)) {
-        b.H = 1.1 * Ly;
+    if (fitHeight) {
+        b.H = 1.1 * ey;
         b.W = b.H / aspect;
     } else {
-        b.W = 1.1 * Lx;
+        b.W = 1.1 * ex;
         b.H = aspect * b.W;
     }
     b.W /= g.Zoomfactor;
@@ -75,6 +77,13 @@ ViewBox FitViewBox(const GraphicBlock& g, int nnx, int nny, double la, double lb
     b.bottom = b.cy - py - b.H / 2;
     b.top = b.cy - py + b.H / 2;
     return b;
+}
+}  // namespace
+
+ViewBox FitViewBox(const GraphicBlock& g, int nnx, int nny, double la, double lb) {
+    const double aspect = static_cast<double>(g.ViewHeight) / g.ViewWidth;
+    const double Lx = (nnx - 1) * la, Ly = (nny - 1) * lb;
+    return PlaceViewBox(g, aspect <= (nny * lb) / (nnx * la), Lx, Ly, Lx, Ly);
 }
 
 void SolidViewRotation(const GraphicBlock& g, double R[3][3]) {
@@ -96,25 +105,8 @@ ViewBox FitSolidViewBox(const GraphicBlock& g, double Lx, double Ly, double Lz) 
         ex += std::fabs(R[0][m]) * L[m];
         ey += std::fabs(R[1][m]) * L[m];
     }
-    ViewBox b{};
     const double aspect = static_cast<double>(g.ViewHeight) / g.ViewWidth;
-    if (aspect <= ey / ex) {
-        b.H = 1.1 * ey;
-        b.W = b.H / aspect;
-    } else {
-        b.W = 1.1 * ex;
-        b.H = aspect * b.W;
-    }
-    b.W /= g.Zoomfactor;
-    b.H /= g.Zoomfactor;
-    b.cx = 0.5 * Lx;
-    b.cy = 0.5 * Ly;
-    const double px = g.transX * Lx, py = g.transY * Ly;
-    b.left = b.cx + px - b.W / 2;
-    b.right = b.cx + px + b.W / 2;
-    b.bottom = b.cy - py - b.H / 2;
-    b.top = b.cy - py + b.H / 2;
-    return b;
+    return PlaceViewBox(g, aspect <= ey / ex, ex, ey, Lx, Ly);
 }
 
 void ForEachShellElement(int nex, int ney, int nez, const std::function<void(int i, int j, int k)>& visit) {

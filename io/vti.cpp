@@ -74,6 +74,15 @@ struct CentreRow {
 
 typedef double V4 __attribute__((vector_size(32)));
 
+// GCC builds the kernels below twice, for AVX2 and for any x86-64, and picks one at load
+// time; clang (the fuzzing build) refuses the 32-byte vector helpers inside such clones,
+// so there they are built once, for any x86-64. Both give the same bits.
+#if defined(__clang__)
+#define VTI_AVX2_CLONES
+#else
+#define VTI_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 __attribute__((always_inline)) static inline V4 Load4(const double* p) {
     V4 v;
     __builtin_memcpy(&v, p, sizeof v);
@@ -92,7 +101,7 @@ struct SolidCentre {
 // groups of four neighbouring bricks along x, four bricks to a vector. D[g * 4 + l]: the
 // elasticity matrix of brick l of group g. Each brick's values take the operations, in
 // the order, of the one-brick code in CentreFields, so they are the same to the last bit.
-__attribute__((target_clones("avx2", "default"))) void SolidCentreGroups(
+VTI_AVX2_CLONES void SolidCentreGroups(
     const SolidCentre& c, const long groups, const double* ux, const double* uy, const double* uz,
     const double* E, const int* mat, const double* const* D, double* strain, double* stress, double* mises,
     double* equivalent) {
@@ -349,7 +358,7 @@ std::string Num(double v) { return FormatDouble(v); }
 // rows to a vector: every row is still summed over q = 0..23 in order from 0, then
 // scaled by E, the arithmetic of the element-by-element sum, so the values are the same
 // to the last bit on any processor.
-__attribute__((target_clones("avx2", "default"))) void BrickRowForces(
+VTI_AVX2_CLONES void BrickRowForces(
     const int nex, const long* off, const double* ux, const double* uy, const double* uz, const double* E,
     const int* mat, const double* const* Kt, double* out) {
     for (int i = 0; i < nex; ++i) {

@@ -44,25 +44,17 @@ StepSums DotAndSizes(const MGBlock& lv, const double* __restrict p, const double
                      const double* __restrict u) {
     const long n = lv.NumDof;
     auto block = [=](long b, long e) {
-        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-        long i = b;
-        for (; i + 3 < e; i += 4) {
-            s0 += p[i] * q[i];
-            s1 += p[i + 1] * q[i + 1];
-            s2 += p[i + 2] * q[i + 2];
-            s3 += p[i + 3] * q[i + 3];
-        }
-        for (; i < e; ++i) s0 += p[i] * q[i];
+        const double pq = BlockDot(p, q, b, e);
         // Plain maxima (they vectorise); u - u is 0 for every finite u and NaN otherwise,
         // so a NaN in u shows in uMax. A NaN in p needs no care: p.q is then NaN.
         double pm = 0.0, um = 0.0, nan = 0.0;
-        for (i = b; i < e; ++i) {
+        for (long i = b; i < e; ++i) {
             const double a = std::fabs(p[i]), c = std::fabs(u[i]);
             pm = a > pm ? a : pm;
             um = c > um ? c : um;
             nan += u[i] - u[i];
         }
-        return StepSums{(s0 + s1) + (s2 + s3), pm, nan == 0.0 ? um : nan};
+        return StepSums{pq, pm, nan == 0.0 ? um : nan};
     };
     if (n <= 0) return StepSums{0.0, 0.0, 0.0};
     const long size = par::BlockSize(n);

@@ -128,21 +128,9 @@ int LevelClearDisplacements(MGBlock& lv) {
     return 1;
 }
 
-// Each block with four partial sums so the loop vectorises; the blocks and both orders
-// are fixed by the length alone.
+// The blocks and both orders are fixed by the length alone.
 double LevelDot(const MGBlock& lv, const double* __restrict x, const double* __restrict y) {
-    return par::Sum(lv.NumDof, [=](long b, long e) {
-        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-        long i = b;
-        for (; i + 3 < e; i += 4) {
-            s0 += x[i] * y[i];
-            s1 += x[i + 1] * y[i + 1];
-            s2 += x[i + 2] * y[i + 2];
-            s3 += x[i + 3] * y[i + 3];
-        }
-        for (; i < e; ++i) s0 += x[i] * y[i];
-        return (s0 + s1) + (s2 + s3);
-    });
+    return par::Sum(lv.NumDof, [=](long b, long e) { return BlockDot(x, y, b, e); });
 }
 
 void LevelUpdate(const MGBlock& lv, double alpha, double* __restrict u, double* __restrict r,
