@@ -3,7 +3,7 @@
 # skipping the download when everything is already there.
 set -euo pipefail
 pkgs=(cmake g++ make libfltk1.3-dev libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 xvfb xauth xdotool imagemagick
-      libgtest-dev libbenchmark-dev libeigen3-dev clang-16 libclang-rt-16-dev libomp-16-dev bc
+      libgtest-dev libbenchmark-dev libeigen3-dev clang-16 libclang-rt-16-dev bc
       python3-vtk9 python3-numpy libpng-dev dpkg-dev file)
 if [ "${1:-}" = "--bench" ]; then pkgs+=(libsuitesparse-dev); fi
 missing=()
