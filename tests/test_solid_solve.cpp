@@ -392,6 +392,18 @@ TEST_F(Model, ModuliAndLoadsBeyondTheDoubleRangeAreRefusedWithOneLine) {
     }
 }
 
+// The solver record for the finite-guard tests: `method` with the V-cycle preconditioner
+// and a relative Euclidean tolerance no solve reaches, so only the guard or a Stop ends it.
+static void UseSolverThatNeverConverges(int method) {
+    SolveWinStruct* sw = GetAllWinStruct()->Solve;
+    sw->SolverMethod = method;
+    sw->PreCondType = kPreCondMGCycle;
+    sw->RelEuclidFlag = 1;
+    sw->RelEuclidTol = 1e-300;
+    GetCycleSettings() = {kCycleV, 1.0};
+    std::remove("cycle.tmp");
+}
+
 // Conjugate gradients and MGCG copy the displacements only before a step that could take
 // one out of the range in which K u stays finite: a displacement of 1e300 (set at the third
 // control call) makes the next step such a step, K u overflows at the control call after
@@ -405,13 +417,7 @@ TEST_F(Model, AKrylovStepThatCouldOverflowIsTakenFromAKeptCopy) {
         SCOPED_TRACE("method " + std::to_string(method) + (nan ? ", NaN" : ", 1e300"));
         Build(2, 4, 4, 2, 1.0, 1.0, 1.0);
         SetLoads(2, planeHeld);
-        SolveWinStruct* sw = GetAllWinStruct()->Solve;
-        sw->SolverMethod = method;
-        sw->PreCondType = kPreCondMGCycle;
-        sw->RelEuclidFlag = 1;
-        sw->RelEuclidTol = 1e-300;
-        GetCycleSettings() = {kCycleV, 1.0};
-        std::remove("cycle.tmp");
+        UseSolverThatNeverConverges(method);
         std::vector<double> kept;
         calls = 0;
         GetUiHooks().redraw = [&] {
@@ -457,13 +463,7 @@ TEST_F(Model, ASolveThatMeetsNaNStopsWithTheLineAndKeepsTheLastFiniteDisplacemen
             SCOPED_TRACE(std::to_string(dim) + "D, method " + std::to_string(method));
             Build(dim, 4, 4, 2, 1.0, 1.0, 1.0);
             SetLoads(dim, dim == 3 ? kClampedBox : planeHeld);
-            SolveWinStruct* sw = GetAllWinStruct()->Solve;
-            sw->SolverMethod = method;
-            sw->PreCondType = kPreCondMGCycle;
-            sw->RelEuclidFlag = 1;
-            sw->RelEuclidTol = 1e-300;
-            GetCycleSettings() = {kCycleV, 1.0};
-            std::remove("cycle.tmp");
+            UseSolverThatNeverConverges(method);
             // At the third control call, after the state was kept, a free displacement
             // (a free entry of the search direction) turns into NaN.
             const bool krylov = method == kSolverCG || method == kSolverMGCG;
