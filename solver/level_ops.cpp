@@ -91,6 +91,14 @@ int LevelProduct(MGBlock& lv, MaterialBlock* mats, const double* v, double* q) {
                                        q + lv.NumNodes, lv.BCFlagX, lv.BCFlagY, lv.BCValuesX, lv.BCValuesY);
 }
 
+int LevelInternalForce(MGBlock& lv, MaterialBlock* mats, const double* v, double* f) {
+    const int n = lv.NumNodes;
+    if (Solid(lv))
+        return GetInternalForce3d(lv.nnx, lv.nny, lv.nnz, mats, lv.EModul, lv.EModulInt, v, v + n, v + 2 * n, f,
+                                  f + n, f + 2 * n);
+    return GetInternalForce2(lv.nnx, lv.nny, lv.EModul, lv.EModulInt, mats, v, v + n, f, f + n);
+}
+
 int LevelRestrict(const MGBlock& fine, MGBlock& coarse) {
     if (Solid(fine)) return SolidRestrict(fine, coarse);
     return TransForceOnCoarseMesh(fine.nnx, fine.nny, fine.Rx, fine.Ry, coarse.nnx, coarse.nny, coarse.BCValuesX,

@@ -21,6 +21,8 @@ int LevelSolveCoarsest(MGBlock& lv, MaterialBlock* mats, int sweeps, double omeg
 int LevelResidual(MGBlock& lv, MaterialBlock* mats, double* r);
 // q = K v (NumDof each); 0 at prescribed degrees of freedom.
 int LevelProduct(MGBlock& lv, MaterialBlock* mats, const double* v, double* q);
+// F = K v (NumDof each) at every degree of freedom: the reactions at prescribed ones kept.
+int LevelInternalForce(MGBlock& lv, MaterialBlock* mats, const double* v, double* f);
 
 // The fine level's R restricted into the coarse level's force vector (its BCValues).
 int LevelRestrict(const MGBlock& fine, MGBlock& coarse);

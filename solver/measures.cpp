@@ -7,12 +7,12 @@
 // The sums run in fixed blocks (core/parallel.h): the same bits on any thread count.
 #include "solver/measures.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 
 #include "core/parallel.h"
 #include "core/solve_block.h"
-#include "post/internal_forces.h"
 #include "solver/level_ops.h"
 
 namespace {
@@ -26,12 +26,41 @@ MGBlock* Finest(SolveBlock** sbOut) {
 }
 
 // F = K u into Q (all dofs, reactions included).
-void InternalForces(SolveBlock* sb, MGBlock* f) {
-    if (LevelDim(*f) == 3)
-        PostRestoringForce3d(f->nnx, f->nny, f->nnz, sb->Materials, f->EModul, f->EModulInt, f->Ux, f->Uy, f->Uz,
-                             f->Qx, f->Qy, f->Qz);
-    else
-        PostRestoringForce2(f->nnx, f->nny, f->EModul, f->EModulInt, sb->Materials, f->Ux, f->Uy, f->Qx, f->Qy);
+void InternalForces(SolveBlock* sb, MGBlock* f) { LevelInternalForce(*f, sb->Materials, f->U, f->Q); }
+
+// One pass over Q = K u for both sums of a relative measure, each block summed in four
+// lanes so the loop vectorises (the blocks and their order depend on NumDof alone, so the
+// bits do not depend on the thread count):
+//   Euclidean: error sum_free (F-f)^2,   system sum_free f^2 + sum_presc F^2
+//   energy:    error sum_free |(F-f) u|, system sum_free f u + sum_presc F u
+// Both sums are computed; a caller that wants one reads it and drops the other.
+template <bool kEnergy>
+std::array<long double, 2> MeasureSums(const MGBlock& f) {
+    const double* __restrict q = f.Q;
+    const double* __restrict ext = f.BCValues;
+    const double* __restrict u = f.U;
+    const int* __restrict flag = f.BCFlag;
+    return par::Sums(f.NumDof, [=](long b, long e) {
+        double err[4] = {}, sys[4] = {};
+        long d = b;
+        const auto add = [&](const int l, const long i) {
+            const bool free = flag[i] == 0;
+            const double r = free ? q[i] - ext[i] : 0.0;
+            const double load = free ? ext[i] : q[i];
+            if constexpr (kEnergy) {
+                err[l] += std::fabs(r * u[i]);
+                sys[l] += load * u[i];
+            } else {
+                err[l] += r * r;
+                sys[l] += load * load;
+            }
+        };
+        for (; d + 3 < e; d += 4)
+            for (int l = 0; l < 4; ++l) add(l, d + l);
+        for (; d < e; ++d) add(0, d);
+        return std::array<long double, 2>{(err[0] + err[1]) + (err[2] + err[3]),
+                                          (sys[0] + sys[1]) + (sys[2] + sys[3])};
+    });
 }
 
 }  // namespace
@@ -79,39 +108,14 @@ double GetErrorEuclidean() {
     MGBlock* f = Finest(&sb);
     if (!f) return 0.0;
     InternalForces(sb, f);
-    const int nd = f->NumDof;
-    const double* q = f->Q;
-    const double* force = f->BCValues;
-    const int* flag = f->BCFlag;
-    const long double sum = par::Sum(nd, [=](long b, long e) {
-        long double s = 0.0L;
-        for (long d = b; d < e; ++d) {
-            if (flag[d] != 0) continue;
-            const long double r = static_cast<long double>(q[d]) - force[d];
-            s += r * r;
-        }
-        return s;
-    });
-    return std::sqrt(static_cast<double>(sum));
+    return std::sqrt(static_cast<double>(MeasureSums<false>(*f)[0]));
 }
 
 double GetSystemEuclidean() {
     SolveBlock* sb = nullptr;
     MGBlock* f = Finest(&sb);
     if (!f) return 0.0;
-    const int nd = f->NumDof;
-    const double* q = f->Q;
-    const double* force = f->BCValues;
-    const int* flag = f->BCFlag;
-    const long double sum = par::Sum(nd, [=](long b, long e) {
-        long double s = 0.0L;
-        for (long d = b; d < e; ++d) {
-            const long double v = flag[d] != 0 ? q[d] : force[d];
-            s += v * v;
-        }
-        return s;
-    });
-    return std::sqrt(static_cast<double>(sum));
+    return std::sqrt(static_cast<double>(MeasureSums<false>(*f)[1]));
 }
 
 double GetErrorEnergy() {
@@ -119,47 +123,24 @@ double GetErrorEnergy() {
     MGBlock* f = Finest(&sb);
     if (!f) return 0.0;
     InternalForces(sb, f);
-    const int nd = f->NumDof;
-    const double* q = f->Q;
-    const double* force = f->BCValues;
-    const double* u = f->U;
-    const int* flag = f->BCFlag;
-    const long double sum = par::Sum(nd, [=](long b, long e) {
-        long double s = 0.0L;
-        for (long d = b; d < e; ++d) {
-            if (flag[d] != 0) continue;
-            s += std::fabs((static_cast<long double>(q[d]) - force[d]) * u[d]);
-        }
-        return s;
-    });
-    return static_cast<double>(sum);
+    return static_cast<double>(MeasureSums<true>(*f)[0]);
 }
 
 double GetSystemEnergy() {
     SolveBlock* sb = nullptr;
     MGBlock* f = Finest(&sb);
     if (!f) return 0.0;
-    const int nd = f->NumDof;
-    const double* q = f->Q;
-    const double* ext = f->BCValues;
-    const double* u = f->U;
-    const int* flag = f->BCFlag;
-    const long double sum = par::Sum(nd, [=](long b, long e) {
-        long double s = 0.0L;
-        for (long d = b; d < e; ++d) {
-            const long double force = flag[d] != 0 ? q[d] : ext[d];
-            s += force * u[d];
-        }
-        return s;
-    });
-    return static_cast<double>(sum);
+    return static_cast<double>(MeasureSums<true>(*f)[1]);
 }
 
 int ComputeRelEuclideanError() {
     SolveBlock* sb = nullptr;
-    if (!Finest(&sb)) return 0;
-    const double e = GetErrorEuclidean();  // leaves K u in Q for the system part
-    double s = GetSystemEuclidean();
+    MGBlock* f = Finest(&sb);
+    if (!f) return 0;
+    InternalForces(sb, f);
+    const std::array<long double, 2> sums = MeasureSums<false>(*f);
+    const double e = std::sqrt(static_cast<double>(sums[0]));
+    double s = std::sqrt(static_cast<double>(sums[1]));
     if (s == 0.0) s = 1.0;
     const double value = e / s;
     ChangeErrorValue(1, value);
@@ -168,9 +149,12 @@ int ComputeRelEuclideanError() {
 
 int ComputeRelEnergyError() {
     SolveBlock* sb = nullptr;
-    if (!Finest(&sb)) return 0;
-    const double e = GetErrorEnergy();  // leaves K u in Q for the system part
-    double s = GetSystemEnergy();
+    MGBlock* f = Finest(&sb);
+    if (!f) return 0;
+    InternalForces(sb, f);
+    const std::array<long double, 2> sums = MeasureSums<true>(*f);
+    const double e = static_cast<double>(sums[0]);
+    double s = static_cast<double>(sums[1]);
     if (s == 0.0) s = 1.0;
     const double value = e / s;
     ChangeErrorValue(2, value);

@@ -198,9 +198,9 @@ void Planes(const Operator& op, const int k0, const int k1) {
             }
             element(m, bot, top);
         }
-        // Plane m is complete.
+        // Plane m is complete. Without flags (the internal forces) every row is kept.
         const std::size_t n0 = static_cast<std::size_t>(m) * plane;
-        for (int c = 0; c < 3; ++c) {
+        for (int c = 0; c < 3 && op.flag[c]; ++c) {
             const int* flag = op.flag[c] + n0;
             double* out = bot[c];
             if (op.f[c]) {
@@ -279,6 +279,16 @@ int GetRestoringForceIncrement3d(int nnx, int nny, int nnz, MaterialBlock* Mater
     const Operator op{nnx,          nny,          nnz,
                       Materials,    nullptr,      EModul,       EModulInt,
                       {Vx, Vy, Vz}, {Qx, Qy, Qz}, {BCFlagX, BCFlagY, BCFlagZ},
+                      {nullptr, nullptr, nullptr}};
+    Run(op);
+    return 1;
+}
+
+int GetInternalForce3d(int nnx, int nny, int nnz, MaterialBlock* Materials, double* EModul, int* EModulInt,
+                       const double* Ux, const double* Uy, const double* Uz, double* Fx, double* Fy, double* Fz) {
+    const Operator op{nnx,          nny,          nnz,
+                      Materials,    nullptr,      EModul,       EModulInt,
+                      {Ux, Uy, Uz}, {Fx, Fy, Fz}, {nullptr, nullptr, nullptr},
                       {nullptr, nullptr, nullptr}};
     Run(op);
     return 1;

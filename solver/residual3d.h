@@ -16,8 +16,12 @@ int GetRestoringForceIncrement3d(int nnx, int nny, int nnz, MaterialBlock* Mater
                                  int* EModulInt, double* Vx, double* Vy, double* Vz, double* Qx, double* Qy,
                                  double* Qz, int* BCFlagX, int* BCFlagY, int* BCFlagZ, double* BCValuesX,
                                  double* BCValuesY, double* BCValuesZ);
+// F = K u at every degree of freedom, the reactions at prescribed ones included: the
+// product above without its rows set to 0 (the convergence measures need both).
+int GetInternalForce3d(int nnx, int nny, int nnz, MaterialBlock* Materials, double* EModul, int* EModulInt,
+                       const double* Ux, const double* Uy, const double* Uz, double* Fx, double* Fy, double* Fz);
 
-// Threads of the two operators above: 0 (the default) uses the threads of the common
+// Threads of the three operators above: 0 (the default) uses the threads of the common
 // layer (every core, or OMP_NUM_THREADS) for levels large enough to gain from it and one
 // thread below; n > 0 uses n threads (at most one per node plane) whatever the size.
 void SetSolidOperatorThreads(int count);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "meso/materials.h"
 #include "post/internal_forces.h"
 #include "solver/measures.h"
+#include "solver/residual3d.h"
 #include "support/assembled.h"
+#include "support/assembled3d.h"
 #include "support/capture.h"
 
 namespace {
@@ -332,4 +335,95 @@ TEST(Measures, SolidLevelCountsTheZComponents) {
     EXPECT_NEAR(sb->ErrorValue[1], std::sqrt(89.0 / 13.0), 1e-13);  // system: 3^2 + reaction 2^2
     EXPECT_NEAR(sb->ErrorValue[2], 45.0 / 5.0, 1e-13);               // system: 3 * 1 + 2 * 1
     ReleaseSolveBlock(sb);
+}
+
+// The relative measures' own K u (left in Q) against the element-by-element internal
+// forces at every dof, reactions included, and their values against the assembled
+// matrix. Two materials, moduli varying per element, random displacements and forces;
+// supports on several sides: plane x on the left and right edges, y on the bottom and
+// top; solid x on x = 0, y on y = 0, z on z = 0 and on the top face. The solid level
+// is measured on one and on three operator threads: the same bits.
+TEST(Measures, OwnInternalForcesEqualThePostForcesAndTheAssembledMatrix) {
+    for (const int dim : {2, 3}) {
+        SCOPED_TRACE(testing::Message() << "dim " << dim);
+        MGBlock* f = nullptr;
+        if (dim == 2) {
+            assembled::SetUpPlaneModel(5, 4, 1, 2.5, 2.0);
+            assembled::InstallPlaneMaterials({{10.0, 0.1}, {30.0, 0.35}});
+            f = &GetSolveBlock()->Levels[0];
+        } else {
+            f = assembled3d::SetUpSolidLevel(4, 3, 3, 2.0, 1.5, 1.2);
+            assembled3d::InstallSolidMaterials({{1.0, 0.2}, {3.0, 0.4}});
+        }
+        SolveBlock* sb = GetSolveBlock();
+        const int elems = dim == 2 ? f->nex * f->ney : f->nex * f->ney * f->nez;
+        std::mt19937 rng(17);
+        std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        for (int e = 0; e < elems; ++e) {
+            f->EModulInt[e] = static_cast<int>(rng() % 2);
+            f->EModul[e] = sb->Materials[f->EModulInt[e]].EModulMat * (1.0 + 0.5 * unit(rng));
+        }
+        const int N = f->NumNodes, plane = f->nnx * f->nny;
+        for (int n = 0; n < N; ++n) {
+            const int i = n % f->nnx, j = (n / f->nnx) % f->nny, k = n / plane;
+            if (dim == 2) {
+                f->BCFlagX[n] = i == 0 || i == f->nnx - 1;
+                f->BCFlagY[n] = j == 0 || j == f->nny - 1;
+            } else {
+                f->BCFlagX[n] = i == 0;
+                f->BCFlagY[n] = j == 0;
+                f->BCFlagZ[n] = k == 0 || k == f->nnz - 1;
+            }
+        }
+        for (int d = 0; d < f->NumDof; ++d) {
+            f->U[d] = unit(rng);
+            f->BCValues[d] = f->BCFlag[d] ? f->U[d] : unit(rng);
+        }
+        std::vector<double> post(f->NumDof);
+        const int n = N;
+        if (dim == 2)
+            PostRestoringForce2(f->nnx, f->nny, f->EModul, f->EModulInt, sb->Materials, f->Ux, f->Uy, post.data(),
+                                post.data() + n);
+        else
+            PostRestoringForce3d(f->nnx, f->nny, f->nnz, sb->Materials, f->EModul, f->EModulInt, f->Ux, f->Uy, f->Uz,
+                                 post.data(), post.data() + n, post.data() + 2 * n);
+        Eigen::VectorXd Ku;
+        Eigen::VectorXi presc;
+        if (dim == 2) {
+            Ku = assembled::AssembleStiffness(*f, sb->Materials) * assembled::Stack(f->Ux, f->Uy, N);
+            presc = assembled::PrescribedMask(*f);
+        } else {
+            Ku = assembled3d::AssembleStiffness(*f, sb->Materials) * assembled3d::Stack(f->Ux, f->Uy, f->Uz, N);
+            presc = assembled3d::PrescribedMask(*f);
+        }
+        double errE = 0, sysE = 0, errW = 0, sysW = 0;
+        for (int d = 0; d < f->NumDof; ++d) {
+            const double r = Ku(d) - f->BCValues[d];
+            errE += presc(d) ? 0.0 : r * r;
+            sysE += presc(d) ? Ku(d) * Ku(d) : f->BCValues[d] * f->BCValues[d];
+            errW += presc(d) ? 0.0 : std::fabs(r * f->U[d]);
+            sysW += (presc(d) ? Ku(d) : f->BCValues[d]) * f->U[d];
+        }
+        const double scale = MaxAbs(Ku);
+        std::vector<double> bits[2];
+        for (const int threads : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            SetSolidOperatorThreads(threads);
+            std::fill(f->Q, f->Q + f->NumDof, 7.0);  // every entry must be written
+            ComputeRelEnergyError();
+            for (int d = 0; d < f->NumDof; ++d) {
+                ASSERT_NEAR(f->Q[d], post[d], 1e-13 * scale) << "dof " << d << (presc(d) ? " (prescribed)" : "");
+                ASSERT_NEAR(f->Q[d], Ku(d), 1e-12 * scale) << "dof " << d;
+            }
+            ComputeRelEuclideanError();
+            EXPECT_NEAR(sb->ErrorValue[1], std::sqrt(errE / sysE), 1e-12 * std::sqrt(errE / sysE));
+            EXPECT_NEAR(sb->ErrorValue[2], errW / sysW, 1e-12 * std::fabs(errW / sysW));
+            bits[threads == 3] = {f->Q, f->Q + f->NumDof};
+            bits[threads == 3].push_back(sb->ErrorValue[1]);
+            bits[threads == 3].push_back(sb->ErrorValue[2]);
+        }
+        SetSolidOperatorThreads(0);
+        EXPECT_EQ(std::memcmp(bits[0].data(), bits[1].data(), bits[0].size() * sizeof(double)), 0);
+        ReleaseSolveBlock(sb);
+    }
 }
