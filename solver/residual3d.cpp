@@ -1,9 +1,10 @@
 // Restoring force R = f - K u and product K v of a solid level, brick by brick:
 // y_e = E_e K_e u_e is added to the eight corner nodes of the brick, then the prescribed
-// degrees of freedom are set to 0. The node planes are split among threads in fixed
-// contiguous ranges; every node's value is put together from the same parts in the same
-// order whichever thread computes it (see Planes), so the result does not depend on the
-// number of threads. The threads are those of the common layer (core/parallel.h).
+// degrees of freedom are set to 0 (kept for the internal forces of the measures). The
+// node planes are split among threads in fixed contiguous ranges; every node's value is
+// put together from the same parts in the same order whichever thread computes it (see
+// Planes), so the result does not depend on the number of threads. The threads are
+// those of the common layer (core/parallel.h).
 #include "solver/residual3d.h"
 
 #include <algorithm>
