@@ -6,6 +6,7 @@
 
 #include "core/parallel.h"
 #include "core/solve_block.h"
+#include "post/internal_forces.h"
 #include "solver/coarse_solve.h"
 #include "solver/relax_watch.h"
 #include "solver/residual.h"
@@ -96,7 +97,9 @@ int LevelInternalForce(MGBlock& lv, MaterialBlock* mats, const double* v, double
     if (Solid(lv))
         return GetInternalForce3d(lv.nnx, lv.nny, lv.nnz, mats, lv.EModul, lv.EModulInt, v, v + n, v + 2 * n, f,
                                   f + n, f + 2 * n);
-    return GetInternalForce2(lv.nnx, lv.nny, lv.EModul, lv.EModulInt, mats, v, v + n, f, f + n);
+    // The plane's node-by-node sum is already the fast kernel, post/'s own; it reads v only.
+    double* vx = const_cast<double*>(v);
+    return PostRestoringForce2(lv.nnx, lv.nny, lv.EModul, lv.EModulInt, mats, vx, vx + n, f, f + n);
 }
 
 int LevelRestrict(const MGBlock& fine, MGBlock& coarse) {

@@ -40,23 +40,7 @@ void Product(int nnx, int nny, const Mat& mat, const double* EModul, const doubl
     ByRows(nny, nnx, [&](int i0, int i1) { nodeforce::ForRows<false>(nnx, nny, mat, EModul, Vx, Vy, put, i0, i1); });
 }
 
-template <class Mat>
-void InternalForce(int nnx, int nny, const Mat& mat, const double* EModul, const double* Ux, const double* Uy,
-                   double* __restrict Fx, double* __restrict Fy) {
-    const auto put = [=](const int n, const nodeforce::NodeSum& s) {
-        Fx[n] = s.Fx;
-        Fy[n] = s.Fy;
-    };
-    ByRows(nny, nnx, [&](int i0, int i1) { nodeforce::ForRows<false>(nnx, nny, mat, EModul, Ux, Uy, put, i0, i1); });
-}
-
 }  // namespace
-
-int GetInternalForce2(int nnx, int nny, double* EModul, int* EModulInt, MaterialBlock* Materials, const double* Ux,
-                      const double* Uy, double* Fx, double* Fy) {
-    InternalForce(nnx, nny, nodeforce::PerMaterial{Materials, EModulInt}, EModul, Ux, Uy, Fx, Fy);
-    return 1;
-}
 
 int GetRestoringForce2(int nnx, int nny, double* EModul, int* EModulInt, MaterialBlock* Materials, double* Ux,
                        double* Uy, double* Rx, double* Ry, int* BCFlagX, int* BCFlagY, double* BCValuesX,

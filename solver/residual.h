@@ -18,9 +18,5 @@ int GetRestoringForceIncrement2(int nnx, int nny, double* EModul, int* EModulInt
                                 double* BCValuesX, double* BCValuesY);
 int GetRestoringForceIncrement(int nnx, int nny, double* K, double* EModul, double* Vx, double* Vy, double* Qx,
                                double* Qy, int* BCFlagX, int* BCFlagY, double* BCValuesX, double* BCValuesY);
-// F = K u at every degree of freedom, the reactions at prescribed ones included (the
-// convergence measures need both).
-int GetInternalForce2(int nnx, int nny, double* EModul, int* EModulInt, MaterialBlock* Materials, const double* Ux,
-                      const double* Uy, double* Fx, double* Fy);
 int AddIncrement(int nnx, int nny, double* Ux, double* Uy, double* dUx, double* dUy, int* BCFlagX, int* BCFlagY,
                  double factor);
