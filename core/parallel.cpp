@@ -50,12 +50,6 @@ int StartCount() {
 }
 std::atomic<int> g_count{0};  // 0: the start count
 
-inline void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
 // How long an idle thread spins before it sleeps: long enough to catch the next loop
 // of a cycle (a few microseconds apart), short enough to cost other work nothing.
 constexpr double kIdleSpinSeconds = 30e-6;
@@ -65,7 +59,7 @@ template <class T>
 void WaitWhileEqual(const std::atomic<T>& word, const T old) {
     const double start = Seconds();
     for (int k = 0; word.load(std::memory_order_acquire) == old; ++k) {
-        Pause();
+        CpuPause();
         if ((k & 31) == 31 && Seconds() - start > kIdleSpinSeconds) {
             while (word.load(std::memory_order_acquire) == old) word.wait(old, std::memory_order_acquire);
             return;

@@ -139,6 +139,14 @@ void Team(int threads, Body&& body) {
         const_cast<void*>(static_cast<const void*>(&body)));
 }
 
+// Tells the processor this thread is spinning on a memory word (frees the core's other
+// hardware thread, eases the exit from the spin).
+inline void CpuPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 // Waits until a progress counter that other threads raise has reached `need`. The
 // machine may have fewer free cores than threads: after a spin of kHandOverSeconds (far
 // longer than a hand-over between two running threads takes) the waiting thread sleeps
@@ -155,9 +163,7 @@ inline double WaitUntilAtLeast(const std::atomic<int>& progress, const int need,
     if (seen >= need) return 0.0;
     const double start = Seconds();
     for (int spin = 1; seen < need; ++spin) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
+        CpuPause();
         seen = progress.load(std::memory_order_acquire);
         if ((spin & 63) == 0 && (Seconds() - start > kHandOverSeconds || stopped())) break;
     }

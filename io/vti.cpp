@@ -131,33 +131,17 @@ VTI_AVX2_CLONES void SolidCentreGroups(
         for (int r = 0; r < 6; ++r)
             for (int l = 0; l < 4; ++l) finite = finite && eps[r][l] - eps[r][l] == 0.0;
         V4 sig[6], s[6];
-        if (finite) {
-            for (int r = 0; r < 3; ++r) {
-                V4 sum = Splat4(0.0), eq = Splat4(0.0);
-                for (int q = 0; q < 3; ++q) {
-                    const int k = 6 * r + q;
-                    sum += V4{Dg[0][k], Dg[1][k], Dg[2][k], Dg[3][k]} * eps[q];
-                    eq += Splat4(c.Deq[k]) * eps[q];
-                }
-                sig[r] = e * sum;
-                s[r] = e * eq;
+        for (int r = 0; r < 6; ++r) {
+            // Finite strains: the normal rows take columns 0..2, the shear rows their diagonal.
+            const int q0 = finite && r >= 3 ? r : 0, q1 = !finite ? 6 : r < 3 ? 3 : r + 1;
+            V4 sum = Splat4(0.0), eq = Splat4(0.0);
+            for (int q = q0; q < q1; ++q) {
+                const int k = 6 * r + q;
+                sum += V4{Dg[0][k], Dg[1][k], Dg[2][k], Dg[3][k]} * eps[q];
+                eq += Splat4(c.Deq[k]) * eps[q];
             }
-            for (int r = 3; r < 6; ++r) {
-                const int k = 7 * r;
-                sig[r] = e * (Splat4(0.0) + V4{Dg[0][k], Dg[1][k], Dg[2][k], Dg[3][k]} * eps[r]);
-                s[r] = e * (Splat4(0.0) + Splat4(c.Deq[k]) * eps[r]);
-            }
-        } else {
-            for (int r = 0; r < 6; ++r) {
-                V4 sum = Splat4(0.0), eq = Splat4(0.0);
-                for (int q = 0; q < 6; ++q) {
-                    const int k = 6 * r + q;
-                    sum += V4{Dg[0][k], Dg[1][k], Dg[2][k], Dg[3][k]} * eps[q];
-                    eq += Splat4(c.Deq[k]) * eps[q];
-                }
-                sig[r] = e * sum;
-                s[r] = e * eq;
-            }
+            sig[r] = e * sum;
+            s[r] = e * eq;
         }
         const V4 a = sig[0] - sig[1], b = sig[1] - sig[2], d = sig[2] - sig[0];
         const V4 m2 = Splat4(0.5) * (a * a + b * b + d * d) +
