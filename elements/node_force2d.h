@@ -190,6 +190,80 @@ static inline void InteriorRow(const int i, const int nnx, const Mat& mat, const
     }
 }
 
+// The same three-pair sum for corner pairs at columns c0, c1, c2 of the rows.
+template <int c0, int c1, int c2>
+static inline V2 RowsAt(const double* K, const V2 p0, const V2 p1, const V2 p2) {
+    const V2 tx = Load2(K + c0) * p0 + Load2(K + c1) * p1 + Load2(K + c2) * p2;
+    const V2 ty = Load2(K + 8 + c0) * p0 + Load2(K + 8 + c1) * p1 + Load2(K + 8 + c2) * p2;
+    return Halves(tx, ty);
+}
+
+// The mirror of InteriorRow for the backward sweep: interior nodes j1-1 down to j0 of
+// row i. Stepping left, the left and middle columns become the middle and right ones and
+// the left-hand elements the right-hand ones; the terms of the right neighbour (the node
+// just relaxed) come last. The diagonal is summed in InteriorRow's order, so both sweeps
+// divide by the same bits.
+template <bool kDiag, class Mat, class Op>
+static inline void InteriorRowBack(const int i, const int nnx, const Mat& mat, const double* E, const double* ux,
+                                   const double* uy, Op& op, const int j0, const int j1) {
+    const int nex = nnx - 1;
+    const int row = i * nnx;
+    const double* xB = ux + row - nnx;
+    const double* yB = uy + row - nnx;
+    const double* xM = ux + row;
+    const double* yM = uy + row;
+    const double* xT = ux + row + nnx;
+    const double* yT = uy + row + nnx;
+    const int eUp = i * nex, eLo = eUp - nex;
+    const double* EUp = E + eUp;
+    const double* ELo = E + eLo;
+    const int c = j1 - 1;
+    V2 RB = {xB[j1], yB[j1]}, RM = {xM[j1], yM[j1]}, RT = {xT[j1], yT[j1]};
+    V2 CB = {xB[c], yB[c]}, CM = {xM[c], yM[c]}, CT = {xT[c], yT[c]};
+    const double* KUR = mat(eUp + c);
+    const double* KLR = mat(eLo + c);
+    double eUR = EUp[c], eLR = ELo[c];
+    for (int j = c; j >= j0; --j) {
+        const V2 LB = {xB[j - 1], yB[j - 1]}, LM = {xM[j - 1], yM[j - 1]}, LT = {xT[j - 1], yT[j - 1]};
+        const double* KUL = mat(eUp + j - 1);
+        const double* KLL = mat(eLo + j - 1);
+        const double eUL = EUp[j - 1], eLL = ELo[j - 1];
+        // Local node 1 of the upper left element, 2 of the lower left, 0 of the upper
+        // right and 3 of the lower right one; the right neighbour's columns are left out
+        // of the right-hand elements and added last.
+        V2 f = Splat(eUL) * Rows(KUL + 16, LM, CM, CT, LT);
+        f += Splat(eLL) * Rows(KLL + 32, LB, CB, CM, LM);
+        f += Splat(eUR) * RowsAt<0, 4, 6>(KUR, CM, RT, CT);
+        f += Splat(eLR) * RowsAt<0, 2, 6>(KLR + 48, CB, RB, CM);
+        const V2 cx = Splat(eUR) * Load2(KUR + 2) + Splat(eLR) * Load2(KLR + 52);
+        const V2 cy = Splat(eUR) * Load2(KUR + 10) + Splat(eLR) * Load2(KLR + 60);
+        f += Halves(cx * RM, cy * RM);
+        NodeSum s;
+        s.Fx = f[0];
+        s.Fy = f[1];
+        if constexpr (kDiag) {
+            V2 d = Splat(eUR) * V2{KUR[0], KUR[9]};
+            d += Splat(eUL) * V2{KUL[0], KUL[9]};
+            d += Splat(eLL) * V2{KLL[0], KLL[9]};
+            d += Splat(eLR) * V2{KLR[0], KLR[9]};
+            s.Dx = d[0];
+            s.Dy = d[1];
+        }
+        double x = CM[0], y = CM[1];
+        Call(op, row + j, s, x, y);
+        RB = CB;
+        RM = V2{x, y};
+        RT = CT;
+        CB = LB;
+        CM = LM;
+        CT = LT;
+        KUR = KUL;
+        KLR = KLL;
+        eUR = eUL;
+        eLR = eLL;
+    }
+}
+
 // Nodes j0..j1-1 of row i in memory order, calling op with each node's sums (see Call);
 // interior nodes take the test-free path. op may write the displacements of node n (the
 // sweep): each node's sums are complete before op runs, and later nodes see the new
@@ -211,6 +285,27 @@ static inline void RowPiece(const int nnx, const int nny, const Mat& mat, const 
     const int b = j1 < nnx - 1 ? j1 : nnx - 1;
     if (a < b) InteriorRow<kDiag>(i, nnx, mat, E, ux, uy, op, a, b);
     if (j1 == nnx) edge(nnx - 1);
+}
+
+// Nodes j1-1 down to j0 of row i, against memory order (the backward sweep); as RowPiece
+// otherwise, with InteriorRowBack for the interior nodes.
+template <bool kDiag, class Mat, class Op>
+static inline void RowPieceBack(const int nnx, const int nny, const Mat& mat, const double* E, const double* ux,
+                                const double* uy, Op& op, const int i, const int j0, const int j1) {
+    const auto edge = [&](const int j) {
+        const int n = j + i * nnx;
+        double x = ux[n], y = uy[n];
+        Call(op, n, Boundary<kDiag>(mat, E, ux, uy, j, i, nnx, nny), x, y);
+    };
+    if (i == 0 || i == nny - 1 || nnx < 3) {
+        for (int j = j1 - 1; j >= j0; --j) edge(j);
+        return;
+    }
+    if (j1 == nnx) edge(nnx - 1);
+    const int a = j0 > 1 ? j0 : 1;
+    const int b = j1 < nnx - 1 ? j1 : nnx - 1;
+    if (a < b) InteriorRowBack<kDiag>(i, nnx, mat, E, ux, uy, op, a, b);
+    if (j0 == 0) edge(0);
 }
 
 // Rows i0..i1-1, every node in memory order (rows outer, x fastest); see RowPiece.

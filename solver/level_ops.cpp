@@ -73,6 +73,16 @@ int LevelRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
     return 1;
 }
 
+int LevelRelaxBackward(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
+    // The solid model has no backward sweep: its up legs relax forward, as before.
+    if (Solid(lv)) return SolidRelax(lv, mats, sweeps, omega);
+    RelaxWatch watch;
+    for (int s = 0; s < sweeps && !watch.StopRequested(); ++s)
+        GetLocalDisplacements_GS_backward(lv.nnx, lv.nny, mats, lv.EModul, lv.EModulInt, lv.Ux, lv.Uy, omega,
+                                          lv.BCFlagX, lv.BCFlagY, lv.BCValuesX, lv.BCValuesY);
+    return 1;
+}
+
 int LevelSolveCoarsest(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
     if (sweeps <= 0 || CoarseSolve(lv, mats)) return 1;
     return LevelRelax(lv, mats, sweeps, omega);

@@ -12,6 +12,9 @@ struct MaterialBlock;
 // `sweeps` Gauss-Seidel sweeps on the level's U with relaxation factor omega, against
 // the level's force vector (the BCValues views).
 int LevelRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega);
+// The same sweeps against memory order on a plane level (a forward sweep followed by a
+// backward one is symmetric); a solid level is relaxed forward, as by LevelRelax.
+int LevelRelaxBackward(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega);
 // The coarsest level's work in a cycle that has just restricted a residual to it: solved
 // exactly (its matrix factorised once while it stays the same), or relaxed as by
 // LevelRelax when it cannot be factorised (one line says why). 0 sweeps: nothing, as for

@@ -214,7 +214,14 @@ int MGSolverVariable(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlo
                 ChangeTimeFlag(kPhaseVector);
                 LevelAddCorrection(*fine);
                 ChangeTimeFlag(kPhaseSmooth);
-                LevelRelax(*fine, sb->Materials, sweeps, omega);
+                // One pass is MGCG's preconditioner, which conjugate gradients want
+                // symmetric: the up legs relax backward, mirroring the forward down legs,
+                // so a table that goes down and up with the same sweeps (the V-Cycle) is
+                // a symmetric operator. An endless run keeps the forward sweeps.
+                if (count == 1)
+                    LevelRelaxBackward(*fine, sb->Materials, sweeps, omega);
+                else
+                    LevelRelax(*fine, sb->Materials, sweeps, omega);
             }
             if (count == 0 && !controlled) {
                 controlled = true;

@@ -32,7 +32,8 @@ int ReadCycle();
 // line when there is no grid hierarchy).
 int SolveWinCreateCycle(int cycleType, double smooth);
 
-// count 0: endless until MyControl stops it; count 1: exactly one pass of the table.
+// count 0: endless until MyControl stops it; count 1: exactly one pass of the table, as
+// MGCG's preconditioner, whose up legs relax a plane level with backward sweeps.
 int MGSolverVariable(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* finest, MGBlock* levels);
 // One pass of corrections from every intermediate level straight to the finest one.
 int MGSolver(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* finest, MGBlock* levels);

@@ -37,12 +37,26 @@ struct alignas(64) StripProgress {
     std::atomic<int> done{0};
 };
 
-template <class Mat, class Op>
+// The sweep in memory order (kBackward false) or against it. The pipeline below is
+// written in the order's own coordinates: row i and columns [a, b) of the order are
+// grid row nny-1-i and columns nnx-b..nnx-a-1, visited right to left, in a backward
+// sweep. The mirror of the grid has the same neighbourhoods, so the hand-overs hold as
+// they are.
+template <bool kBackward, class Mat, class Op>
 void Sweep(const int nnx, const int nny, const Mat& mat, const double* E, const double* ux, const double* uy,
            const Op& relax) {
+    const auto piece = [&](const int i, const int a, const int b) {
+        if constexpr (kBackward)
+            nodeforce::RowPieceBack<true>(nnx, nny, mat, E, ux, uy, relax, nny - 1 - i, nnx - b, nnx - a);
+        else
+            nodeforce::RowPiece<true>(nnx, nny, mat, E, ux, uy, relax, i, a, b);
+    };
+    const auto whole = [&] {
+        for (int i = 0; i < nny; ++i) piece(i, 0, nnx);
+    };
     const int threads = std::min({par::Threads(), nnx / kStripNodes, nny / 2});
     if (threads <= 1 || static_cast<long>(nnx) * nny < kPipelineNodes || static_cast<long>(nnx) * nny >= kStopBit) {
-        nodeforce::ForEachNode<true>(nnx, nny, mat, E, ux, uy, relax);
+        whole();
         return;
     }
     // The pipeline needs every thread on a core at once; on a busy machine one thread
@@ -88,13 +102,13 @@ void Sweep(const int nnx, const int nny, const Mat& mat, const double* E, const 
                     if (s > 0 && !wait(progress[s - 1].done, (i + 1) * leftWidth)) break;
                     const int base = i * width;
                     if (width > 1) {
-                        nodeforce::RowPiece<true>(nnx, nny, mat, E, ux, uy, relax, i, j0, j0 + 1);
+                        piece(i, j0, j0 + 1);
                         par::Announce(mine, base + 1);
-                        nodeforce::RowPiece<true>(nnx, nny, mat, E, ux, uy, relax, i, j0 + 1, j1 - 1);
+                        piece(i, j0 + 1, j1 - 1);
                         par::Announce(mine, base + width - 1);
                     }
                     if (rightWidth > 0 && i > 0 && !wait(progress[s + 1].done, (i - 1) * rightWidth + 1)) break;
-                    nodeforce::RowPiece<true>(nnx, nny, mat, E, ux, uy, relax, i, j1 - 1, j1);
+                    piece(i, j1 - 1, j1);
                     par::Announce(mine, base + width);
                 }
                 sleeps.Add(slept);
@@ -109,17 +123,19 @@ void Sweep(const int nnx, const int nny, const Mat& mat, const double* E, const 
                     const int done = progress[s].done.load(std::memory_order_acquire) & (kStopBit - 1);
                     if (done >= (i + 1) * width) continue;
                     const int from = j0 + std::max(0, done - i * width);
-                    nodeforce::RowPiece<true>(nnx, nny, mat, E, ux, uy, relax, i, from, j1);
+                    piece(i, from, j1);
                 }
         },
-        [&] { nodeforce::ForEachNode<true>(nnx, nny, mat, E, ux, uy, relax); });
+        whole);
 }
 
 }  // namespace
 
-int GetLocalDisplacements_GS_real3(int nnx, int nny, MaterialBlock* Materials, double* EModul, int* EModulInt,
-                                   double* Ux, double* Uy, double omega, int* BCFlagX, int* BCFlagY,
-                                   double* BCValuesX, double* BCValuesY) {
+namespace {
+
+template <bool kBackward>
+int PlaneSweep(int nnx, int nny, MaterialBlock* Materials, double* EModul, int* EModulInt, double* Ux, double* Uy,
+               double omega, int* BCFlagX, int* BCFlagY, double* BCValuesX, double* BCValuesY) {
     const nodeforce::PerMaterial mat{Materials, EModulInt};
     const int* __restrict flagX = BCFlagX;
     const int* __restrict flagY = BCFlagY;
@@ -129,14 +145,30 @@ int GetLocalDisplacements_GS_real3(int nnx, int nny, MaterialBlock* Materials, d
     double* const ux = Ux;
     double* const uy = Uy;
     // x and y come in as the node's present values and leave as its new ones (the
-    // next node's left neighbour). omega / D is formed apart from the force so that
-    // the division does not wait for the neighbour just relaxed.
+    // next node's neighbour). omega / D is formed apart from the force so that the
+    // division does not wait for the neighbour just relaxed.
     const auto relax = [=](const int n, const nodeforce::NodeSum& s, double& x, double& y) {
         // A free dof with no stiffness around it (all moduli 0) has nothing to solve
         // for: it keeps its value rather than becoming NaN.
         if (flagX[n] == 0 && s.Dx != 0.0) ux[n] = x -= (s.Fx - fx[n]) * (w / s.Dx);
         if (flagY[n] == 0 && s.Dy != 0.0) uy[n] = y -= (s.Fy - fy[n]) * (w / s.Dy);
     };
-    Sweep(nnx, nny, mat, EModul, Ux, Uy, relax);
+    Sweep<kBackward>(nnx, nny, mat, EModul, Ux, Uy, relax);
     return 1;
+}
+
+}  // namespace
+
+int GetLocalDisplacements_GS_real3(int nnx, int nny, MaterialBlock* Materials, double* EModul, int* EModulInt,
+                                   double* Ux, double* Uy, double omega, int* BCFlagX, int* BCFlagY,
+                                   double* BCValuesX, double* BCValuesY) {
+    return PlaneSweep<false>(nnx, nny, Materials, EModul, EModulInt, Ux, Uy, omega, BCFlagX, BCFlagY, BCValuesX,
+                             BCValuesY);
+}
+
+int GetLocalDisplacements_GS_backward(int nnx, int nny, MaterialBlock* Materials, double* EModul, int* EModulInt,
+                                      double* Ux, double* Uy, double omega, int* BCFlagX, int* BCFlagY,
+                                      double* BCValuesX, double* BCValuesY) {
+    return PlaneSweep<true>(nnx, nny, Materials, EModul, EModulInt, Ux, Uy, omega, BCFlagX, BCFlagY, BCValuesX,
+                            BCValuesY);
 }

@@ -11,3 +11,12 @@ struct MaterialBlock;
 int GetLocalDisplacements_GS_real3(int nnx, int nny, MaterialBlock* Materials, double* EModul, int* EModulInt,
                                    double* Ux, double* Uy, double omega, int* BCFlagX, int* BCFlagY,
                                    double* BCValuesX, double* BCValuesY);
+
+// The same sweep against memory order: last node first, each node from the values its
+// neighbours have then. A forward sweep followed by this one is a symmetric relaxation
+// (the symmetric Gauss-Seidel step of the same system), which is what a multigrid
+// cycle needs to precondition conjugate gradients: the cycle's down legs relax forward,
+// its up legs backward. Returns 1.
+int GetLocalDisplacements_GS_backward(int nnx, int nny, MaterialBlock* Materials, double* EModul, int* EModulInt,
+                                      double* Ux, double* Uy, double omega, int* BCFlagX, int* BCFlagY,
+                                      double* BCValuesX, double* BCValuesY);

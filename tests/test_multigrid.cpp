@@ -555,7 +555,7 @@ TEST(CycleSolver, EverySchemeRelaxesWithTheWindowsOmega) {
     };
     const std::vector<Case> cases = {
         {"cycle table, one pass", [&] { MGSolverVariable(1, L, &m.sw, m.sb, m.finest, m.levels); },
-         [&](double w) { refcycle::TablePass(table, m.levels, mats, w); }},
+         [&](double w) { refcycle::TablePass(table, m.levels, mats, w, -1, true); }},
         {"cycle table, endless, stopped at the second control call",
          [&] {
              m.StopWhen([] { return false; }, 2);

@@ -53,9 +53,12 @@ Sums SlowNode(const MGBlock& lv, const MaterialBlock* mats, const double* K1, co
     return s;
 }
 
-void SlowSweep(const MGBlock& lv, const MaterialBlock* mats, double* ux, double* uy, double omega) {
-    for (int i = 0; i < lv.nny; ++i) {
-        for (int j = 0; j < lv.nnx; ++j) {
+// Nodes in memory order, or last node first when backward.
+void SlowSweep(const MGBlock& lv, const MaterialBlock* mats, double* ux, double* uy, double omega,
+               bool backward = false) {
+    for (int ii = 0; ii < lv.nny; ++ii) {
+        for (int jj = 0; jj < lv.nnx; ++jj) {
+            const int i = backward ? lv.nny - 1 - ii : ii, j = backward ? lv.nnx - 1 - jj : jj;
             const int n = j + i * lv.nnx;
             const Sums s = SlowNode(lv, mats, nullptr, ux, uy, j, i);
             if (lv.BCFlagX[n] == 0 && s.Dx != 0.0) ux[n] = ux[n] - omega * (s.Fx - lv.BCValuesX[n]) / s.Dx;
@@ -206,9 +209,11 @@ TEST_F(PlaneOperators, AddIncrementMovesFreeDofsOnly) {
 // One Gauss-Seidel step of the assembled system in the sweep's order: nodes row by
 // row, x fastest; both components of a node from the values before its update.
 Eigen::VectorXd AssembledSweep(const Eigen::SparseMatrix<double>& Kcol, const Eigen::VectorXd& f,
-                               const Eigen::VectorXi& fixed, Eigen::VectorXd u, double omega, int N) {
+                               const Eigen::VectorXi& fixed, Eigen::VectorXd u, double omega, int N,
+                               bool backward = false) {
     const Eigen::SparseMatrix<double, Eigen::RowMajor> K = Kcol;
-    for (int n = 0; n < N; ++n) {
+    for (int k = 0; k < N; ++k) {
+        const int n = backward ? N - 1 - k : k;
         const double rx = f(n) - K.row(n).dot(u), ry = f(N + n) - K.row(N + n).dot(u);
         if (!fixed(n)) u(n) += omega * rx / K.coeff(n, n);
         if (!fixed(N + n)) u(N + n) += omega * ry / K.coeff(N + n, N + n);
@@ -216,18 +221,22 @@ Eigen::VectorXd AssembledSweep(const Eigen::SparseMatrix<double>& Kcol, const Ei
     return u;
 }
 
+// Forward (memory order) and backward (last node first), each against the assembled
+// system swept in the same order.
 TEST_F(PlaneOperators, SweepIsOneGaussSeidelStepOfTheAssembledSystem) {
+    for (const bool backward : {false, true})
     for (double omega : {1.0, 1.4, 0.6}) {
-        SCOPED_TRACE(testing::Message() << "omega " << omega);
+        SCOPED_TRACE(testing::Message() << (backward ? "backward" : "forward") << ", omega " << omega);
         Randomize(0.25);
         const Eigen::SparseMatrix<double> K = assembled::AssembleStiffness(*f, sb->Materials);
         const Eigen::VectorXd before = U();
-        const Eigen::VectorXd expect =
-            AssembledSweep(K, assembled::ExternalForce(*f), assembled::PrescribedMask(*f), before, omega, N);
+        const Eigen::VectorXd expect = AssembledSweep(K, assembled::ExternalForce(*f), assembled::PrescribedMask(*f),
+                                                      before, omega, N, backward);
         std::vector<double> sx(f->Ux, f->Ux + N), sy(f->Uy, f->Uy + N);
-        SlowSweep(*f, sb->Materials, sx.data(), sy.data(), omega);
-        EXPECT_EQ(GetLocalDisplacements_GS_real3(f->nnx, f->nny, sb->Materials, f->EModul, f->EModulInt, f->Ux, f->Uy,
-                                                 omega, f->BCFlagX, f->BCFlagY, f->BCValuesX, f->BCValuesY),
+        SlowSweep(*f, sb->Materials, sx.data(), sy.data(), omega, backward);
+        const auto sweep = backward ? GetLocalDisplacements_GS_backward : GetLocalDisplacements_GS_real3;
+        EXPECT_EQ(sweep(f->nnx, f->nny, sb->Materials, f->EModul, f->EModulInt, f->Ux, f->Uy, omega, f->BCFlagX,
+                        f->BCFlagY, f->BCValuesX, f->BCValuesY),
                   1);
         const Eigen::VectorXd after = U();
         EXPECT_LE(MaxAbs(after - expect), kTol * MaxAbs(before));

@@ -125,27 +125,31 @@ TEST_F(Threads, SweepsAreBitwiseThoseOfOneThread) {
     } cases[] = {{"finest, pipelined", f, 3, 1.3},
                  {"middle, pipelined", mid, 2, 1.0},
                  {"coarsest, one thread", coarse, 2, 0.8}};
-    for (const auto& c : cases) {
-        ExpectSameBits(c.name, [&] {
-            LevelRelax(*c.lv, sb->Materials, c.sweeps, c.omega);
-            return Bits(c.lv->U, c.lv->NumDof);
-        });
+    // The backward sweep runs the same pipeline on the mirrored grid.
+    for (const auto relax : {LevelRelax, LevelRelaxBackward}) {
+        const char* way = relax == LevelRelax ? "forward, " : "backward, ";
+        for (const auto& c : cases) {
+            ExpectSameBits(std::string(way) + c.name, [&] {
+                relax(*c.lv, sb->Materials, c.sweeps, c.omega);
+                return Bits(c.lv->U, c.lv->NumDof);
+            });
+        }
+        // A partner that lost its core: the threads stop at the first hand-over and the
+        // caller finishes alone, from wherever each strip had come.
+        for (int round = 0; round < 4; ++round) {
+            par::SetHandBackSeconds(0.0);
+            ExpectSameBits(std::string(way) + "finest, finished alone", [&] {
+                relax(*f, sb->Materials, 2, 1.1);
+                return Bits(f->U, f->NumDof);
+            });
+            par::SetHandBackSeconds(-1.0);
+        }
+        // The sweep really moved: a run that did nothing would pass the comparison above.
+        Randomize();
+        const std::vector<double> before = Bits(f->U, f->NumDof);
+        relax(*f, sb->Materials, 1, 1.0);
+        EXPECT_NE(FirstDifference(before, Bits(f->U, f->NumDof)), -1) << way;
     }
-    // A partner that lost its core: the threads stop at the first hand-over and the
-    // caller finishes alone, from wherever each strip had come.
-    for (int round = 0; round < 4; ++round) {
-        par::SetHandBackSeconds(0.0);
-        ExpectSameBits("finest, finished alone", [&] {
-            LevelRelax(*f, sb->Materials, 2, 1.1);
-            return Bits(f->U, f->NumDof);
-        });
-        par::SetHandBackSeconds(-1.0);
-    }
-    // The sweep really moved: a run that did nothing would pass the comparison above.
-    Randomize();
-    const std::vector<double> before = Bits(f->U, f->NumDof);
-    LevelRelax(*f, sb->Materials, 1, 1.0);
-    EXPECT_NE(FirstDifference(before, Bits(f->U, f->NumDof)), -1);
 }
 
 TEST_F(Threads, OperatorsTransfersAndVectorsAreBitwiseThoseOfOneThread) {

@@ -20,20 +20,24 @@ void Down(MGBlock& fine, MGBlock& coarse, MaterialBlock* mats, double omega, int
     else
         LevelRelax(coarse, mats, sweeps, omega);
 }
-void Up(MGBlock& coarse, MGBlock& fine, MaterialBlock* mats, double omega, int sweeps) {
+void Up(MGBlock& coarse, MGBlock& fine, MaterialBlock* mats, double omega, int sweeps, bool backward = false) {
     LevelInterpolate(coarse, fine);
     LevelAddCorrection(fine);
-    LevelRelax(fine, mats, sweeps, omega);
+    if (backward)
+        LevelRelaxBackward(fine, mats, sweeps, omega);
+    else
+        LevelRelax(fine, mats, sweeps, omega);
 }
 }  // namespace
 
-void TablePass(const std::vector<int>& t, MGBlock* levels, MaterialBlock* mats, double omega, int transitions) {
+void TablePass(const std::vector<int>& t, MGBlock* levels, MaterialBlock* mats, double omega, int transitions,
+               bool backwardUp) {
     const int first = t[2] > t[0] ? t[2] : t[0];
     LevelRelax(levels[first], mats, t[1], omega);
     for (size_t k = 2; k + 1 < t.size() && t[k] >= 0 && transitions != 0; k += 2, --transitions) {
         const int from = t[k - 2], to = t[k], sweeps = t[k + 1];
         if (to < from) Down(levels[from], levels[to], mats, omega, sweeps, to == 0);
-        if (to > from) Up(levels[from], levels[to], mats, omega, sweeps);
+        if (to > from) Up(levels[from], levels[to], mats, omega, sweeps, backwardUp);
     }
 }
 

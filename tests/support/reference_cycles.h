@@ -13,8 +13,10 @@ struct MaterialBlock;
 namespace refcycle {
 
 // One pass of a cycle table t ((level, sweeps) pairs ending with a negative level) on
-// levels, stopping after `transitions` transitions (-1: the whole pass).
-void TablePass(const std::vector<int>& t, MGBlock* levels, MaterialBlock* mats, double omega, int transitions = -1);
+// levels, stopping after `transitions` transitions (-1: the whole pass); backwardUp: the
+// up legs relax with backward sweeps (the one pass of MGCG's preconditioner).
+void TablePass(const std::vector<int>& t, MGBlock* levels, MaterialBlock* mats, double omega, int transitions = -1,
+               bool backwardUp = false);
 // One pass of coarse corrections from every level 1..L-2 straight to level L-1, with
 // reps * (L - j)^2 sweeps on level j.
 void CoarseCorrections(int L, MGBlock* levels, MaterialBlock* mats, double omega, int reps);
