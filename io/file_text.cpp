@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -32,6 +33,25 @@ bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' ||
 
 }  // namespace
 
+namespace {
+
+// The former way, for the values the digits of the shortest form do not settle: try
+// precisions from max(6, shortest) up until one reads back bitwise.
+void AppendBySearch(std::string& out, double v, const char* buf, const char* shortestEnd, char* scratch,
+                    char* scratchEnd) {
+    int precision = std::max(6, SignificantDigits(buf, shortestEnd));
+    std::to_chars_result r{};
+    for (; precision <= 17; ++precision) {
+        r = std::to_chars(scratch, scratchEnd, v, std::chars_format::general, precision);
+        double back = 0;
+        std::from_chars(scratch, r.ptr, back);
+        if (std::memcmp(&back, &v, sizeof v) == 0) break;
+    }
+    out.append(scratch, r.ptr);
+}
+
+}  // namespace
+
 void AppendDouble(std::string& out, double v) {
     char buf[64];
     char* const end = buf + sizeof buf;
@@ -40,16 +60,61 @@ void AppendDouble(std::string& out, double v) {
         out.append(buf, r.ptr);
         return;
     }
-    // The shortest round-trip mantissa fixes how many digits v needs; "%g" gives six.
-    auto r = std::to_chars(buf, end, v, std::chars_format::scientific);
-    int precision = std::max(6, SignificantDigits(buf, r.ptr));
-    for (; precision <= 17; ++precision) {
-        r = std::to_chars(buf, end, v, std::chars_format::general, precision);
-        double back = 0;
-        std::from_chars(buf, r.ptr, back);
-        if (std::memcmp(&back, &v, sizeof v) == 0) break;
+    // The shortest round-trip form d.ddde+X fixes how many digits v needs; "%g" gives six.
+    const auto r = std::to_chars(buf, end, v, std::chars_format::scientific);
+    if (v != 0.0 && std::fabs(v) < DBL_MIN) {
+        // A subnormal number carries fewer than 16 digits, so its six-digit rounding
+        // need not be its shortest digits padded with zeros (5e-324 is 4.94066e-324).
+        char scratch[64];
+        AppendBySearch(out, v, buf, r.ptr, scratch, scratch + sizeof scratch);
+        return;
     }
-    out.append(buf, r.ptr);
+    // For a normal number the text wanted is "%.Pg" with P = max(6, digits of the
+    // shortest form): those digits, correctly rounded to P places, are the shortest
+    // digits themselves (padded with zeros below six), so it is formed from them.
+    const char* c = buf;
+    const bool negative = *c == '-';
+    if (negative) ++c;
+    char digits[24];
+    int count = 0;
+    digits[count++] = *c++;
+    if (*c == '.')
+        for (++c; *c != 'e'; ++c) digits[count++] = *c;
+    ++c;  // 'e'
+    const bool negativeExponent = *c == '-';
+    int exponent = 0;
+    for (++c; c < r.ptr; ++c) exponent = 10 * exponent + (*c - '0');
+    if (negativeExponent) exponent = -exponent;
+    while (count > 1 && digits[count - 1] == '0') --count;  // the shortest form has none; 0 is "0"
+    const int precision = std::max(6, count);
+    char text[48];
+    char* t = text;
+    if (negative) *t++ = '-';
+    if (exponent < -4 || exponent >= precision) {
+        *t++ = digits[0];
+        if (count > 1) {
+            *t++ = '.';
+            for (int k = 1; k < count; ++k) *t++ = digits[k];
+        }
+        *t++ = 'e';
+        *t++ = exponent < 0 ? '-' : '+';
+        const int a = exponent < 0 ? -exponent : exponent;
+        if (a >= 100) *t++ = static_cast<char>('0' + a / 100);
+        *t++ = static_cast<char>('0' + a / 10 % 10);
+        *t++ = static_cast<char>('0' + a % 10);
+    } else if (exponent >= 0) {
+        for (int k = 0; k <= exponent; ++k) *t++ = k < count ? digits[k] : '0';
+        if (count > exponent + 1) {
+            *t++ = '.';
+            for (int k = exponent + 1; k < count; ++k) *t++ = digits[k];
+        }
+    } else {
+        *t++ = '0';
+        *t++ = '.';
+        for (int k = 1; k < -exponent; ++k) *t++ = '0';
+        for (int k = 0; k < count; ++k) *t++ = digits[k];
+    }
+    out.append(text, t);
 }
 
 std::string FormatDouble(double v) {

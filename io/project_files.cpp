@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/parallel.h"
 #include "core/report.h"
 #include "core/run_control.h"
 #include "core/solve_block.h"
@@ -272,13 +273,30 @@ bool SaveResults(const char* base) {
         if (!MagnitudeFits(lv->U[i]))
             return RefuseUnreadable(name, "displacement " + std::to_string(i + 1) + " is " + FormatDouble(lv->U[i]));
     return SaveFile(name, [lv](std::FILE* f) {
-        ChunkWriter w(f);
-        for (int i = 0; i < lv->NumDof; ++i) {
-            AppendDouble(w.Buffer(), lv->U[i]);
-            w.Buffer() += ' ';
-            if (!w.Spill()) return false;
+        // Forming the number texts is most of the work: a round of blocks is formed on
+        // the program's threads, each block into its own text, and the texts are written
+        // in order, so the file is the same on any number of threads.
+        constexpr long kBlock = 1L << 15;
+        constexpr long kRound = 8;
+        const long n = lv->NumDof;
+        std::vector<std::string> texts(kRound);
+        for (long r0 = 0; r0 < n; r0 += kBlock * kRound) {
+            const long blocks = std::min(kRound, (n - r0 + kBlock - 1) / kBlock);
+            par::For(blocks, 1, [&](long b0, long b1) {
+                for (long b = b0; b < b1; ++b) {
+                    std::string& text = texts[b];
+                    text.clear();
+                    const long i1 = std::min(n, r0 + (b + 1) * kBlock);
+                    for (long i = r0 + b * kBlock; i < i1; ++i) {
+                        AppendDouble(text, lv->U[i]);
+                        text += ' ';
+                    }
+                }
+            });
+            for (long b = 0; b < blocks; ++b)
+                if (std::fwrite(texts[b].data(), 1, texts[b].size(), f) != texts[b].size()) return false;
         }
-        return w.Spill(true);
+        return true;
     });
 }
 

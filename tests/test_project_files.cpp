@@ -242,8 +242,19 @@ TEST(NumberText, SixDigitsLikeGAndMoreOnlyWhereNeeded) {
 
 TEST(NumberText, FewestDigitsFromSixOnThatReadBackBitwise) {
     // Independent rule: the smallest precision P >= 6 for which "%.Pg" reads back to
-    // the same bits, printed with "%.Pg".
-    for (const double v : HardDoubles(3000, 7)) {
+    // the same bits, printed with "%.Pg". Random bit patterns (mostly huge or tiny
+    // exponents, subnormals), decimal numbers of one to nine digits at every place from
+    // 1e-9 to 1e9 (the fixed and the scientific form, both sides of each switch, trailing
+    // zeros), and results-like values from 1e-7 to 1e4.
+    std::vector<double> values = HardDoubles(3000, 7);
+    std::mt19937_64 rng(20261218);
+    for (int k = 0; k < 20000; ++k) {
+        const long long digits = static_cast<long long>(rng() % 1000000000ULL) / static_cast<long long>(std::pow(10, rng() % 9));
+        const int place = static_cast<int>(rng() % 19) - 9;
+        values.push_back((rng() & 1 ? -1.0 : 1.0) * static_cast<double>(digits) * std::pow(10.0, place));
+        values.push_back(std::ldexp(static_cast<double>(rng() >> 11), -53) * std::pow(10.0, static_cast<int>(rng() % 12) - 7));
+    }
+    for (const double v : values) {
         char buf[64];
         int p = 6;
         for (; p <= 17; ++p) {
