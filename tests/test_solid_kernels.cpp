@@ -204,8 +204,9 @@ TEST(SolidOperators, ThinBoxesMatchTheAssembledMatrix) {
 
 // The kernels come in one version per vector width; the processor picks one at run time.
 // Every version this processor can run gives the same bits as the portable one (two
-// doubles), for one material and for a table that mixes Poisson's ratios (whose sweep
-// divides by each node's true diagonal), on a box with surface nodes and prescribed dofs.
+// doubles), in the operators and in both sweeps, for one material and for a table that
+// mixes Poisson's ratios (whose sweep divides by each node's true diagonal), on a box with
+// surface nodes and prescribed dofs.
 TEST(SolidKernels, EveryVectorWidthGivesTheSameBits) {
     for (const int materials : {1, 2}) {
         SCOPED_TRACE(materials);
