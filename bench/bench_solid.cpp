@@ -1,10 +1,11 @@
 // Solid-model kernels and their baseline solver.
-//  1. At n^3 nodes (default 129): one Gauss-Seidel sweep, one product K v and one
-//     restoring force f - K u in ns per node on one thread, beside the arithmetic bound
-//     of the brick formulation at the measured peak multiply-add rate of this processor,
-//     and beside a streaming probe that moves the bytes one sweep touches. The bound is
-//     576 multiply-adds per node: every node's three rows take 8 bricks x 3 rows x 24
-//     columns (the sweep), or every brick one 24 x 24 product (product, restoring force).
+//  1. At n^3 nodes (default 129): one Gauss-Seidel sweep forward and one backward, one
+//     product K v and one restoring force f - K u in ns per node on one thread, beside the
+//     arithmetic bound of the brick formulation at the measured peak multiply-add rate of
+//     this processor, and beside a streaming probe that moves the bytes one sweep
+//     touches. The bound is 576 multiply-adds per node: every node's three rows take
+//     8 bricks x 3 rows x 24 columns (the sweep), or every brick one 24 x 24 product
+//     (product, restoring force).
 //     Combining the eight bricks' rows per node beforehand would cut that to
 //     27 x 3 x 3 = 243, at 243 doubles of storage per node. What the kernels issue:
 //     the sweep 8 x 3 x 32 = 768 for the forces (each node as x, y, z and a zero lane),
@@ -587,6 +588,12 @@ int main(int argc, char** argv) {
                                     f->BCValuesZ);
     };
     const double sweep = Best(3, sweepOnce);
+    auto sweepBackOnce = [&] {
+        GetLocalDisplacements_GS_3d_backward(f->nnx, f->nny, f->nnz, sb->Materials, f->EModul, f->EModulInt, f->Ux,
+                                             f->Uy, f->Uz, 1.0, f->BCFlagX, f->BCFlagY, f->BCFlagZ, f->BCValuesX,
+                                             f->BCValuesY, f->BCValuesZ);
+    };
+    const double sweepBack = Best(3, sweepBackOnce);
     auto product = [&] {
         GetRestoringForceIncrement3d(f->nnx, f->nny, f->nnz, sb->Materials, f->EModul, f->EModulInt, f->Ux, f->Uy,
                                      f->Uz, f->Qx, f->Qy, f->Qz, f->BCFlagX, f->BCFlagY, f->BCFlagZ, f->BCValuesX,
@@ -605,7 +612,10 @@ int main(int argc, char** argv) {
                 n, nodeforce3d::KernelWidth(), fmaRate * 1e-9, kFmaPerNode, boundNs, stream / nodes * 1e9, streamBytes / stream * 1e-9);
     std::printf("| kernel (one thread) | ns/node | x arithmetic bound | x streaming probe |\n|---|---|---|---|\n");
     const struct { const char* name; double s; } rows[] = {
-        {"Gauss-Seidel sweep", sweep}, {"product K v", productOne}, {"restoring force f - K u", restoringOne}};
+        {"Gauss-Seidel sweep", sweep},
+        {"Gauss-Seidel sweep, backward", sweepBack},
+        {"product K v", productOne},
+        {"restoring force f - K u", restoringOne}};
     for (const auto& r : rows)
         std::printf("| %s | %.2f | %.2f | %.2f |\n", r.name, r.s / nodes * 1e9, r.s / nodes * 1e9 / boundNs,
                     r.s / stream);
@@ -626,19 +636,21 @@ int main(int argc, char** argv) {
             std::printf("| %s | %d | %.2f | %.2f | %s |\n", k.name, t, s / nodes * 1e9, one / s, same ? "yes" : "NO");
         }
     }
-    // The sweep's plane pipeline: the same sweeps from the same start on 1 and 2 threads.
-    {
+    // The sweeps' plane pipeline: the same sweeps from the same start on 1 and 2 threads.
+    const struct { const char* name; const std::function<void()> run; } pipelined[] = {
+        {"Gauss-Seidel sweep", sweepOnce}, {"Gauss-Seidel sweep, backward", sweepBackOnce}};
+    for (const auto& k : pipelined) {
         std::vector<double> start(f->U, f->U + f->NumDof), ref;
         double best[2] = {1e300, 1e300};
         for (int rep = 0; rep < 3; ++rep)
             for (int t : {1, 2}) {
                 par::SetThreads(t);
                 std::copy(start.begin(), start.end(), f->U);
-                best[t - 1] = std::min(best[t - 1], BestWall(1, sweepOnce));
+                best[t - 1] = std::min(best[t - 1], BestWall(1, k.run));
                 if (t == 1) ref.assign(f->U, f->U + f->NumDof);
                 const bool same = std::memcmp(ref.data(), f->U, ref.size() * sizeof(double)) == 0;
                 if (rep == 2)
-                    std::printf("| Gauss-Seidel sweep | %d | %.2f | %.2f | %s |\n", t, best[t - 1] / nodes * 1e9,
+                    std::printf("| %s | %d | %.2f | %.2f | %s |\n", k.name, t, best[t - 1] / nodes * 1e9,
                                 best[0] / best[t - 1], same ? "yes" : "NO");
             }
     }

@@ -319,10 +319,14 @@ __attribute__((always_inline)) static inline void NodeForce(const RowView& v, co
 }
 
 // The couplings of node i that do not depend on the displacements: S = the sum of the
-// eight moduli, and G[c], H[c] the chunk of row c that holds the node itself, summed
-// over the left-hand bricks (lanes 0..2: the coupling with node i-1, lanes 4..6: with
-// itself) and the right-hand ones (lanes 0..2: with itself; rows 1 and 2 only).
-template <int W>
+// eight moduli, and G[c], H[c] the chunk of row c that holds the node itself. G sums the
+// bricks on the side of the node the sweep has just left: the left-hand bricks in memory
+// order (lanes 0..2: the coupling with node i-1, lanes 4..6: with itself), the right-hand
+// ones against it (kBackward; lanes 0..2: with itself, 4..6: with node i+1). H sums the
+// bricks on the other side (lanes 0..2 forward, 4..6 backward: with itself), for the rows
+// that need the node's own coupling: rows 1 and 2 forward, 0 and 1 backward (the row
+// relaxed first needs none).
+template <int W, bool kBackward = false>
 __attribute__((always_inline)) static inline void NodeCouplings(const RowView& v, const int i, V8<W> G[3],
                                                                 V8<W> H[3], double& S) {
 #pragma GCC unroll 2
@@ -336,11 +340,12 @@ __attribute__((always_inline)) static inline void NodeCouplings(const RowView& v
                 const double* K = v.K[b][i + bxi] + 3 * kPaddedRow * lambda + 8 * ((1 - byi) + 2 * (1 - bzi));
                 const double* Eb = v.E[b] + i + bxi;
                 const V8<W> e = Splat8<W>(*Eb);
+                const bool behind = bxi == (kBackward ? 1 : 0);
 #pragma GCC unroll 3
                 for (int c = 0; c < 3; ++c) {
-                    if (bxi == 0)
+                    if (behind)
                         G[c] += e * Load8<W>(K + kPaddedRow * c);
-                    else if (c > 0)  // row 0's own coupling is the diagonal: not needed
+                    else if (kBackward ? c < 2 : c > 0)
                         H[c] += e * Load8<W>(K + kPaddedRow * c);
                 }
                 S += *Eb;

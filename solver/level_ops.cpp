@@ -25,12 +25,12 @@ constexpr long kGrain = 1L << 14;
 // The brick-element sweep, restoring force and product, each brick with its own
 // material's 24x24 matrix; trilinear transfers.
 
-int SolidRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
+int SolidRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega, bool backward = false) {
+    const auto sweep = backward ? GetLocalDisplacements_GS_3d_backward : GetLocalDisplacements_GS_3d;
     RelaxWatch watch;
     for (int s = 0; s < sweeps && !watch.StopRequested(); ++s)
-        GetLocalDisplacements_GS_3d(lv.nnx, lv.nny, lv.nnz, mats, lv.EModul, lv.EModulInt, lv.Ux, lv.Uy, lv.Uz,
-                                    omega, lv.BCFlagX, lv.BCFlagY, lv.BCFlagZ, lv.BCValuesX, lv.BCValuesY,
-                                    lv.BCValuesZ);
+        sweep(lv.nnx, lv.nny, lv.nnz, mats, lv.EModul, lv.EModulInt, lv.Ux, lv.Uy, lv.Uz, omega, lv.BCFlagX,
+              lv.BCFlagY, lv.BCFlagZ, lv.BCValuesX, lv.BCValuesY, lv.BCValuesZ);
     return 1;
 }
 
@@ -74,8 +74,7 @@ int LevelRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
 }
 
 int LevelRelaxBackward(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
-    // The solid model has no backward sweep: its up legs relax forward, as before.
-    if (Solid(lv)) return SolidRelax(lv, mats, sweeps, omega);
+    if (Solid(lv)) return SolidRelax(lv, mats, sweeps, omega, true);
     RelaxWatch watch;
     for (int s = 0; s < sweeps && !watch.StopRequested(); ++s)
         GetLocalDisplacements_GS_backward(lv.nnx, lv.nny, mats, lv.EModul, lv.EModulInt, lv.Ux, lv.Uy, omega,

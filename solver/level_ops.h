@@ -12,8 +12,8 @@ struct MaterialBlock;
 // `sweeps` Gauss-Seidel sweeps on the level's U with relaxation factor omega, against
 // the level's force vector (the BCValues views).
 int LevelRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega);
-// The same sweeps against memory order on a plane level (a forward sweep followed by a
-// backward one is symmetric); a solid level is relaxed forward, as by LevelRelax.
+// The same sweeps against memory order, on a plane level and on a solid one (a forward
+// sweep followed by a backward one is symmetric).
 int LevelRelaxBackward(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega);
 // The coarsest level's work in a cycle that has just restricted a residual to it: solved
 // exactly (its matrix factorised once while it stays the same), or relaxed as by

@@ -33,7 +33,7 @@ int ReadCycle();
 int SolveWinCreateCycle(int cycleType, double smooth);
 
 // count 0: endless until MyControl stops it; count 1: exactly one pass of the table, as
-// MGCG's preconditioner, whose up legs relax a plane level with backward sweeps.
+// MGCG's preconditioner, whose up legs relax with backward sweeps.
 int MGSolverVariable(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* finest, MGBlock* levels);
 // One pass of corrections from every intermediate level straight to the finest one.
 int MGSolver(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* finest, MGBlock* levels);

@@ -21,6 +21,12 @@
 // result is the same to the last bit. Each thread packs its own three planes: its plane
 // and the one above whole when it starts (nobody changes them yet), the one below row by
 // row as that plane's thread finishes them.
+//
+// The backward sweep is the mirror image: last node first, at each node z, then y, then
+// x, with the same divisors, so that a forward sweep followed by a backward one is the
+// symmetric Gauss-Seidel step of the same system. The same kernels run it against the
+// order: the pairs carried along a row are (i, i+1), the packed plane k+1 is the new one
+// and k-1 the old one, and the pipeline runs from the top plane down.
 #include "solver/smoother3d.h"
 
 #include <algorithm>
@@ -109,31 +115,43 @@ int Reference(const Arrays& a, const int i, const int j, const int k) {
 
 constexpr int kCouplingDoubles = 16;
 
+// The directions of a node in the order the sweep relaxes them: x, y, z in memory order,
+// z, y, x against it.
+template <bool kBackward>
+constexpr int kDir[3] = {kBackward ? 2 : 0, 1, kBackward ? 0 : 2};
+
 // Row (j, k); center is the packed copy of this row, kept up to date; couplings has
 // room for kCouplingDoubles per node of the row, forces for three. W: the vector width
-// of the version (see node_force3d.h).
-template <int W>
+// of the version (see node_force3d.h). kBackward: the row right to left, each node z,
+// then y, then x; below, "previous" is the node the sweep has just left (i-1 in memory
+// order, i+1 against it) and the directions are numbered in the order they are relaxed.
+template <int W, bool kBackward>
 __attribute__((always_inline)) inline void SweepRowOf(const nodeforce3d::RowView& v, double* center,
                                                       double* couplings, double* forces,
                                                       const nodeforce3d::PaddedMatrices& pm, const Arrays& a,
                                                       const int j, const int k) {
+    constexpr int o0 = kDir<kBackward>[0], o1 = kDir<kBackward>[1], o2 = kDir<kBackward>[2];
+    // Lanes of the previous node and of the node itself in G, of the node itself in H
+    // (see NodeCouplings).
+    constexpr int prevG = kBackward ? 4 : 0, selfG = kBackward ? 0 : 4, selfH = kBackward ? 4 : 0;
     const int nnx = a.nnx;
     const int n0 = (j + k * a.nny) * nnx;
     const bool innerRow = j > 0 && k > 0 && j < a.nny - 1 && k < a.nnz - 1;
-    double* __restrict ux = a.u[0] + n0;
-    double* __restrict uy = a.u[1] + n0;
-    double* __restrict uz = a.u[2] + n0;
-    const double* fx = a.f[0] + n0;
-    const double* fy = a.f[1] + n0;
-    const double* fz = a.f[2] + n0;
+    double* __restrict u0 = a.u[o0] + n0;
+    double* __restrict u1 = a.u[o1] + n0;
+    double* __restrict u2 = a.u[o2] + n0;
+    const double* f0 = a.f[o0] + n0;
+    const double* f1 = a.f[o1] + n0;
+    const double* f2 = a.f[o2] + n0;
     const int nex = nnx - 1;
     const int e0 = (j + k * (a.nny - 1)) * nex;
     const double w = a.omega;
     // The forces of the whole row from the values before the row is relaxed: the rows
-    // around it are as the order wants them, and within the row only node i-1 (through
-    // C) and node i itself (through its own coupling) move before node i is relaxed.
-    // Every node here is independent of the others, so this loop runs at the width of
-    // the vector units; the chain from one node to the next is left to the loop below.
+    // around it are as the order wants them, and within the row only the previous node
+    // (through C) and node i itself (through its own coupling) move before node i is
+    // relaxed. Every node here is independent of the others, so this loop runs at the
+    // width of the vector units; the chain from one node to the next is left to the
+    // loop below.
     for (int i = 0; i < nnx; ++i) {
         V8<W> acc[3] = {};
         nodeforce3d::NodeForce<W>(v, i, acc);
@@ -142,24 +160,26 @@ __attribute__((always_inline)) inline void SweepRowOf(const nodeforce3d::RowView
         forces[3 * i + 2] = Sum8(acc[2]);
     }
     // Then node by node the couplings and divisors, which depend on the moduli and flags
-    // only: C (3x3, row c's coupling with node i-1), a10, a20, a21 (its own y-x, z-x, z-y
-    // couplings), omega / D of x, y, z (0 for a direction that stays) and which
-    // directions move (bits 1, 2, 4); and the update, whose chain runs from one node to
-    // the next. The couplings of the next node do not wait for that chain, so the
-    // processor works them out while the chain runs.
+    // only: C (3x3, direction c's coupling with direction d of the previous node), a10,
+    // a20, a21 (the second direction's coupling with the node's own first, the third's
+    // with its first and second), omega / D of each direction (0 for a direction that
+    // stays) and which directions move (bits 1, 2, 4); and the update, whose chain runs
+    // from one node to the next. The couplings of the next node do not wait for that
+    // chain, so the processor works them out while the chain runs.
     // Change of the previous node in this sweep (0 before the first).
-    double px = 0.0, py = 0.0, pz = 0.0;
-    double* cp = couplings;
-    for (int i = 0; i < nnx; ++i, cp += kCouplingDoubles) {
+    double p0 = 0.0, p1 = 0.0, p2 = 0.0;
+    for (int s = 0; s < nnx; ++s) {
+        const int i = kBackward ? nnx - 1 - s : s;
+        double* cp = couplings + kCouplingDoubles * i;
         {
             V8<W> G[3] = {}, H[3] = {};
             double S = 0.0;
-            nodeforce3d::NodeCouplings<W>(v, i, G, H, S);
+            nodeforce3d::NodeCouplings<W, kBackward>(v, i, G, H, S);
             for (int c = 0; c < 3; ++c)
-                for (int d = 0; d < 3; ++d) cp[3 * c + d] = Lane(G[c], d);
-            cp[9] = Lane(G[1], 4) + Lane(H[1], 0);
-            cp[10] = Lane(G[2], 4) + Lane(H[2], 0);
-            cp[11] = Lane(G[2], 5) + Lane(H[2], 1);
+                for (int d = 0; d < 3; ++d) cp[3 * c + d] = Lane(G[kDir<kBackward>[c]], prevG + kDir<kBackward>[d]);
+            cp[9] = Lane(G[o1], selfG + o0) + Lane(H[o1], selfH + o0);
+            cp[10] = Lane(G[o2], selfG + o0) + Lane(H[o2], selfH + o0);
+            cp[11] = Lane(G[o2], selfG + o1) + Lane(H[o2], selfH + o1);
             // omega / D = (omega / S) / Kref[c][c]: one division per node, the reciprocals
             // of the diagonals come with the matrices.
             const int mref = innerRow && i > 0 && i < nnx - 1 ? a.matOf[e0 + i] : Reference(a, i, j, k);
@@ -178,57 +198,62 @@ __attribute__((always_inline)) inline void SweepRowOf(const nodeforce3d::RowView
             }
             int moves = 0;
             for (int c = 0; c < 3; ++c) {
-                const bool free = a.flag[c][n0 + i] != 1 && stiff[c];
-                cp[12 + c] = free ? wD[c] : 0.0;
+                const int dir = kDir<kBackward>[c];
+                const bool free = a.flag[dir][n0 + i] != 1 && stiff[dir];
+                cp[12 + c] = free ? wD[dir] : 0.0;
                 moves |= free ? 1 << c : 0;
             }
             cp[15] = moves;
         }
-        // Sums ordered so that the chain from the previous node's last change (pz) to
-        // this node's last one is one multiply-add per step: the terms in px and py,
+        // Sums ordered so that the chain from the previous node's last change (p2) to
+        // this node's last one is one multiply-add per step: the terms in p0 and p1,
         // known earlier, are added first.
         const double a10 = cp[9], a20 = cp[10], a21 = cp[11];
-        const double wx = cp[12], wy = cp[13], wz = cp[14];
+        const double w0 = cp[12], w1 = cp[13], w2 = cp[14];
         const int moves = static_cast<int>(cp[15]);
-        const bool freeX = moves & 1, freeY = moves & 2, freeZ = moves & 4;
-        const double Fx = (forces[3 * i] + cp[0] * px + cp[1] * py) + cp[2] * pz;
-        const double dx = freeX ? wx * fx[i] - wx * Fx : 0.0;
-        const double Fy = (forces[3 * i + 1] + cp[3] * px + cp[4] * py + cp[5] * pz) + a10 * dx;
-        const double dy = freeY ? wy * fy[i] - wy * Fy : 0.0;
-        const double Fz = (forces[3 * i + 2] + cp[6] * px + cp[7] * py + cp[8] * pz + a20 * dx) + a21 * dy;
-        const double dz = freeZ ? wz * fz[i] - wz * Fz : 0.0;
+        const bool free0 = moves & 1, free1 = moves & 2, free2 = moves & 4;
+        const double F0 = (forces[3 * i + o0] + cp[0] * p0 + cp[1] * p1) + cp[2] * p2;
+        const double d0 = free0 ? w0 * f0[i] - w0 * F0 : 0.0;
+        const double F1 = (forces[3 * i + o1] + cp[3] * p0 + cp[4] * p1 + cp[5] * p2) + a10 * d0;
+        const double d1 = free1 ? w1 * f1[i] - w1 * F1 : 0.0;
+        const double F2 = (forces[3 * i + o2] + cp[6] * p0 + cp[7] * p1 + cp[8] * p2 + a20 * d0) + a21 * d1;
+        const double d2 = free2 ? w2 * f2[i] - w2 * F2 : 0.0;
         // A prescribed value is not touched at all (not even -0 turned into +0).
-        if (freeX) center[4 * i] = ux[i] = ux[i] + dx;
-        if (freeY) center[4 * i + 1] = uy[i] = uy[i] + dy;
-        if (freeZ) center[4 * i + 2] = uz[i] = uz[i] + dz;
-        px = dx;
-        py = dy;
-        pz = dz;
+        if (free0) center[4 * i + o0] = u0[i] = u0[i] + d0;
+        if (free1) center[4 * i + o1] = u1[i] = u1[i] + d1;
+        if (free2) center[4 * i + o2] = u2[i] = u2[i] + d2;
+        p0 = d0;
+        p1 = d1;
+        p2 = d2;
     }
 }
 
+template <bool kBackward>
 __attribute__((target("avx512f"))) void SweepRow8(const nodeforce3d::RowView& v, double* center, double* couplings,
                                                   double* forces, const nodeforce3d::PaddedMatrices& pm,
                                                   const Arrays& a, const int j, const int k) {
-    SweepRowOf<8>(v, center, couplings, forces, pm, a, j, k);
+    SweepRowOf<8, kBackward>(v, center, couplings, forces, pm, a, j, k);
 }
+template <bool kBackward>
 __attribute__((target("avx2"))) void SweepRow4(const nodeforce3d::RowView& v, double* center, double* couplings,
                                                double* forces, const nodeforce3d::PaddedMatrices& pm,
                                                const Arrays& a, const int j, const int k) {
-    SweepRowOf<4>(v, center, couplings, forces, pm, a, j, k);
+    SweepRowOf<4, kBackward>(v, center, couplings, forces, pm, a, j, k);
 }
+template <bool kBackward>
 void SweepRow2(const nodeforce3d::RowView& v, double* center, double* couplings, double* forces,
                const nodeforce3d::PaddedMatrices& pm, const Arrays& a, const int j, const int k) {
-    SweepRowOf<2>(v, center, couplings, forces, pm, a, j, k);
+    SweepRowOf<2, kBackward>(v, center, couplings, forces, pm, a, j, k);
 }
 
 // The version of the widest vectors this processor has; all give the same bits.
+template <bool kBackward>
 void SweepRow(const nodeforce3d::RowView& v, double* center, double* couplings, double* forces,
               const nodeforce3d::PaddedMatrices& pm, const Arrays& a, const int j, const int k) {
     switch (nodeforce3d::KernelWidth()) {
-        case 8: SweepRow8(v, center, couplings, forces, pm, a, j, k); break;
-        case 4: SweepRow4(v, center, couplings, forces, pm, a, j, k); break;
-        default: SweepRow2(v, center, couplings, forces, pm, a, j, k); break;
+        case 8: SweepRow8<kBackward>(v, center, couplings, forces, pm, a, j, k); break;
+        case 4: SweepRow4<kBackward>(v, center, couplings, forces, pm, a, j, k); break;
+        default: SweepRow2<kBackward>(v, center, couplings, forces, pm, a, j, k); break;
     }
 }
 
@@ -264,14 +289,26 @@ void PackRow(nodeforce3d::PackedPlanes& planes, const Arrays& a, const int j, co
     }
 }
 
-void SequentialSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm);
+// The order's own coordinates: plane kk and row jj of the order are grid plane kk and
+// row jj in memory order, nnz-1-kk and nny-1-jj against it. The pipeline and the packing
+// are written in them: the mirror of the box has the same neighbourhoods, so "the plane
+// below" is the one relaxed before (k+1 in a backward sweep) and "the plane above" the
+// one still to come. Plane -1 and plane nnz of the order are the ghost planes.
+template <bool kBackward>
+struct Order {
+    int nny, nnz;
+    int Plane(const int kk) const { return kBackward ? nnz - 1 - kk : kk; }
+    int Row(const int jj) const { return kBackward ? nny - 1 - jj : jj; }
+};
 
 // Below this many nodes the sweep stays on one thread.
 constexpr long kPipelineNodes = 1L << 15;
 
+template <bool kBackward>
 void PipelinedSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm, const int threads) {
     const int nnx = a.nnx, nny = a.nny, nnz = a.nnz;
     const int nex = nnx - 1, ney = nny - 1, nez = nnz - 1;
+    const Order<kBackward> order{nny, nnz};
     const std::unique_ptr<PlaneProgress[]> progress(new PlaneProgress[nnz]);
     par::Sleeps sleeps;
     const double start = par::Seconds();
@@ -284,20 +321,23 @@ void PipelinedSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm, cons
         nodeforce3d::RowView v;
         std::vector<double> couplings(static_cast<std::size_t>(kCouplingDoubles) * nnx);
         std::vector<double> forces(static_cast<std::size_t>(3) * nnx);
-        for (int k = t; k < nnz; k += count) {
+        for (int kk = t; kk < nnz; kk += count) {
+            const int k = order.Plane(kk);
             planes.Pack(k, a.u[0], a.u[1], a.u[2]);
-            planes.Pack(k + 1, a.u[0], a.u[1], a.u[2]);
-            if (k == 0) planes.Pack(-1, a.u[0], a.u[1], a.u[2]);
-            for (int j = 0; j < nny; ++j) {
-                if (k > 0) {
-                    // Rows j-1..j+1 of the plane below are final; rows up to j are packed.
-                    const int need = std::min(nny, j + 2);
-                    slept += par::WaitUntilAtLeast(progress[k - 1].rows, need);
-                    for (int r = j == 0 ? 0 : j + 1; r < need; ++r) PackRow(planes, a, r, k - 1);
+            planes.Pack(order.Plane(kk + 1), a.u[0], a.u[1], a.u[2]);
+            if (kk == 0) planes.Pack(order.Plane(-1), a.u[0], a.u[1], a.u[2]);
+            for (int jj = 0; jj < nny; ++jj) {
+                if (kk > 0) {
+                    // Rows jj-1..jj+1 of the plane below are final; rows up to jj are packed.
+                    const int need = std::min(nny, jj + 2);
+                    slept += par::WaitUntilAtLeast(progress[kk - 1].rows, need);
+                    for (int r = jj == 0 ? 0 : jj + 1; r < need; ++r)
+                        PackRow(planes, a, order.Row(r), order.Plane(kk - 1));
                 }
+                const int j = order.Row(jj);
                 nodeforce3d::ViewRow(v, rows, planes, j, k, nex, ney, nez, a.E, a.matOf, pm);
-                SweepRow(v, planes.Row(j, k), couplings.data(), forces.data(), pm, a, j, k);
-                par::Announce(progress[k].rows, j + 1);
+                SweepRow<kBackward>(v, planes.Row(j, k), couplings.data(), forces.data(), pm, a, j, k);
+                par::Announce(progress[kk].rows, jj + 1);
             }
         }
         sleeps.Add(slept);
@@ -305,11 +345,38 @@ void PipelinedSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm, cons
     sleeps.Judge(par::Seconds() - start, teamSize);
 }
 
-}  // namespace
+template <bool kBackward>
+void SequentialSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm) {
+    const int nnx = a.nnx, nny = a.nny, nnz = a.nnz;
+    const int nex = nnx - 1, ney = nny - 1, nez = nnz - 1;
+    const Order<kBackward> order{nny, nnz};
+    double* Ux = a.u[0];
+    double* Uy = a.u[1];
+    double* Uz = a.u[2];
+    nodeforce3d::PackedPlanes planes(nnx, nny, nnz);
+    nodeforce3d::BrickRow rows[4];
+    nodeforce3d::RowView v;
+    std::vector<double> couplings(static_cast<std::size_t>(kCouplingDoubles) * nnx);
+    std::vector<double> forces(static_cast<std::size_t>(3) * nnx);
+    planes.Pack(order.Plane(-1), Ux, Uy, Uz);
+    planes.Pack(order.Plane(0), Ux, Uy, Uz);
+    for (int kk = 0; kk < nnz; ++kk) {
+        // The plane above goes where the one two below was; the plane below and this one
+        // already hold what the sweep wrote into them.
+        const int k = order.Plane(kk);
+        planes.Pack(order.Plane(kk + 1), Ux, Uy, Uz);
+        for (int jj = 0; jj < nny; ++jj) {
+            const int j = order.Row(jj);
+            nodeforce3d::ViewRow(v, rows, planes, j, k, nex, ney, nez, a.E, a.matOf, pm);
+            SweepRow<kBackward>(v, planes.Row(j, k), couplings.data(), forces.data(), pm, a, j, k);
+        }
+    }
+}
 
-int GetLocalDisplacements_GS_3d(int nnx, int nny, int nnz, MaterialBlock* Materials, double* EModul, int* EModulInt,
-                                double* Ux, double* Uy, double* Uz, double omega, int* BCFlagX, int* BCFlagY,
-                                int* BCFlagZ, double* BCValuesX, double* BCValuesY, double* BCValuesZ) {
+template <bool kBackward>
+int Sweep(int nnx, int nny, int nnz, MaterialBlock* Materials, double* EModul, int* EModulInt, double* Ux,
+          double* Uy, double* Uz, double omega, int* BCFlagX, int* BCFlagY, int* BCFlagZ, double* BCValuesX,
+          double* BCValuesY, double* BCValuesZ) {
     const Arrays a{nnx,
                    nny,
                    nnz,
@@ -326,42 +393,31 @@ int GetLocalDisplacements_GS_3d(int nnx, int nny, int nnz, MaterialBlock* Materi
     const int threads = std::min(par::Threads(), nnz / 2);
     const long nodes = static_cast<long>(nnx) * nny * nnz;
     if (threads > 1 && nodes >= kPipelineNodes) {
-        // The result is the same either way; the site keeps to the faster one.
+        // The result is the same either way; the site (one per direction) keeps to the
+        // faster one.
         static par::Site site;
         par::Timed(
-            site, nodes, [&] { PipelinedSweep(a, pm, threads); }, [&] { SequentialSweep(a, pm); });
+            site, nodes, [&] { PipelinedSweep<kBackward>(a, pm, threads); },
+            [&] { SequentialSweep<kBackward>(a, pm); });
         return 1;
     }
-    SequentialSweep(a, pm);
+    SequentialSweep<kBackward>(a, pm);
     return 1;
 }
 
-namespace {
+}  // namespace
 
-void SequentialSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm) {
-    const int nnx = a.nnx, nny = a.nny, nnz = a.nnz;
-    const int nex = nnx - 1, ney = nny - 1, nez = nnz - 1;
-    double* Ux = a.u[0];
-    double* Uy = a.u[1];
-    double* Uz = a.u[2];
-    const double* EModul = a.E;
-    const int* EModulInt = a.matOf;
-    nodeforce3d::PackedPlanes planes(nnx, nny, nnz);
-    nodeforce3d::BrickRow rows[4];
-    nodeforce3d::RowView v;
-    std::vector<double> couplings(static_cast<std::size_t>(kCouplingDoubles) * nnx);
-    std::vector<double> forces(static_cast<std::size_t>(3) * nnx);
-    planes.Pack(-1, Ux, Uy, Uz);
-    planes.Pack(0, Ux, Uy, Uz);
-    for (int k = 0; k < nnz; ++k) {
-        // Plane k+1 goes where plane k-2 was; planes k-1 and k already hold what the
-        // sweep wrote into them.
-        planes.Pack(k + 1, Ux, Uy, Uz);
-        for (int j = 0; j < nny; ++j) {
-            nodeforce3d::ViewRow(v, rows, planes, j, k, nex, ney, nez, EModul, EModulInt, pm);
-            SweepRow(v, planes.Row(j, k), couplings.data(), forces.data(), pm, a, j, k);
-        }
-    }
+int GetLocalDisplacements_GS_3d(int nnx, int nny, int nnz, MaterialBlock* Materials, double* EModul, int* EModulInt,
+                                double* Ux, double* Uy, double* Uz, double omega, int* BCFlagX, int* BCFlagY,
+                                int* BCFlagZ, double* BCValuesX, double* BCValuesY, double* BCValuesZ) {
+    return Sweep<false>(nnx, nny, nnz, Materials, EModul, EModulInt, Ux, Uy, Uz, omega, BCFlagX, BCFlagY, BCFlagZ,
+                        BCValuesX, BCValuesY, BCValuesZ);
 }
 
-}  // namespace
+int GetLocalDisplacements_GS_3d_backward(int nnx, int nny, int nnz, MaterialBlock* Materials, double* EModul,
+                                         int* EModulInt, double* Ux, double* Uy, double* Uz, double omega,
+                                         int* BCFlagX, int* BCFlagY, int* BCFlagZ, double* BCValuesX,
+                                         double* BCValuesY, double* BCValuesZ) {
+    return Sweep<true>(nnx, nny, nnz, Materials, EModul, EModulInt, Ux, Uy, Uz, omega, BCFlagX, BCFlagY, BCFlagZ,
+                       BCValuesX, BCValuesY, BCValuesZ);
+}

@@ -16,6 +16,17 @@ int GetLocalDisplacements_GS_3d(int nnx, int nny, int nnz, MaterialBlock* Materi
                                 double* Ux, double* Uy, double* Uz, double omega, int* BCFlagX, int* BCFlagY,
                                 int* BCFlagZ, double* BCValuesX, double* BCValuesY, double* BCValuesZ);
 
+// The same sweep against memory order: last node first (planes from the top, rows from
+// the back, x from the right), at each node z, then y, then x, each direction seeing the
+// values already updated, with the same divisors. A forward sweep followed by this one is
+// the symmetric Gauss-Seidel step of the same system, the relaxation a multigrid cycle
+// needs to precondition conjugate gradients (forward on its down legs, backward on its
+// up legs). Returns 1.
+int GetLocalDisplacements_GS_3d_backward(int nnx, int nny, int nnz, MaterialBlock* Materials, double* EModul,
+                                         int* EModulInt, double* Ux, double* Uy, double* Uz, double omega,
+                                         int* BCFlagX, int* BCFlagY, int* BCFlagZ, double* BCValuesX,
+                                         double* BCValuesY, double* BCValuesZ);
+
 // *acc += E * sum_d K[3*lambda + c][d] u_e[d], where u_e are the brick's 24 displacements
 // and Ux, Uy, Uz point at its local node 0 (nnx, nny give the other seven).
 void GetResForceOfOneElement3d(double E, const double* K, const double* Ux, const double* Uy, const double* Uz,

@@ -3,8 +3,8 @@
 // the Galerkin product of the transfers, the exact coarsest-level solve against the
 // assembled direct solve (and its refusals, and a void brick it keeps solving), the cycle
 // table and MGCG with every preconditioner through the driver against the assembled
-// direct solve of a two-material box, one V-cycle against plain sweeps, and the runner
-// solving a solid model with methods 3 and 7.
+// direct solve of a two-material box, one V-cycle against plain sweeps, the V table as a
+// symmetric preconditioner, and the runner solving a solid model with methods 3 and 7.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +33,7 @@
 #include "solver/transfer3d.h"
 #include "support/assembled3d.h"
 #include "support/capture.h"
+#include "support/reference_cycles.h"
 #include "support/solid_model.h"
 #include "support/temp_dir.h"
 
@@ -310,24 +311,101 @@ TEST_F(SolidModel, CyclesAndMGCGReachTheDirectSolveOfATwoMaterialBox) {
 
 // One V-cycle (one sweep before and after each coarse correction, exact coarsest solve)
 // against as many plain sweeps on the finest level as the cycle spends there, both from 0.
+// The errors are measured in the energy norm, the one in which the pass (forward sweeps
+// on the way down, backward ones on the way up) is a contraction.
 TEST_F(SolidModel, OneVCycleBeatsTheSameNumberOfFinestSweeps) {
     Build(2, 1, 1, 4);
     SetLoads(kBox);
     Prepare();
     const VectorXd direct = Direct();
+    const Eigen::SparseMatrix<double> K = assembled3d::AssembleStiffness(*f, sb->Materials);
+    const auto energyError = [&](const VectorXd& u) {
+        const VectorXd e = u - direct;  // 0 at the prescribed dofs
+        return std::sqrt(e.dot(K * e));
+    };
     SolveWinStruct* sw = GetAllWinStruct()->Solve;
     GetCycleSettings() = {kCycleV, 1.0};
     CaptureStdout([&] { CreateCycle(); });
     const VectorXd start = U3();
-    const double startError = (start - direct).norm();
+    const double startError = energyError(start);
     MGSolverVariable(1, sb->NumLevels, sw, sb, f, sb->Levels);
-    const double cycleError = (U3() - direct).norm();
+    const double cycleError = energyError(U3());
     assembled3d::Unstack(start, f->Ux, f->Uy, f->Uz, f->NumNodes);
     LevelRelax(*f, sb->Materials, 2, sw->Omega);
-    const double sweepError = (U3() - direct).norm();
+    const double sweepError = energyError(U3());
     // Two sweeps leave most of the smooth error; the cycle removes about three quarters.
     EXPECT_LT(cycleError, 0.5 * sweepError) << cycleError << " vs " << sweepError;
     EXPECT_LT(cycleError, 0.35 * startError) << cycleError << " vs " << startError;
+}
+
+// Conjugate gradients want a symmetric preconditioner. One pass of a table that goes down
+// and up with the same sweeps (V, Smooth 1 and 2; the coarsest level solved exactly)
+// relaxes the solid levels forward on the way down and backward on the way up, and is
+// then a symmetric operator B on the free degrees of freedom: s . B r = r . B s for any two
+// force vectors. It is the plain pass written out from the level operations, bit for bit.
+// The same pass with forward sweeps on the way up is far from symmetric, so the check can
+// tell the two apart.
+TEST_F(SolidModel, VTablePreconditionerIsSymmetric) {
+    const int L = 3;
+    Build(2, 1, 1, L);
+    SetLoads(kBox);
+    Prepare();
+    MaterialBlock* mats = sb->Materials;
+    SolveWinStruct* sw = GetAllWinStruct()->Solve;
+    MGBlock* pre = sb->PreLevels;
+    MGBlock& top = pre[L - 1];
+    const int n = f->NumDof;
+    std::vector<double> r(n), s(n);
+    std::mt19937 rng(20261218);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    int free = 0;
+    for (int d = 0; d < n; ++d) {
+        free += f->BCFlag[d] ? 0 : 1;
+        r[d] = f->BCFlag[d] ? 0.0 : unit(rng);
+        s[d] = f->BCFlag[d] ? 0.0 : unit(rng);
+    }
+    ASSERT_GT(free, 0);
+    ASSERT_LT(free, n);  // prescribed dofs are part of the case
+    // z = B v: v as the top preconditioner level's force, displacements from 0.
+    const auto apply = [&](const std::vector<double>& v, bool program, bool backwardUp,
+                           const std::vector<int>& table) {
+        std::vector<double> force(v);
+        double* own[3] = {top.BCValuesX, top.BCValuesY, top.BCValuesZ};
+        top.BCValuesX = force.data();
+        top.BCValuesY = force.data() + top.NumNodes;
+        top.BCValuesZ = force.data() + 2 * top.NumNodes;
+        LevelClearDisplacements(top);
+        if (program)
+            CaptureStdout([&] { MGSolverVariable(1, L, sw, sb, &top, pre); });
+        else
+            refcycle::TablePass(table, pre, mats, sw->Omega, -1, backwardUp);
+        top.BCValuesX = own[0];
+        top.BCValuesY = own[1];
+        top.BCValuesZ = own[2];
+        return std::vector<double>(top.U, top.U + n);
+    };
+    const auto dot = [](const std::vector<double>& a, const std::vector<double>& b) {
+        double t = 0.0;
+        for (std::size_t d = 0; d < a.size(); ++d) t += a[d] * b[d];
+        return t;
+    };
+    // |s.Br - r.Bs| relative to |s| |Br|.
+    const auto asymmetry = [&](bool program, bool backwardUp, const std::vector<int>& table) {
+        const std::vector<double> Br = apply(r, program, backwardUp, table);
+        const std::vector<double> Bs = apply(s, program, backwardUp, table);
+        EXPECT_GT(dot(r, Br), 0.0);  // positive on r: a preconditioner, not a null map
+        return std::fabs(dot(s, Br) - dot(r, Bs)) / std::sqrt(dot(s, s) * dot(Br, Br));
+    };
+    for (const double smooth : {1.0, 2.0}) {
+        SCOPED_TRACE(testing::Message() << "Smooth " << smooth);
+        std::remove("cycle.tmp");
+        GetCycleSettings() = {kCycleV, smooth};
+        CaptureStdout([] { CreateCycle(); });
+        const std::vector<int> table(sb->Cycle, sb->Cycle + sb->CycleLength);
+        EXPECT_LE(asymmetry(true, true, table), 1e-13);
+        EXPECT_EQ(apply(r, true, true, table), apply(r, false, true, table));
+        EXPECT_GT(asymmetry(false, false, table), 1e-5);
+    }
 }
 
 // A box whose coarsest level holds a void brick (modulus 0, as are its eight children on

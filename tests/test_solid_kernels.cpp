@@ -1,6 +1,6 @@
 // Solid-level operators against an assembled stiffness matrix: restoring force, product
-// and internal forces; one sweep against an assembled Gauss-Seidel step in the same
-// order; sweeps to convergence against a direct solve; a homogeneous block under
+// and internal forces; one sweep, forward and backward, against an assembled
+// Gauss-Seidel step in the same order; sweeps to convergence against a direct solve; a homogeneous block under
 // uniaxial compression against the analytic linear field.
 #include <gtest/gtest.h>
 
@@ -56,10 +56,12 @@ struct Box {
     VectorXd Q() const { return assembled3d::Stack(lv->Qx, lv->Qy, lv->Qz, lv->NumNodes); }
     VectorXd R() const { return assembled3d::Stack(lv->Rx, lv->Ry, lv->Rz, lv->NumNodes); }
 
-    void Sweep(double omega) {
-        GetLocalDisplacements_GS_3d(lv->nnx, lv->nny, lv->nnz, sb->Materials, lv->EModul, lv->EModulInt, lv->Ux,
-                                    lv->Uy, lv->Uz, omega, lv->BCFlagX, lv->BCFlagY, lv->BCFlagZ, lv->BCValuesX,
-                                    lv->BCValuesY, lv->BCValuesZ);
+    // Forward (memory order) or backward (against it).
+    void Sweep(double omega, bool backward = false) {
+        const auto sweep = backward ? GetLocalDisplacements_GS_3d_backward : GetLocalDisplacements_GS_3d;
+        EXPECT_EQ(sweep(lv->nnx, lv->nny, lv->nnz, sb->Materials, lv->EModul, lv->EModulInt, lv->Ux, lv->Uy, lv->Uz,
+                        omega, lv->BCFlagX, lv->BCFlagY, lv->BCFlagZ, lv->BCValuesX, lv->BCValuesY, lv->BCValuesZ),
+                  1);
     }
     void Residual() {
         GetRestoringForce3d(lv->nnx, lv->nny, lv->nnz, sb->Materials, lv->EModul, lv->EModulInt, lv->Ux, lv->Uy,
@@ -78,6 +80,23 @@ struct Box {
 };
 
 double RelDiff(const VectorXd& a, const VectorXd& b) { return (a - b).norm() / std::max(1e-300, b.norm()); }
+
+// One textbook Gauss-Seidel step of the assembled system from u: nodes in memory order
+// and x, y, z at each node, or last node first and z, y, x (backward); each dof from the
+// values before it, divided by the assembled diagonal. Prescribed dofs and dofs with a
+// zero diagonal (only void bricks around) stay.
+VectorXd AssembledSweep(const Eigen::SparseMatrix<double, Eigen::RowMajor>& K, const MGBlock& lv, VectorXd u,
+                        double omega, bool backward) {
+    const int N = lv.NumNodes;
+    for (int m = 0; m < N; ++m)
+        for (int cc = 0; cc < 3; ++cc) {
+            const int n = backward ? N - 1 - m : m, c = backward ? 2 - cc : cc;
+            const int d = c * N + n;
+            if (lv.BCFlag[d] == 1 || K.coeff(d, d) == 0.0) continue;
+            u(d) += omega * (lv.BCValues[d] - K.row(d).dot(u)) / K.coeff(d, d);
+        }
+    return u;
+}
 
 TEST(SolidOperators, RestoringForceProductAndInternalForcesEqualTheAssembledMatrix) {
     for (unsigned seed : {1u, 2u, 3u}) {
@@ -172,25 +191,22 @@ TEST(SolidOperators, ThinBoxesMatchTheAssembledMatrix) {
             if (p(d)) want(d) = 0.0;
         box.Residual();
         EXPECT_LE(RelDiff(box.R(), want), 1e-13);
-        // One sweep against Gauss-Seidel on the assembled rows, in the same order, with
-        // the assembled diagonal as the divisor.
-        VectorXd u = box.U();
-        const int N = lv->NumNodes;
-        for (int n = 0; n < N; ++n)
-            for (int c = 0; c < 3; ++c) {
-                const int d = c * N + n;
-                if (p(d)) continue;
-                u(d) += 0.9 * (lv->BCValues[d] - K.row(d).dot(u)) / K.coeff(d, d);
-            }
-        box.Sweep(0.9);
-        EXPECT_LE(RelDiff(box.U(), u), 1e-13);
+        // One sweep each way against Gauss-Seidel on the assembled rows, in the same
+        // order, with the assembled diagonal as the divisor.
+        for (const bool backward : {false, true}) {
+            SCOPED_TRACE(backward ? "backward" : "forward");
+            const VectorXd u = AssembledSweep(K, *lv, box.U(), 0.9, backward);
+            box.Sweep(0.9, backward);
+            EXPECT_LE(RelDiff(box.U(), u), 1e-13);
+        }
     }
 }
 
 // The kernels come in one version per vector width; the processor picks one at run time.
 // Every version this processor can run gives the same bits as the portable one (two
-// doubles), for one material and for a table that mixes Poisson's ratios (whose sweep
-// divides by each node's true diagonal), on a box with surface nodes and prescribed dofs.
+// doubles), in the operators and in both sweeps, for one material and for a table that
+// mixes Poisson's ratios (whose sweep divides by each node's true diagonal), on a box with
+// surface nodes and prescribed dofs.
 TEST(SolidKernels, EveryVectorWidthGivesTheSameBits) {
     for (const int materials : {1, 2}) {
         SCOPED_TRACE(materials);
@@ -205,7 +221,8 @@ TEST(SolidKernels, EveryVectorWidthGivesTheSameBits) {
             box.Residual();
             box.Product();
             box.Sweep(0.8);
-            box.Sweep(1.2);
+            box.Sweep(1.2, true);
+            box.Sweep(1.1);
             return Out{std::vector<double>(lv->R, lv->R + lv->NumDof), std::vector<double>(lv->Q, lv->Q + lv->NumDof),
                        std::vector<double>(lv->U, lv->U + lv->NumDof)};
         };
@@ -223,36 +240,41 @@ TEST(SolidKernels, EveryVectorWidthGivesTheSameBits) {
     }
 }
 
+// Both sweeps, forward and backward, each against the assembled step in its own order.
+// Textbook Gauss-Seidel: the divisor is the assembled diagonal, also where a node's bricks
+// differ in Poisson's ratio. Void bricks (modulus 0) in the right half of the box leave the
+// nodes they alone touch with a zero divisor: those keep their values, as prescribed dofs do.
 TEST(SolidSweep, EqualsOneAssembledGaussSeidelStepInTheSameOrder) {
-    struct Case { const char* name; int materials; double omega; };
-    // Textbook Gauss-Seidel: the divisor is the assembled diagonal, also where a node's
-    // bricks differ in Poisson's ratio.
-    const Case cases[] = {{"one material", 1, 1.0}, {"two materials, omega 0.7", 2, 0.7},
-                          {"two materials, omega 1.3", 2, 1.3}};
+    struct Case { const char* name; int materials; double omega; bool voids; };
+    const Case cases[] = {{"one material", 1, 1.0, false},
+                          {"two materials, omega 0.7", 2, 0.7, false},
+                          {"two materials, omega 1.3", 2, 1.3, false},
+                          {"one material, void bricks", 1, 1.1, true},
+                          {"two materials, void bricks", 2, 0.9, true}};
+    for (const bool backward : {false, true})
     for (const Case& cs : cases) {
-        SCOPED_TRACE(cs.name);
+        SCOPED_TRACE(testing::Message() << (backward ? "backward, " : "forward, ") << cs.name);
         Box box(11, cs.materials);
-        const MGBlock& lv = *box.lv;
+        MGBlock& lv = *box.lv;
+        if (cs.voids)  // bricks 2 and 3 along x: nodes 3 and 4 of every row have no stiffness
+            for (int e = 0; e < lv.nex * lv.ney * lv.nez; ++e)
+                if (e % lv.nex >= 2) lv.EModul[e] = 0.0;
         const Eigen::SparseMatrix<double, Eigen::RowMajor> K = assembled3d::AssembleStiffness(lv, box.sb->Materials);
-        VectorXd u = box.U();
-        const int N = lv.NumNodes;
-        for (int k = 0; k < lv.nnz; ++k)
-            for (int j = 0; j < lv.nny; ++j)
-                for (int i = 0; i < lv.nnx; ++i)
-                    for (int c = 0; c < 3; ++c) {
-                        const int n = i + j * lv.nnx + k * lv.nnx * lv.nny;
-                        const int d = c * N + n;
-                        if (lv.BCFlag[d] == 1) continue;
-                        const double F = K.row(d).dot(u);
-                        u(d) += cs.omega * (lv.BCValues[d] - F) / K.coeff(d, d);
-                    }
         const VectorXd before = box.U();
-        box.Sweep(cs.omega);
+        const VectorXd u = AssembledSweep(K, lv, before, cs.omega, backward);
+        box.Sweep(cs.omega, backward);
         EXPECT_LE(RelDiff(box.U(), u), 1e-13);
-        for (int d = 0; d < lv.NumDof; ++d)
-            if (lv.BCFlag[d] == 1) {
-                EXPECT_EQ(lv.U[d], before(d)) << d;  // prescribed dofs untouched
+        int kept = 0;
+        for (int d = 0; d < lv.NumDof; ++d) {
+            const bool voidNode = cs.voids && d % lv.NumNodes % lv.nnx >= 3;
+            if (lv.BCFlag[d] == 1 || voidNode) {
+                EXPECT_EQ(lv.U[d], before(d)) << d;  // untouched, bit for bit
+                ++kept;
+            } else {
+                EXPECT_NE(lv.U[d], before(d)) << d;
             }
+        }
+        EXPECT_GT(kept, 0);
     }
 }
 

@@ -244,9 +244,9 @@ TEST_F(Threads, OperatorsTransfersAndVectorsAreBitwiseThoseOfOneThread) {
     for (const auto& c : cases) ExpectSameBits(c.name, c.run);
 }
 
-// The solid sweep runs its node planes as a pipeline; with the operators and the transfers
-// it gives the bits of one thread on a box of 41 x 34 x 30 nodes (odd and even plane counts per thread,
-// two materials, random prescribed dofs).
+// The solid sweeps, forward and backward, run their node planes as a pipeline; with the
+// operators and the transfers they give the bits of one thread on a box of 41 x 34 x 30
+// nodes (odd and even plane counts per thread, two materials, random prescribed dofs).
 TEST(SolidThreads, SweepAndOperatorsAreBitwiseThoseOfOneThread) {
     ThreadCountGuard guard;
     MGBlock* lv = assembled3d::SetUpSolidLevel(40, 33, 29, 4.0, 3.3, 2.9);
@@ -270,6 +270,8 @@ TEST(SolidThreads, SweepAndOperatorsAreBitwiseThoseOfOneThread) {
         randomize();
         LevelRelax(*lv, sb->Materials, 2, 1.2);
         std::vector<double> v = Bits(lv->U, lv->NumDof);
+        LevelRelaxBackward(*lv, sb->Materials, 2, 0.9);
+        v.insert(v.end(), lv->U, lv->U + lv->NumDof);
         LevelResidual(*lv, sb->Materials, lv->R);
         v.insert(v.end(), lv->R, lv->R + lv->NumDof);
         // The transfers between 41 x 33 x 29 nodes and the level two steps coarser
@@ -288,8 +290,11 @@ TEST(SolidThreads, SweepAndOperatorsAreBitwiseThoseOfOneThread) {
     par::SetThreads(1);
     const std::vector<double> one = run();
     randomize();
-    const std::vector<double> swept(one.begin(), one.begin() + lv->NumDof);
-    EXPECT_NE(FirstDifference(swept, Bits(lv->U, lv->NumDof)), -1);  // the sweeps moved
+    // The sweeps moved: the forward ones from the start, the backward ones from there.
+    const std::vector<double> forward(one.begin(), one.begin() + lv->NumDof);
+    const std::vector<double> backward(one.begin() + lv->NumDof, one.begin() + 2 * lv->NumDof);
+    EXPECT_NE(FirstDifference(forward, Bits(lv->U, lv->NumDof)), -1);
+    EXPECT_NE(FirstDifference(backward, forward), -1);
     for (int t : kThreadCounts) {
         par::SetThreads(t);
         EXPECT_EQ(FirstDifference(one, run()), -1) << t << " threads";
