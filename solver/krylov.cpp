@@ -117,14 +117,22 @@ bool NotFinite(const char* name, double value, int iteration) {
 }
 
 // z = M^-1 r: one cycle on the preconditioner levels from z = 0 with r as the force
-// vector of the top preconditioner level (borrowed, not copied). Result in Z.
+// vector of the top preconditioner level and Z as its displacements (both borrowed, not
+// copied), so the result needs no copy and the top level's own displacement array is
+// never touched (its own force array keeps MGCG's older product).
 void Precondition(int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* f) {
     MGBlock* pre = &sb->PreLevels[L - 1];
     double* const own[4] = {pre->BCValues, pre->BCValuesX, pre->BCValuesY, pre->BCValuesZ};
+    double* const ownU[4] = {pre->U, pre->Ux, pre->Uy, pre->Uz};
     pre->BCValues = f->R;
     pre->BCValuesX = f->Rx;
     pre->BCValuesY = f->Ry;
     pre->BCValuesZ = f->Rz;
+    pre->U = f->Z;
+    pre->Ux = f->Zx;
+    pre->Uy = f->Zy;
+    pre->Uz = f->Zz;
+    ChangeTimeFlag(kPhaseVector);
     LevelClearDisplacements(*pre);
     switch (sb->PreCondType) {
         case kPreCondMGCycle:
@@ -143,8 +151,10 @@ void Precondition(int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* f) {
     pre->BCValuesX = own[1];
     pre->BCValuesY = own[2];
     pre->BCValuesZ = own[3];
-    ChangeTimeFlag(kPhaseVector);
-    LevelCopy(*f, f->Z, pre->U);
+    pre->U = ownU[0];
+    pre->Ux = ownU[1];
+    pre->Uy = ownU[2];
+    pre->Uz = ownU[3];
 }
 }  // namespace
 
