@@ -107,6 +107,45 @@ static inline V2 Rows3(const double* K, const V2 p0, const V2 p1, const V2 p2) {
     return Halves(tx, ty);
 }
 
+// The rows below (B), at (M) and above (T) row i, and the moduli of the elements above
+// (Up) and below (Lo) it.
+struct RowPointers {
+    const double *xB, *yB, *xM, *yM, *xT, *yT;
+    int eUp, eLo;
+    const double *EUp, *ELo;
+    RowPointers(const int i, const int nnx, const double* E, const double* ux, const double* uy)
+        : xB(ux + (i - 1) * nnx),
+          yB(uy + (i - 1) * nnx),
+          xM(ux + i * nnx),
+          yM(uy + i * nnx),
+          xT(ux + (i + 1) * nnx),
+          yT(uy + (i + 1) * nnx),
+          eUp(i * (nnx - 1)),
+          eLo(eUp - (nnx - 1)),
+          EUp(E + eUp),
+          ELo(E + eLo) {}
+};
+
+// A node's sums from its force f and, for the sweep, the diagonal of its four elements,
+// always in the order upper right, upper left, lower left, lower right, so that the
+// forward and the backward sweep divide by the same bits.
+template <bool kDiag>
+static inline NodeSum SumsOf(const V2 f, const double* KUR, const double* KUL, const double* KLL, const double* KLR,
+                             const double eUR, const double eUL, const double eLL, const double eLR) {
+    NodeSum s;
+    s.Fx = f[0];
+    s.Fy = f[1];
+    if constexpr (kDiag) {
+        V2 d = Splat(eUR) * V2{KUR[0], KUR[9]};
+        d += Splat(eUL) * V2{KUL[0], KUL[9]};
+        d += Splat(eLL) * V2{KLL[0], KLL[9]};
+        d += Splat(eLR) * V2{KLR[0], KLR[9]};
+        s.Dx = d[0];
+        s.Dy = d[1];
+    }
+    return s;
+}
+
 // Calls op for node n with its sums. An op taking (n, sums, x, y) also gets the node's
 // present displacements and leaves its new ones in x and y (the sweep); the interior
 // loop carries them on as the next node's left neighbour.
@@ -133,17 +172,11 @@ static inline void Call(Op& op, const int n, const NodeSum& s, double& x, double
 template <bool kDiag, class Mat, class Op>
 static inline void InteriorRow(const int i, const int nnx, const Mat& mat, const double* E, const double* ux,
                                const double* uy, Op& op, const int j0, const int j1) {
-    const int nex = nnx - 1;
     const int row = i * nnx;
-    const double* xB = ux + row - nnx;
-    const double* yB = uy + row - nnx;
-    const double* xM = ux + row;
-    const double* yM = uy + row;
-    const double* xT = ux + row + nnx;
-    const double* yT = uy + row + nnx;
-    const int eUp = i * nex, eLo = eUp - nex;
-    const double* EUp = E + eUp;
-    const double* ELo = E + eLo;
+    const RowPointers p(i, nnx, E, ux, uy);
+    const double *xB = p.xB, *yB = p.yB, *xM = p.xM, *yM = p.yM, *xT = p.xT, *yT = p.yT;
+    const double *EUp = p.EUp, *ELo = p.ELo;
+    const int eUp = p.eUp, eLo = p.eLo;
     const int l = j0 - 1;
     V2 LB = {xB[l], yB[l]}, LM = {xM[l], yM[l]}, LT = {xT[l], yT[l]};
     V2 CB = {xB[j0], yB[j0]}, CM = {xM[j0], yM[j0]}, CT = {xT[j0], yT[j0]};
@@ -164,17 +197,7 @@ static inline void InteriorRow(const int i, const int nnx, const Mat& mat, const
         const V2 cx = Splat(eUL) * Load2(KUL + 16) + Splat(eLL) * Load2(KLL + 38);
         const V2 cy = Splat(eUL) * Load2(KUL + 24) + Splat(eLL) * Load2(KLL + 46);
         f += Halves(cx * LM, cy * LM);
-        NodeSum s;
-        s.Fx = f[0];
-        s.Fy = f[1];
-        if constexpr (kDiag) {
-            V2 d = Splat(eUR) * V2{KUR[0], KUR[9]};
-            d += Splat(eUL) * V2{KUL[0], KUL[9]};
-            d += Splat(eLL) * V2{KLL[0], KLL[9]};
-            d += Splat(eLR) * V2{KLR[0], KLR[9]};
-            s.Dx = d[0];
-            s.Dy = d[1];
-        }
+        const NodeSum s = SumsOf<kDiag>(f, KUR, KUL, KLL, KLR, eUR, eUL, eLL, eLR);
         double x = CM[0], y = CM[1];
         Call(op, row + j, s, x, y);
         LB = CB;
@@ -201,22 +224,15 @@ static inline V2 RowsAt(const double* K, const V2 p0, const V2 p1, const V2 p2) 
 // The mirror of InteriorRow for the backward sweep: interior nodes j1-1 down to j0 of
 // row i. Stepping left, the left and middle columns become the middle and right ones and
 // the left-hand elements the right-hand ones; the terms of the right neighbour (the node
-// just relaxed) come last. The diagonal is summed in InteriorRow's order, so both sweeps
-// divide by the same bits.
+// just relaxed) come last.
 template <bool kDiag, class Mat, class Op>
 static inline void InteriorRowBack(const int i, const int nnx, const Mat& mat, const double* E, const double* ux,
                                    const double* uy, Op& op, const int j0, const int j1) {
-    const int nex = nnx - 1;
     const int row = i * nnx;
-    const double* xB = ux + row - nnx;
-    const double* yB = uy + row - nnx;
-    const double* xM = ux + row;
-    const double* yM = uy + row;
-    const double* xT = ux + row + nnx;
-    const double* yT = uy + row + nnx;
-    const int eUp = i * nex, eLo = eUp - nex;
-    const double* EUp = E + eUp;
-    const double* ELo = E + eLo;
+    const RowPointers p(i, nnx, E, ux, uy);
+    const double *xB = p.xB, *yB = p.yB, *xM = p.xM, *yM = p.yM, *xT = p.xT, *yT = p.yT;
+    const double *EUp = p.EUp, *ELo = p.ELo;
+    const int eUp = p.eUp, eLo = p.eLo;
     const int c = j1 - 1;
     V2 RB = {xB[j1], yB[j1]}, RM = {xM[j1], yM[j1]}, RT = {xT[j1], yT[j1]};
     V2 CB = {xB[c], yB[c]}, CM = {xM[c], yM[c]}, CT = {xT[c], yT[c]};
@@ -238,17 +254,7 @@ static inline void InteriorRowBack(const int i, const int nnx, const Mat& mat, c
         const V2 cx = Splat(eUR) * Load2(KUR + 2) + Splat(eLR) * Load2(KLR + 52);
         const V2 cy = Splat(eUR) * Load2(KUR + 10) + Splat(eLR) * Load2(KLR + 60);
         f += Halves(cx * RM, cy * RM);
-        NodeSum s;
-        s.Fx = f[0];
-        s.Fy = f[1];
-        if constexpr (kDiag) {
-            V2 d = Splat(eUR) * V2{KUR[0], KUR[9]};
-            d += Splat(eUL) * V2{KUL[0], KUL[9]};
-            d += Splat(eLL) * V2{KLL[0], KLL[9]};
-            d += Splat(eLR) * V2{KLR[0], KLR[9]};
-            s.Dx = d[0];
-            s.Dy = d[1];
-        }
+        const NodeSum s = SumsOf<kDiag>(f, KUR, KUL, KLL, KLR, eUR, eUL, eLL, eLR);
         double x = CM[0], y = CM[1];
         Call(op, row + j, s, x, y);
         RB = CB;

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -207,59 +206,9 @@ TEST(MGCG, PreconditionerRelaxesWithTheWindowsOmega) {
 // Conjugate gradients want a symmetric preconditioner. One pass of a table that goes
 // down and up with the same sweeps (V, Smooth 1 and 2; the coarsest level solved
 // exactly) relaxes forward on the way down and backward on the way up, and is then a
-// symmetric operator B on the free degrees of freedom: s . B r = r . B s for any two
-// force vectors. The same pass with forward sweeps on the way up is far from symmetric,
-// so the check can tell the two apart.
+// symmetric operator on the free degrees of freedom (see the helper for what is checked).
 TEST(MGCG, VTablePreconditionerIsSymmetric) {
     const int L = 4;
     planemodel::Model m({3, 2, L, true, true});
-    MaterialBlock* mats = m.sb->Materials;
-    MGBlock& f = *m.finest;
-    MGBlock* pre = m.sb->PreLevels;
-    MGBlock& top = pre[L - 1];
-    const int n = f.NumDof;
-    std::vector<double> r(n), s(n);
-    std::mt19937 rng(20261218);
-    std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    for (int d = 0; d < n; ++d) {
-        r[d] = f.BCFlag[d] ? 0.0 : unit(rng);
-        s[d] = f.BCFlag[d] ? 0.0 : unit(rng);
-    }
-    // z = B v: v as the top preconditioner level's force, displacements from 0.
-    const auto apply = [&](const std::vector<double>& v, bool program, bool backwardUp,
-                           const std::vector<int>& table) {
-        std::vector<double> force(v);
-        double* own[2] = {top.BCValuesX, top.BCValuesY};
-        top.BCValuesX = force.data();
-        top.BCValuesY = force.data() + top.NumNodes;
-        LevelClearDisplacements(top);
-        if (program)
-            CaptureStdout([&] { MGSolverVariable(1, L, &m.sw, m.sb, &top, pre); });
-        else
-            refcycle::TablePass(table, pre, mats, m.sw.Omega, -1, backwardUp);
-        top.BCValuesX = own[0];
-        top.BCValuesY = own[1];
-        return std::vector<double>(top.U, top.U + n);
-    };
-    const auto dot = [](const std::vector<double>& a, const std::vector<double>& b) {
-        double t = 0.0;
-        for (std::size_t d = 0; d < a.size(); ++d) t += a[d] * b[d];
-        return t;
-    };
-    // |s.Br - r.Bs| relative to |s| |Br|.
-    const auto asymmetry = [&](bool program, bool backwardUp, const std::vector<int>& table) {
-        const std::vector<double> Br = apply(r, program, backwardUp, table);
-        const std::vector<double> Bs = apply(s, program, backwardUp, table);
-        EXPECT_GT(dot(r, Br), 0.0);  // positive on r: a preconditioner, not a null map
-        return std::fabs(dot(s, Br) - dot(r, Bs)) / std::sqrt(dot(s, s) * dot(Br, Br));
-    };
-    for (const double smooth : {1.0, 2.0}) {
-        SCOPED_TRACE(testing::Message() << "Smooth " << smooth);
-        std::remove("cycle.tmp");
-        GetCycleSettings() = {kCycleV, smooth};
-        CaptureStdout([] { CreateCycle(); });
-        const std::vector<int> table(m.sb->Cycle, m.sb->Cycle + m.sb->CycleLength);
-        EXPECT_LE(asymmetry(true, true, table), 1e-13);
-        EXPECT_GT(asymmetry(false, false, table), 1e-5);
-    }
+    refcycle::ExpectSymmetricVTablePreconditioner(m.sb, &m.sw, L);
 }

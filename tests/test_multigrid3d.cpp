@@ -350,62 +350,7 @@ TEST_F(SolidModel, VTablePreconditionerIsSymmetric) {
     Build(2, 1, 1, L);
     SetLoads(kBox);
     Prepare();
-    MaterialBlock* mats = sb->Materials;
-    SolveWinStruct* sw = GetAllWinStruct()->Solve;
-    MGBlock* pre = sb->PreLevels;
-    MGBlock& top = pre[L - 1];
-    const int n = f->NumDof;
-    std::vector<double> r(n), s(n);
-    std::mt19937 rng(20261218);
-    std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    int free = 0;
-    for (int d = 0; d < n; ++d) {
-        free += f->BCFlag[d] ? 0 : 1;
-        r[d] = f->BCFlag[d] ? 0.0 : unit(rng);
-        s[d] = f->BCFlag[d] ? 0.0 : unit(rng);
-    }
-    ASSERT_GT(free, 0);
-    ASSERT_LT(free, n);  // prescribed dofs are part of the case
-    // z = B v: v as the top preconditioner level's force, displacements from 0.
-    const auto apply = [&](const std::vector<double>& v, bool program, bool backwardUp,
-                           const std::vector<int>& table) {
-        std::vector<double> force(v);
-        double* own[3] = {top.BCValuesX, top.BCValuesY, top.BCValuesZ};
-        top.BCValuesX = force.data();
-        top.BCValuesY = force.data() + top.NumNodes;
-        top.BCValuesZ = force.data() + 2 * top.NumNodes;
-        LevelClearDisplacements(top);
-        if (program)
-            CaptureStdout([&] { MGSolverVariable(1, L, sw, sb, &top, pre); });
-        else
-            refcycle::TablePass(table, pre, mats, sw->Omega, -1, backwardUp);
-        top.BCValuesX = own[0];
-        top.BCValuesY = own[1];
-        top.BCValuesZ = own[2];
-        return std::vector<double>(top.U, top.U + n);
-    };
-    const auto dot = [](const std::vector<double>& a, const std::vector<double>& b) {
-        double t = 0.0;
-        for (std::size_t d = 0; d < a.size(); ++d) t += a[d] * b[d];
-        return t;
-    };
-    // |s.Br - r.Bs| relative to |s| |Br|.
-    const auto asymmetry = [&](bool program, bool backwardUp, const std::vector<int>& table) {
-        const std::vector<double> Br = apply(r, program, backwardUp, table);
-        const std::vector<double> Bs = apply(s, program, backwardUp, table);
-        EXPECT_GT(dot(r, Br), 0.0);  // positive on r: a preconditioner, not a null map
-        return std::fabs(dot(s, Br) - dot(r, Bs)) / std::sqrt(dot(s, s) * dot(Br, Br));
-    };
-    for (const double smooth : {1.0, 2.0}) {
-        SCOPED_TRACE(testing::Message() << "Smooth " << smooth);
-        std::remove("cycle.tmp");
-        GetCycleSettings() = {kCycleV, smooth};
-        CaptureStdout([] { CreateCycle(); });
-        const std::vector<int> table(sb->Cycle, sb->Cycle + sb->CycleLength);
-        EXPECT_LE(asymmetry(true, true, table), 1e-13);
-        EXPECT_EQ(apply(r, true, true, table), apply(r, false, true, table));
-        EXPECT_GT(asymmetry(false, false, table), 1e-5);
-    }
+    refcycle::ExpectSymmetricVTablePreconditioner(sb, GetAllWinStruct()->Solve, L);
 }
 
 // A box whose coarsest level holds a void brick (modulus 0, as are its eight children on

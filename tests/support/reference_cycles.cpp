@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include "core/win_records.h"
 #include "grid/grid.h"
 #include "solver/level_ops.h"
+#include "solver/multigrid.h"
+#include "support/capture.h"
 
 namespace refcycle {
 
@@ -54,6 +61,60 @@ void VCycle(int p, MGBlock* levels, MaterialBlock* mats, double omega) {
     Down(levels[p], levels[p - 1], mats, omega, 4, p - 1 == 0);
     VCycle(p - 1, levels, mats, omega);
     Up(levels[p - 1], levels[p], mats, omega, 4);
+}
+
+void ExpectSymmetricVTablePreconditioner(SolveBlock* sb, SolveWinStruct* sw, const int L) {
+    MGBlock* pre = sb->PreLevels;
+    MGBlock& top = pre[L - 1];
+    const int n = top.NumDof, dims = top.NumDof / top.NumNodes;
+    std::vector<double> r(n), s(n);
+    std::mt19937 rng(20261218);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    int free = 0;
+    for (int d = 0; d < n; ++d) {
+        free += top.BCFlag[d] ? 0 : 1;
+        r[d] = top.BCFlag[d] ? 0.0 : unit(rng);
+        s[d] = top.BCFlag[d] ? 0.0 : unit(rng);
+    }
+    ASSERT_GT(free, 0);
+    ASSERT_LT(free, n);  // prescribed dofs are part of the case
+    // z = B v: v as the top level's force, displacements from 0.
+    const auto apply = [&](const std::vector<double>& v, bool program, bool backwardUp,
+                           const std::vector<int>& table) {
+        std::vector<double> force(v);
+        double** views[3] = {&top.BCValuesX, &top.BCValuesY, &top.BCValuesZ};
+        double* own[3] = {top.BCValuesX, top.BCValuesY, top.BCValuesZ};
+        for (int c = 0; c < dims; ++c) *views[c] = force.data() + c * top.NumNodes;
+        LevelClearDisplacements(top);
+        if (program)
+            CaptureStdout([&] { MGSolverVariable(1, L, sw, sb, &top, pre); });
+        else
+            TablePass(table, pre, sb->Materials, sw->Omega, -1, backwardUp);
+        for (int c = 0; c < 3; ++c) *views[c] = own[c];
+        return std::vector<double>(top.U, top.U + n);
+    };
+    const auto dot = [](const std::vector<double>& a, const std::vector<double>& b) {
+        double t = 0.0;
+        for (std::size_t d = 0; d < a.size(); ++d) t += a[d] * b[d];
+        return t;
+    };
+    // |s.Br - r.Bs| relative to |s| |Br|.
+    const auto asymmetry = [&](bool program, bool backwardUp, const std::vector<int>& table) {
+        const std::vector<double> Br = apply(r, program, backwardUp, table);
+        const std::vector<double> Bs = apply(s, program, backwardUp, table);
+        EXPECT_GT(dot(r, Br), 0.0);  // positive on r: a preconditioner, not a null map
+        return std::fabs(dot(s, Br) - dot(r, Bs)) / std::sqrt(dot(s, s) * dot(Br, Br));
+    };
+    for (const double smooth : {1.0, 2.0}) {
+        SCOPED_TRACE(testing::Message() << "Smooth " << smooth);
+        std::remove("cycle.tmp");
+        GetCycleSettings() = {kCycleV, smooth};
+        CaptureStdout([] { CreateCycle(); });
+        const std::vector<int> table(sb->Cycle, sb->Cycle + sb->CycleLength);
+        EXPECT_LE(asymmetry(true, true, table), 1e-13);
+        EXPECT_EQ(apply(r, true, true, table), apply(r, false, true, table));
+        EXPECT_GT(asymmetry(false, false, table), 1e-5);
+    }
 }
 
 Snapshot::Snapshot(MGBlock* levels, int L) : levels_(levels) {

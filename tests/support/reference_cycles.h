@@ -9,6 +9,7 @@
 #include "core/solve_block.h"
 
 struct MaterialBlock;
+struct SolveWinStruct;
 
 namespace refcycle {
 
@@ -33,6 +34,14 @@ private:
     MGBlock* levels_;
     std::vector<std::vector<double>> u_, f_;
 };
+
+// One pass of the V table (Smooth 1 and 2) on the preconditioner levels, run as MGCG runs
+// its preconditioner from z = 0 (the finest of the L levels is the top one): a symmetric
+// operator B on the free degrees of freedom, s . B r = r . B s to 1e-13 for random force
+// vectors r and s, positive on r, and the same bits as the reference pass written out from
+// the level operations; the same pass with forward sweeps on its up legs misses the
+// symmetry by more than 1e-5, so the check can tell the two apart.
+void ExpectSymmetricVTablePreconditioner(SolveBlock* sb, SolveWinStruct* sw, int L);
 
 // Every prescribed degree of freedom of the level still holds its prescribed value.
 void ExpectPrescribedKept(const MGBlock* f);
