@@ -1,9 +1,9 @@
 // Conjugate gradients on the finest level (Saad, Iterative Methods for Sparse
 // Linear Systems, Alg. 6.18 and 9.1), matrix-free with each element's own material
 // matrix. MGCG applies one multigrid cycle on the preconditioner levels to every new
-// residual; the cycle is not symmetric, so its direction update is the flexible one
-// (Notay, SIAM J. Sci. Comput. 22, 2000), each new direction made conjugate to the last
-// two (FCG(2)). The residual is updated recursively, never recomputed from u during the
+// residual. A cycle that is not symmetric needs the flexible direction update (Notay,
+// SIAM J. Sci. Comput. 22, 2000), each new direction made conjugate to the last two
+// (FCG(2)); with a symmetric one (a V table) the update is the plain one. The residual is updated recursively, never recomputed from u during the
 // iteration.
 #include "solver/krylov.h"
 
@@ -231,16 +231,19 @@ int MGCGSolver(int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* f, MGBlock* l
     LevelCopy(*f, f->P, f->Z);
     FiniteGuardSolverChecksSteps();
 
-    // 4. Iterate. The direction before the present one and its product are kept: a
-    //    forward-sweep cycle is far from symmetric, and conjugacy to one direction only
-    //    lets the slowest mode of the cycle (the nearly rigid one of a weakly held
-    //    specimen) come back; against two, MGCG needs about a third fewer iterations with
-    //    the V-cycle table. They live in two arrays idle while MGCG runs, so a solve needs
-    //    no memory beyond the model's: the finest level's correction vector (only the
-    //    cycles of the multigrid methods interpolate into it, always before they read
-    //    it) and the top preconditioner level's own force vector (Precondition lends it
-    //    r instead at every cycle, and nothing else reads it). Neither is read before
-    //    MGCG has written it.
+    // 4. Iterate. A preconditioner that is not symmetric (a W, F or MyCycle table, "MG -
+    //    CS", "MG - V", a coarsest level only relaxed) needs each new direction conjugate
+    //    to the last two: against one only, the slowest mode of the cycle (the nearly
+    //    rigid one of a weakly held specimen) comes back. The direction before the
+    //    present one and its product then live in two arrays idle while MGCG runs, so a
+    //    solve needs no memory beyond the model's: the finest level's correction vector
+    //    (only the cycles of the multigrid methods interpolate into it, always before
+    //    they read it) and the top preconditioner level's own force vector (Precondition
+    //    lends it r instead at every cycle, and nothing else reads it). Neither is read
+    //    before MGCG has written it. A symmetric cycle (a V table, its coarsest level
+    //    solved exactly) makes the older direction's coefficient vanish: MGCG then keeps
+    //    none, and those two arrays are never touched.
+    const bool keepOld = !(sb->PreCondType == kPreCondMGCycle && CyclePassWasSymmetric());
     double* const oldP = f->dU;
     double* const oldQ = sb->PreLevels[L - 1].BCValues;
     double oldSigma = 0.0;
@@ -269,8 +272,12 @@ int MGCGSolver(int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* f, MGBlock* l
         // 1e-8); for a symmetric preconditioner both forms agree.
         Precondition(L, sw, sb, f);
         const double beta = -alpha * LevelDot(*f, f->Z, f->Q) / rho;
-        const double gamma = oldSigma != 0.0 ? -LevelDot(*f, f->Z, oldQ) / oldSigma : 0.0;
-        NewDirectionKeepingOld(*f, beta, gamma, f->P, f->Z, oldP, f->Q, oldQ);
+        if (keepOld) {
+            const double gamma = oldSigma != 0.0 ? -LevelDot(*f, f->Z, oldQ) / oldSigma : 0.0;
+            NewDirectionKeepingOld(*f, beta, gamma, f->P, f->Z, oldP, f->Q, oldQ);
+        } else {
+            LevelNewDirection(*f, beta, f->P, f->Z);
+        }
         oldSigma = sigma;
         sb->Iteration = i;
         last = MyControl();

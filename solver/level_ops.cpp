@@ -83,8 +83,10 @@ int LevelRelaxBackward(MGBlock& lv, MaterialBlock* mats, int sweeps, double omeg
 }
 
 int LevelSolveCoarsest(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
-    if (sweeps <= 0 || CoarseSolve(lv, mats)) return 1;
-    return LevelRelax(lv, mats, sweeps, omega);
+    if (sweeps <= 0) return 0;
+    if (CoarseSolve(lv, mats)) return 1;
+    LevelRelax(lv, mats, sweeps, omega);
+    return 0;
 }
 
 int LevelResidual(MGBlock& lv, MaterialBlock* mats, double* r) {

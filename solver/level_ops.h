@@ -3,7 +3,7 @@
 // the transfers between two levels, the coarse correction u += du, and vector updates.
 // Each picks the plane or the solid kernel from the level itself (LevelDim), and every
 // vector is a whole NumDof array (all x, then all y, then all z), so the callers never
-// see the dimension. Every operation returns 1.
+// see the dimension. Every operation returns 1 (LevelSolveCoarsest: see there).
 #pragma once
 
 struct MGBlock;
@@ -18,7 +18,7 @@ int LevelRelaxBackward(MGBlock& lv, MaterialBlock* mats, int sweeps, double omeg
 // The coarsest level's work in a cycle that has just restricted a residual to it: solved
 // exactly (its matrix factorised once while it stays the same), or relaxed as by
 // LevelRelax when it cannot be factorised (one line says why). 0 sweeps: nothing, as for
-// LevelRelax.
+// LevelRelax. Returns 1 when the level was solved exactly, 0 when it was relaxed or left.
 int LevelSolveCoarsest(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega);
 // r = f - K u of the level's U into r (NumDof); 0 at prescribed degrees of freedom.
 int LevelResidual(MGBlock& lv, MaterialBlock* mats, double* r);

@@ -102,7 +102,31 @@ bool TableFits(const int* t, int length, int L) {
     return t[length - 2] < 0;
 }
 
+// Whether one pass of the table, run as MGCG's preconditioner (forward sweeps on the way
+// down, backward on the way up), is a symmetric operator once its coarsest visit is solved
+// exactly: a V, the levels falling strictly from the finest to level 0 and rising again
+// through the same levels with the same sweeps. At any other turning point (a W's or an
+// F's inner peaks, a visit to a level that is not level 0 at the bottom) the pass relaxes
+// one way only.
+bool TableIsSymmetricV(const int* t, int length) {
+    const int pairs = length / 2 - 1;  // without the terminating pair
+    if (pairs < 3 || pairs % 2 == 0) return false;
+    const int middle = pairs / 2;
+    if (t[2 * middle] != 0) return false;
+    for (int k = 0; k < pairs; ++k) {
+        const int m = pairs - 1 - k;
+        if (t[2 * k] != t[2 * m] || t[2 * k + 1] != t[2 * m + 1]) return false;
+        if (k < middle && t[2 * k + 2] >= t[2 * k]) return false;
+    }
+    return true;
+}
+
+// Whether the last one-pass run of the table was a symmetric operator.
+bool g_lastPassSymmetric = false;
+
 }  // namespace
+
+bool CyclePassWasSymmetric() { return g_lastPassSymmetric; }
 
 CycleSettings& GetCycleSettings() {
     static CycleSettings settings{kCycleV, 1.0};
@@ -167,6 +191,7 @@ int MGSolverVariable(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlo
     const double omega = sw->Omega;
 
     // 1. The table: read back in endless mode, rebuilt when it does not fit.
+    if (count == 1) g_lastPassSymmetric = false;
     ChangeTimeFlag(kPhaseOther);
     if (count == 0) {
         ReadCycle();
@@ -178,6 +203,7 @@ int MGSolverVariable(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlo
     // The run works on its own copy: a new table made meanwhile applies to the next run.
     const std::vector<int> table(sb->Cycle, sb->Cycle + sb->CycleLength);
     const int* t = table.data();
+    bool symmetric = count == 1 && TableIsSymmetricV(t, static_cast<int>(table.size()));
 
     for (int cycle = 0;; ++cycle) {
         // 2. Pre-smoothing.
@@ -202,10 +228,11 @@ int MGSolverVariable(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlo
                 ChangeTimeFlag(kPhaseVector);
                 LevelClearDisplacements(*coarse);
                 ChangeTimeFlag(kPhaseSmooth);
-                if (to == 0)
-                    LevelSolveCoarsest(*coarse, sb->Materials, sweeps, omega);
-                else
+                if (to == 0) {
+                    if (!LevelSolveCoarsest(*coarse, sb->Materials, sweeps, omega)) symmetric = false;
+                } else {
                     LevelRelax(*coarse, sb->Materials, sweeps, omega);
+                }
             } else if (to > from) {
                 MGBlock* coarse = &levels[from];
                 MGBlock* fine = &levels[to];
@@ -235,7 +262,10 @@ int MGSolverVariable(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlo
             if (MyControl() == 1) return 1;
         }
         // 4. Terminating pair reached: one pass ends, an endless run starts the next cycle.
-        if (count != 0) return 0;
+        if (count != 0) {
+            g_lastPassSymmetric = symmetric;
+            return 0;
+        }
     }
 }
 

@@ -35,6 +35,11 @@ int SolveWinCreateCycle(int cycleType, double smooth);
 // count 0: endless until MyControl stops it; count 1: exactly one pass of the table, as
 // MGCG's preconditioner, whose up legs relax with backward sweeps.
 int MGSolverVariable(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* finest, MGBlock* levels);
+// Whether the last one-pass run of MGSolverVariable was a symmetric operator: a V table
+// (the same levels and sweeps down to level 0 and up again) whose coarsest level was
+// solved exactly. Conjugate gradients need nothing more than the plain direction update
+// then (see MGCGSolver).
+bool CyclePassWasSymmetric();
 // One pass of corrections from every intermediate level straight to the finest one.
 int MGSolver(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* finest, MGBlock* levels);
 // One recursive V-cycle from level L-1.

@@ -363,6 +363,45 @@ TEST(CycleSolver, MGCGReadsNothingOfTheArraysItBorrowsBeforeWritingThem) {
     }
 }
 
+// With a symmetric cycle (a V table, its coarsest level solved exactly) the older
+// direction's coefficient vanishes: MGCG keeps no older direction, and the two arrays it
+// would borrow for one keep what they held. With a table that is not a V (W, MyCycle, a V
+// whose way up takes other sweep counts than its way down) it keeps one there. Every case
+// reaches the direct solution.
+TEST(CycleSolver, MGCGKeepsAnOlderDirectionOnlyForACycleThatIsNotSymmetric) {
+    struct Case {
+        const char* name;
+        const char* table;  // ./cycle.tmp, or null: the V table of the settings
+        int cycle;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"V, Smooth 1", nullptr, kCycleV, false},
+        {"W", nullptr, kCycleW, true},
+        {"MyCycle", nullptr, kCycleMy, true},
+        {"V with two sweeps on the way up", "16\n3,1,\n2,1,\n1,1,\n0,1,\n1,2,\n2,2,\n3,2,\n-1,-1,\n", kCycleV, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        planemodel::Model m;
+        std::remove("cycle.tmp");
+        GetCycleSettings() = {c.cycle, 1.0};
+        CaptureStdout([] { CreateCycle(); });
+        if (c.table) WriteFile("cycle.tmp", c.table);
+        MGBlock& top = m.sb->PreLevels[3];
+        for (int d = 0; d < m.finest->NumDof; ++d) m.finest->dU[d] = top.BCValues[d] = 12345.0;
+        const Eigen::VectorXd direct = m.Direct();
+        m.StopNear(direct, 1e-10, 200);
+        m.sb->PreCondType = kPreCondMGCycle;
+        CaptureStdout([&] { MGCGSolver(4, &m.sw, m.sb, m.finest, m.levels); });
+        ASSERT_LE((m.Finest() - direct).norm(), 1e-10 * direct.norm()) << m.calls << " calls";
+        bool untouched = true;
+        for (int d = 0; d < m.finest->NumDof; ++d)
+            untouched = untouched && m.finest->dU[d] == 12345.0 && top.BCValues[d] == 12345.0;
+        EXPECT_EQ(!c.keeps, untouched);
+    }
+}
+
 // A coarsest level whose upper left element is void (modulus 0, as is every finest
 // element below it): its corner nodes have no stiffness and are left as they are, the
 // rest is solved exactly, with no line about a singular level; the cycles reach the
