@@ -237,8 +237,8 @@ int MGCGSolver(int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* f, MGBlock* l
     //    rigid one of a weakly held specimen) comes back. The direction before the
     //    present one and its product then live in two arrays idle while MGCG runs, so a
     //    solve needs no memory beyond the model's: the finest level's correction vector
-    //    (only the cycles of the multigrid methods interpolate into it, always before
-    //    they read it) and the top preconditioner level's own force vector (Precondition
+    //    (the cycles add their corrections straight into the displacements and leave it
+    //    alone) and the top preconditioner level's own force vector (Precondition
     //    lends it r instead at every cycle, and nothing else reads it). Neither is read
     //    before MGCG has written it. A symmetric cycle (a V table, its coarsest level
     //    solved exactly) makes the older direction's coefficient vanish: MGCG then keeps

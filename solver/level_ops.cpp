@@ -125,6 +125,15 @@ int LevelInterpolate(const MGBlock& coarse, MGBlock& fine) {
                                    fine.dUy, fine.LineBuf);
 }
 
+int LevelInterpolateAdd(const MGBlock& coarse, MGBlock& fine) {
+    if (Solid(fine))
+        return InterpolAddDispsOnFineMesh3d(coarse.nnx, coarse.nny, coarse.nnz, coarse.Ux, coarse.Uy, coarse.Uz,
+                                            fine.nnx, fine.nny, fine.nnz, fine.Ux, fine.Uy, fine.Uz, fine.BCFlagX,
+                                            fine.BCFlagY, fine.BCFlagZ);
+    return InterpolAddDispsOnFineMesh(coarse.nnx, coarse.nny, coarse.Ux, coarse.Uy, fine.nnx, fine.nny, fine.Ux,
+                                      fine.Uy, fine.BCFlagX, fine.BCFlagY, fine.LineBuf);
+}
+
 int LevelAddCorrection(MGBlock& lv) {
     const int n = lv.NumNodes;
     double* const u[3] = {lv.Ux, lv.Uy, lv.Uz};

@@ -33,6 +33,9 @@ int LevelRestrict(const MGBlock& fine, MGBlock& coarse);
 int LevelInterpolate(const MGBlock& coarse, MGBlock& fine);
 // U += dU at the free degrees of freedom of the level.
 int LevelAddCorrection(MGBlock& lv);
+// LevelInterpolate followed by LevelAddCorrection in one pass, to the same bits, with no
+// use of the fine level's correction array.
+int LevelInterpolateAdd(const MGBlock& coarse, MGBlock& fine);
 // U = 0.
 int LevelClearDisplacements(MGBlock& lv);
 

@@ -236,10 +236,10 @@ int MGSolverVariable(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlo
             } else if (to > from) {
                 MGBlock* coarse = &levels[from];
                 MGBlock* fine = &levels[to];
+                // The correction goes straight into the displacements: the level's
+                // correction array is not needed (nor touched) by the cycles.
                 ChangeTimeFlag(kPhaseProlong);
-                LevelInterpolate(*coarse, *fine);
-                ChangeTimeFlag(kPhaseVector);
-                LevelAddCorrection(*fine);
+                LevelInterpolateAdd(*coarse, *fine);
                 ChangeTimeFlag(kPhaseSmooth);
                 // One pass is MGCG's preconditioner, which conjugate gradients want
                 // symmetric: the up legs relax backward, mirroring the forward down legs,
@@ -288,9 +288,7 @@ int MGSolver(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* fine
         ChangeTimeFlag(kPhaseSmooth);
         LevelRelax(*coarse, sb->Materials, n, omega);
         ChangeTimeFlag(kPhaseProlong);
-        LevelInterpolate(*coarse, *finest);
-        ChangeTimeFlag(kPhaseVector);
-        LevelAddCorrection(*finest);
+        LevelInterpolateAdd(*coarse, *finest);
         ChangeTimeFlag(kPhaseSmooth);
         LevelRelax(*finest, sb->Materials, 1, omega);
         ChangeTimeFlag(kPhaseOther);
@@ -323,9 +321,7 @@ int MGSubVCycle(int p, SolveWinStruct* sw, SolveBlock* sb, MGBlock* levels) {
         LevelRelax(*coarse, sb->Materials, 4, omega);
     MGSubVCycle(p - 1, sw, sb, levels);
     ChangeTimeFlag(kPhaseProlong);
-    LevelInterpolate(*coarse, *fine);
-    ChangeTimeFlag(kPhaseVector);
-    LevelAddCorrection(*fine);
+    LevelInterpolateAdd(*coarse, *fine);
     ChangeTimeFlag(kPhaseSmooth);
     LevelRelax(*fine, sb->Materials, 1, omega);
     ChangeTimeFlag(kPhaseOther);

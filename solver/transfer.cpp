@@ -47,12 +47,25 @@ void RestrictComponent(int fnnx, int fnny, const double* __restrict f, int cnnx,
     });
 }
 
-// Bilinear interpolation of one component, fine row by fine row: first the values on
-// the coarse columns (between coarse rows I and I+1), then the values between them. The
-// fine row on coarse row I+1 belongs to both intervals; the later one (I+1) writes it,
-// as it would last in one pass over the intervals, so its bits (even the sign of a
-// zero) are those of that pass.
-void InterpolComponent(int cnnx, int cnny, const double* __restrict c, int fnnx, double* __restrict f, int a,
+// Bilinear interpolation of one component, fine row by fine row (between coarse rows I
+// and I+1; the last interval also takes the last row): the values on the coarse columns
+// and the blends between them, each fine value formed and put once.
+// Where a fine value goes: written into an array, or added to the free entries of another
+// (flag 0), as AddIncrement adds an interpolated correction (u + 1 * du is u + du).
+struct WriteTo {
+    double* __restrict f;
+    void operator()(const long n, const double v) const { f[n] = v; }
+};
+struct AddToFree {
+    double* __restrict u;
+    const int* __restrict flag;
+    void operator()(const long n, const double v) const {
+        if (flag[n] == 0) u[n] += v;
+    }
+};
+
+template <class Put>
+void InterpolComponent(int cnnx, int cnny, const double* __restrict c, int fnnx, const Put put, int a,
                        const double* __restrict w) {
     const long grain = 1 + (1L << 14) / (static_cast<long>(a) * a * cnnx);
     par::For(cnny - 1, grain, [=](long I0, long I1) {
@@ -63,16 +76,20 @@ void InterpolComponent(int cnnx, int cnny, const double* __restrict c, int fnnx,
             for (int k = 0; k <= kmax; ++k) {
                 const double wk = w[k];
                 const double vk = 1.0 - wk;
-                double* __restrict frow = f + static_cast<long>(a * I + k) * fnnx;
-                for (int J = 0; J < cnnx; ++J) frow[a * J] = vk * c0[J] + wk * c1[J];
-                if (a == 2) {
-                    for (int J = 0; J + 1 < cnnx; ++J) frow[2 * J + 1] = 0.5 * frow[2 * J] + 0.5 * frow[2 * J + 2];
-                } else {
-                    for (int J = 0; J + 1 < cnnx; ++J) {
-                        const double left = frow[a * J];
-                        const double right = frow[a * J + a];
-                        for (int m = 1; m < a; ++m) frow[a * J + m] = (1.0 - w[m]) * left + w[m] * right;
+                const long row = static_cast<long>(a * I + k) * fnnx;
+                // Each fine value once: those on the coarse columns, and between two of them
+                // the blend of the pair.
+                double left = vk * c0[0] + wk * c1[0];
+                put(row, left);
+                for (int J = 0; J + 1 < cnnx; ++J) {
+                    const double right = vk * c0[J + 1] + wk * c1[J + 1];
+                    if (a == 2) {
+                        put(row + 2 * J + 1, 0.5 * left + 0.5 * right);
+                    } else {
+                        for (int m = 1; m < a; ++m) put(row + a * J + m, (1.0 - w[m]) * left + w[m] * right);
                     }
+                    put(row + a * J + a, right);
+                    left = right;
                 }
             }
         }
@@ -94,7 +111,18 @@ int InterpolDispsOnFineMesh(int coarseNnx, int coarseNny, const double* cx, cons
     const int a = (fineNnx - 1) / (coarseNnx - 1);
     // w_k = k/a, k = 0..a.
     for (int k = 0; k <= a; ++k) weights[k] = static_cast<double>(k) / a;
-    InterpolComponent(coarseNnx, coarseNny, cx, fineNnx, fx, a, weights);
-    InterpolComponent(coarseNnx, coarseNny, cy, fineNnx, fy, a, weights);
+    InterpolComponent(coarseNnx, coarseNny, cx, fineNnx, WriteTo{fx}, a, weights);
+    InterpolComponent(coarseNnx, coarseNny, cy, fineNnx, WriteTo{fy}, a, weights);
+    return 1;
+}
+
+int InterpolAddDispsOnFineMesh(int coarseNnx, int coarseNny, const double* cx, const double* cy, int fineNnx,
+                               int fineNny, double* ux, double* uy, const int* flagX, const int* flagY,
+                               double* weights) {
+    (void)fineNny;
+    const int a = (fineNnx - 1) / (coarseNnx - 1);
+    for (int k = 0; k <= a; ++k) weights[k] = static_cast<double>(k) / a;
+    InterpolComponent(coarseNnx, coarseNny, cx, fineNnx, AddToFree{ux, flagX}, a, weights);
+    InterpolComponent(coarseNnx, coarseNny, cy, fineNnx, AddToFree{uy, flagY}, a, weights);
     return 1;
 }

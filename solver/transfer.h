@@ -13,3 +13,9 @@ int TransForceOnCoarseMesh(int fineNnx, int fineNny, const double* fx, const dou
 // (cx, cy). weights: scratch of at least a+1 doubles (a level's LineBuf).
 int InterpolDispsOnFineMesh(int coarseNnx, int coarseNny, const double* cx, const double* cy, int fineNnx,
                             int fineNny, double* fx, double* fy, double* weights);
+// The same interpolated values added to the free fine values (flag 0) of (ux, uy), as
+// AddIncrement with factor 1 adds an interpolated correction, to the same bits, without
+// an array for the correction.
+int InterpolAddDispsOnFineMesh(int coarseNnx, int coarseNny, const double* cx, const double* cy, int fineNnx,
+                               int fineNny, double* ux, double* uy, const int* flagX, const int* flagY,
+                               double* weights);

@@ -27,8 +27,23 @@ inline AxisPos Locate(int f, int a, double inva) {
 // One component. Fine row (j, k) is the blend of at most four coarse rows (two in y, two
 // in z, weights 1 - t and t); along x, fine node aI takes the blended coarse value at I
 // and fine node aI + m the blend (1 - m/a) v(I) + (m/a) v(I + 1).
-void InterpolComponent(int cnnx, int cnny, const double* __restrict c, int fnnx, int fnny, int fnnz,
-                       double* __restrict f, int a) {
+// Where a fine value goes: written into an array, or added to the free entries of another
+// (flag 0), as an interpolated correction is added (u + du).
+struct WriteTo {
+    double* __restrict f;
+    void operator()(const long n, const double v) const { f[n] = v; }
+};
+struct AddToFree {
+    double* __restrict u;
+    const int* __restrict flag;
+    void operator()(const long n, const double v) const {
+        if (flag[n] == 0) u[n] += v;
+    }
+};
+
+template <class Put>
+void InterpolComponent(int cnnx, int cnny, const double* __restrict c, int fnnx, int fnny, int fnnz, const Put put,
+                       int a) {
     const double inva = 1.0 / a;
     const long cplane = static_cast<long>(cnnx) * cnny;
     const long fplane = static_cast<long>(fnnx) * fnny;
@@ -53,21 +68,21 @@ void InterpolComponent(int cnnx, int cnny, const double* __restrict c, int fnnx,
                         ++nr;
                     }
                 }
-                double* __restrict frow = f + k * fplane + static_cast<long>(j) * fnnx;
+                const long frow = k * fplane + static_cast<long>(j) * fnnx;
                 auto blend = [&](int I) {
                     double v = w[0] * rows[0][I];
                     for (int r = 1; r < nr; ++r) v += w[r] * rows[r][I];
                     return v;
                 };
                 double left = blend(0);
-                frow[0] = left;
+                put(frow, left);
                 for (int I = 0; I + 1 < cnnx; ++I) {
                     const double right = blend(I + 1);
                     for (int m = 1; m < a; ++m) {
                         const double t = m * inva;
-                        frow[a * I + m] = (1.0 - t) * left + t * right;
+                        put(frow + a * I + m, (1.0 - t) * left + t * right);
                     }
-                    frow[a * I + a] = right;
+                    put(frow + a * I + a, right);
                     left = right;
                 }
             }
@@ -131,8 +146,19 @@ int InterpolDispsOnFineMesh3d(int coarseNnx, int coarseNny, int coarseNnz, const
                               double* fz) {
     (void)coarseNnz;
     const int a = (fineNnx - 1) / (coarseNnx - 1);
-    InterpolComponent(coarseNnx, coarseNny, cx, fineNnx, fineNny, fineNnz, fx, a);
-    InterpolComponent(coarseNnx, coarseNny, cy, fineNnx, fineNny, fineNnz, fy, a);
-    InterpolComponent(coarseNnx, coarseNny, cz, fineNnx, fineNny, fineNnz, fz, a);
+    InterpolComponent(coarseNnx, coarseNny, cx, fineNnx, fineNny, fineNnz, WriteTo{fx}, a);
+    InterpolComponent(coarseNnx, coarseNny, cy, fineNnx, fineNny, fineNnz, WriteTo{fy}, a);
+    InterpolComponent(coarseNnx, coarseNny, cz, fineNnx, fineNny, fineNnz, WriteTo{fz}, a);
+    return 1;
+}
+
+int InterpolAddDispsOnFineMesh3d(int coarseNnx, int coarseNny, int coarseNnz, const double* cx, const double* cy,
+                                 const double* cz, int fineNnx, int fineNny, int fineNnz, double* ux, double* uy,
+                                 double* uz, const int* flagX, const int* flagY, const int* flagZ) {
+    (void)coarseNnz;
+    const int a = (fineNnx - 1) / (coarseNnx - 1);
+    InterpolComponent(coarseNnx, coarseNny, cx, fineNnx, fineNny, fineNnz, AddToFree{ux, flagX}, a);
+    InterpolComponent(coarseNnx, coarseNny, cy, fineNnx, fineNny, fineNnz, AddToFree{uy, flagY}, a);
+    InterpolComponent(coarseNnx, coarseNny, cz, fineNnx, fineNny, fineNnz, AddToFree{uz, flagZ}, a);
     return 1;
 }

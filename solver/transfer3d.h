@@ -18,3 +18,8 @@ int TransForceOnCoarseMesh3d(int fineNnx, int fineNny, int fineNnz, const double
 int InterpolDispsOnFineMesh3d(int coarseNnx, int coarseNny, int coarseNnz, const double* cx, const double* cy,
                               const double* cz, int fineNnx, int fineNny, int fineNnz, double* fx, double* fy,
                               double* fz);
+// The same interpolated values added to the free fine values (flag 0) of (ux, uy, uz),
+// to the bits of interpolating into a correction and adding it, without that array.
+int InterpolAddDispsOnFineMesh3d(int coarseNnx, int coarseNny, int coarseNnz, const double* cx, const double* cy,
+                                 const double* cz, int fineNnx, int fineNny, int fineNnz, double* ux, double* uy,
+                                 double* uz, const int* flagX, const int* flagY, const int* flagZ);

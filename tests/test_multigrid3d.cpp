@@ -94,6 +94,32 @@ TEST(Transfer3d, InterpolationReproducesTrilinearFieldsExactly) {
     }
 }
 
+// Interpolating straight into the free values gives the bits of interpolating into a
+// correction and adding it at the free values, and leaves the prescribed ones alone.
+TEST(Transfer3d, InterpolationAddedToTheFreeValuesIsInterpolateThenAdd) {
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (const TransferCase& c : kTransferCases) {
+        SCOPED_TRACE("ratio " + std::to_string(c.a));
+        const Grid f = Fine(c);
+        const int cn = c.coarse.Nodes(), fn = f.Nodes();
+        std::vector<double> cu(3 * cn), u(3 * fn), du(3 * fn);
+        std::vector<int> flag(3 * fn);
+        for (double& v : cu) v = unit(rng);
+        for (double& v : u) v = unit(rng);
+        for (int d = 0; d < 3 * fn; ++d) flag[d] = d % 4 == 1;
+        EXPECT_EQ(1, InterpolDispsOnFineMesh3d(c.coarse.nx, c.coarse.ny, c.coarse.nz, &cu[0], &cu[cn], &cu[2 * cn],
+                                               f.nx, f.ny, f.nz, &du[0], &du[fn], &du[2 * fn]));
+        std::vector<double> want = u;
+        for (int d = 0; d < 3 * fn; ++d)
+            if (flag[d] == 0) want[d] += du[d];
+        EXPECT_EQ(1, InterpolAddDispsOnFineMesh3d(c.coarse.nx, c.coarse.ny, c.coarse.nz, &cu[0], &cu[cn], &cu[2 * cn],
+                                                  f.nx, f.ny, f.nz, &u[0], &u[fn], &u[2 * fn], &flag[0], &flag[fn],
+                                                  &flag[2 * fn]));
+        EXPECT_EQ(want, u);
+    }
+}
+
 // (R r) . u = r . (P u) for random r and u: the restriction is the interpolation's
 // transpose, so the coarse operator R K P stays symmetric and forces keep their sum.
 TEST(Transfer3d, RestrictionIsTheTransposeOfInterpolation) {

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "solver/residual.h"
 #include "solver/transfer.h"
 
 namespace {
@@ -59,6 +60,32 @@ TEST(Transfer, InterpolationIsBilinearOnEveryRatio) {
         for (int I = 0; I < cg.nny; ++I)
             for (int J = 0; J < cg.nnx; ++J)
                 EXPECT_EQ(cx[J + I * cg.nnx], fx[cs.a * J + cs.a * I * fg.nnx]);
+    }
+}
+
+// Interpolating straight into the free values gives the bits of interpolating into a
+// correction and adding it (AddIncrement, factor 1) at the free values, and leaves the
+// prescribed ones as they were, on every ratio.
+TEST(Transfer, InterpolationAddedToTheFreeValuesIsInterpolateThenAdd) {
+    for (const Case& cs : kCases) {
+        SCOPED_TRACE(cs.name);
+        const Grid cg = cs.coarse, fg = Fine(cg, cs.a);
+        const int nc = cg.nnx * cg.nny, nf = fg.nnx * fg.nny;
+        const std::vector<double> cx = Random(nc, 3), cy = Random(nc, 4);
+        std::vector<double> ux = Random(nf, 5), uy = Random(nf, 6), buf(std::max(fg.nnx, fg.nny) + 1);
+        std::vector<int> flagX(nf), flagY(nf);
+        for (int n = 0; n < nf; ++n) {
+            flagX[n] = n % 3 == 0;
+            flagY[n] = n % 5 == 1;
+        }
+        std::vector<double> dx(nf), dy(nf), wantX = ux, wantY = uy;
+        InterpolDispsOnFineMesh(cg.nnx, cg.nny, cx.data(), cy.data(), fg.nnx, fg.nny, dx.data(), dy.data(), buf.data());
+        AddIncrement(fg.nnx, fg.nny, wantX.data(), wantY.data(), dx.data(), dy.data(), flagX.data(), flagY.data(), 1.0);
+        ASSERT_EQ(1, InterpolAddDispsOnFineMesh(cg.nnx, cg.nny, cx.data(), cy.data(), fg.nnx, fg.nny, ux.data(),
+                                                uy.data(), flagX.data(), flagY.data(), buf.data()));
+        EXPECT_EQ(wantX, ux);
+        EXPECT_EQ(wantY, uy);
+        EXPECT_NE(wantX, Random(nf, 5));  // the free values did move
     }
 }
 
