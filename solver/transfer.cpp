@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/parallel.h"
+#include "solver/transfer_targets.h"
 
 namespace {
 // Restriction of one component. Each coarse value is summed in the order k (fine row
@@ -50,19 +51,8 @@ void RestrictComponent(int fnnx, int fnny, const double* __restrict f, int cnnx,
 // Bilinear interpolation of one component, fine row by fine row (between coarse rows I
 // and I+1; the last interval also takes the last row): the values on the coarse columns
 // and the blends between them, each fine value formed and put once.
-// Where a fine value goes: written into an array, or added to the free entries of another
-// (flag 0), as AddIncrement adds an interpolated correction (u + 1 * du is u + du).
-struct WriteTo {
-    double* __restrict f;
-    void operator()(const long n, const double v) const { f[n] = v; }
-};
-struct AddToFree {
-    double* __restrict u;
-    const int* __restrict flag;
-    void operator()(const long n, const double v) const {
-        if (flag[n] == 0) u[n] += v;
-    }
-};
+using transfer::AddToFree;
+using transfer::WriteTo;
 
 template <class Put>
 void InterpolComponent(int cnnx, int cnny, const double* __restrict c, int fnnx, const Put put, int a,

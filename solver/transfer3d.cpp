@@ -7,6 +7,7 @@
 #include "solver/transfer3d.h"
 
 #include "core/parallel.h"
+#include "solver/transfer_targets.h"
 
 namespace {
 
@@ -27,19 +28,8 @@ inline AxisPos Locate(int f, int a, double inva) {
 // One component. Fine row (j, k) is the blend of at most four coarse rows (two in y, two
 // in z, weights 1 - t and t); along x, fine node aI takes the blended coarse value at I
 // and fine node aI + m the blend (1 - m/a) v(I) + (m/a) v(I + 1).
-// Where a fine value goes: written into an array, or added to the free entries of another
-// (flag 0), as an interpolated correction is added (u + du).
-struct WriteTo {
-    double* __restrict f;
-    void operator()(const long n, const double v) const { f[n] = v; }
-};
-struct AddToFree {
-    double* __restrict u;
-    const int* __restrict flag;
-    void operator()(const long n, const double v) const {
-        if (flag[n] == 0) u[n] += v;
-    }
-};
+using transfer::AddToFree;
+using transfer::WriteTo;
 
 template <class Put>
 void InterpolComponent(int cnnx, int cnny, const double* __restrict c, int fnnx, int fnny, int fnnz, const Put put,

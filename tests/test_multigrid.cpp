@@ -114,6 +114,13 @@ Eigen::VectorXd DirectHoldingVoidNodes(const planemodel::Model& m) {
     return u;
 }
 
+// ./cycle.tmp removed and the table of `type` with `smooth` sweeps a pair built.
+void FreshCycle(int type, double smooth) {
+    std::remove("cycle.tmp");
+    GetCycleSettings() = {type, smooth};
+    CaptureStdout([] { CreateCycle(); });
+}
+
 using refcycle::ExpectPrescribedKept;
 }  // namespace
 
@@ -316,9 +323,7 @@ TEST(CycleSolver, EveryCycleAndPreconditionerConvergesWithTheCoarsestLevelSolved
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         planemodel::Model m;
-        std::remove("cycle.tmp");
-        GetCycleSettings() = {c.cycle, 1.0};
-        CaptureStdout([] { CreateCycle(); });
+        FreshCycle(c.cycle, 1.0);
         const Eigen::VectorXd direct = m.Direct();
         const double e0 = (m.Finest() - direct).norm();
         m.StopNear(direct, 1e-10, 200);
@@ -384,9 +389,7 @@ TEST(CycleSolver, MGCGKeepsAnOlderDirectionOnlyForACycleThatIsNotSymmetric) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         planemodel::Model m;
-        std::remove("cycle.tmp");
-        GetCycleSettings() = {c.cycle, 1.0};
-        CaptureStdout([] { CreateCycle(); });
+        FreshCycle(c.cycle, 1.0);
         if (c.table) WriteFile("cycle.tmp", c.table);
         MGBlock& top = m.sb->PreLevels[3];
         for (int d = 0; d < m.finest->NumDof; ++d) m.finest->dU[d] = top.BCValues[d] = 12345.0;
