@@ -169,6 +169,30 @@ void ResetSolution() {
     TransMatFieldToCoarse(sb->Levels, sb->NumLevels);
 }
 
+// MGCG from zero displacements, stopped at the control call after `iterations` of them,
+// measures off and the solvers' lines muted.
+void RunMGCGIterations(const long iterations) {
+    SolveBlock* sb = GetSolveBlock();
+    GraphicBlock* gb = GetGraphicBlock();
+    const int L = sb->NumLevels;
+    long calls = 0;
+    GetUiHooks().redraw = [&] {
+        if (++calls >= iterations) gb->RunFlag = kRunStop;
+    };
+    ResetSolution();
+    gb->Frames = 1;
+    gb->FrameCount = 0;
+    gb->RunFlag = kRunGo;
+    sb->EuclidNormFlag = sb->RelEuclidFlag = sb->RelEnergyFlag = 0;
+    MuteSolvers();
+    {
+        SolverRunScope running;
+        MGCGSolver(L, GetAllWinStruct()->Solve, sb, &sb->Levels[L - 1], sb->Levels);
+    }
+    UnmuteSolvers();
+    GetUiHooks().redraw = nullptr;
+}
+
 double RelEuclid() { return GetErrorEuclidean() / std::max(GetSystemEuclidean(), 1e-300); }
 
 // --- one solver run -----------------------------------------------------------------
@@ -416,14 +440,12 @@ std::pair<double, double> OneAndTwo(int pairs, const std::function<void()>& f) {
 void ThreadTable(const std::vector<int>& sizes, int pairs) {
     par::SetAdaptive(false);  // 2 threads means 2 threads in every loop long enough
     SolveBlock* sb = GetSolveBlock();
-    SolveWinStruct* sw = GetAllWinStruct()->Solve;
     std::fprintf(g_out, "\n| n | kernel | 1 thread (ms) | 2 threads (ms) | speed-up |\n|---|---|---|---|---|\n");
     for (int n : sizes) {
         Model m;
         if (!BuildModel(n, &m)) continue;
         MGBlock* f = &sb->Levels[sb->NumLevels - 1];
         MGBlock* c = &sb->Levels[sb->NumLevels - 2];
-        const int L = sb->NumLevels;
         ResetSolution();
         MaterialBlock* mats = sb->Materials;
         const int nn = f->NumNodes;
@@ -448,7 +470,7 @@ void ThreadTable(const std::vector<int>& sizes, int pairs) {
             PostRestoringForce2(f->nnx, f->nny, f->EModul, f->EModulInt, mats, f->Ux, f->Uy, f->Qx, f->Qy);
         });
         row("restriction", [&] { LevelRestrict(*f, *c); });
-        row("interpolation", [&] { LevelInterpolate(*c, *f); });
+        row("interpolation, added into u", [&] { LevelInterpolateAdd(*c, *f); });
         row("dot product", [&] {
             volatile double d = LevelDot(*f, f->R, f->P);
             (void)d;
@@ -473,25 +495,7 @@ void ThreadTable(const std::vector<int>& sizes, int pairs) {
         // Iterations 2 to 6 alone: six iterations less one (start residual, first
         // preconditioner and start-up are in both).
         int iterations = 6;
-        const auto mgcg = [&] {
-            GraphicBlock* gb = GetGraphicBlock();
-            long calls = 0;
-            GetUiHooks().redraw = [&] {
-                if (++calls >= iterations) gb->RunFlag = kRunStop;
-            };
-            ResetSolution();
-            gb->Frames = 1;
-            gb->FrameCount = 0;
-            gb->RunFlag = kRunGo;
-            sb->EuclidNormFlag = sb->RelEuclidFlag = sb->RelEnergyFlag = 0;
-            MuteSolvers();
-            {
-                SolverRunScope running;
-                MGCGSolver(L, sw, sb, f, sb->Levels);
-            }
-            UnmuteSolvers();
-            GetUiHooks().redraw = nullptr;
-        };
+        const auto mgcg = [&] { RunMGCGIterations(iterations); };
         const auto six = OneAndTwo(pairs, mgcg);
         iterations = 1;
         const auto one = OneAndTwo(pairs, mgcg);
@@ -561,7 +565,6 @@ void BusyTable(const std::vector<int>& sizes, int pairs) {
     // worker threads would not have them.
     par::SetThreads(1);
     SolveBlock* sb = GetSolveBlock();
-    SolveWinStruct* sw = GetAllWinStruct()->Solve;
     const pid_t spinner = StartSpinner();
     if (spinner < 0) {
         std::fprintf(g_out, "could not start the busy process\n");
@@ -576,7 +579,6 @@ void BusyTable(const std::vector<int>& sizes, int pairs) {
         Model m;
         if (!BuildModel(n, &m)) continue;
         MGBlock* f = &sb->Levels[sb->NumLevels - 1];
-        const int L = sb->NumLevels;
         GetCycleSettings() = {0, 1.0};
         std::remove("cycle.tmp");
         MuteSolvers();
@@ -596,21 +598,7 @@ void BusyTable(const std::vector<int>& sizes, int pairs) {
             ResetSolution();
             LevelRelax(*f, sb->Materials, 40, 1.0);
         });
-        row("MGCG, 10 iterations (window's preconditioner)", [&] {
-            GraphicBlock* gb = GetGraphicBlock();
-            long calls = 0;
-            GetUiHooks().redraw = [&] {
-                if (++calls >= 10) gb->RunFlag = kRunStop;
-            };
-            ResetSolution();
-            gb->Frames = 1;
-            gb->FrameCount = 0;
-            gb->RunFlag = kRunGo;
-            sb->EuclidNormFlag = sb->RelEuclidFlag = sb->RelEnergyFlag = 0;
-            MuteSolvers();
-            SolverRunScope running;
-            MGCGSolver(L, sw, sb, f, sb->Levels);
-        });
+        row("MGCG, 10 iterations (window's preconditioner)", [] { RunMGCGIterations(10); });
         FreeModel();
     }
     kill(spinner, SIGKILL);

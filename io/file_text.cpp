@@ -37,17 +37,17 @@ namespace {
 
 // The former way, for the values the digits of the shortest form do not settle: try
 // precisions from max(6, shortest) up until one reads back bitwise.
-void AppendBySearch(std::string& out, double v, const char* buf, const char* shortestEnd, char* scratch,
-                    char* scratchEnd) {
-    int precision = std::max(6, SignificantDigits(buf, shortestEnd));
+void AppendBySearch(std::string& out, double v, const char* shortest, const char* shortestEnd) {
+    char text[64];
+    int precision = std::max(6, SignificantDigits(shortest, shortestEnd));
     std::to_chars_result r{};
     for (; precision <= 17; ++precision) {
-        r = std::to_chars(scratch, scratchEnd, v, std::chars_format::general, precision);
+        r = std::to_chars(text, text + sizeof text, v, std::chars_format::general, precision);
         double back = 0;
-        std::from_chars(scratch, r.ptr, back);
+        std::from_chars(text, r.ptr, back);
         if (std::memcmp(&back, &v, sizeof v) == 0) break;
     }
-    out.append(scratch, r.ptr);
+    out.append(text, r.ptr);
 }
 
 }  // namespace
@@ -65,8 +65,7 @@ void AppendDouble(std::string& out, double v) {
     if (v != 0.0 && std::fabs(v) < DBL_MIN) {
         // A subnormal number carries fewer than 16 digits, so its six-digit rounding
         // need not be its shortest digits padded with zeros (5e-324 is 4.94066e-324).
-        char scratch[64];
-        AppendBySearch(out, v, buf, r.ptr, scratch, scratch + sizeof scratch);
+        AppendBySearch(out, v, buf, r.ptr);
         return;
     }
     // For a normal number the text wanted is "%.Pg" with P = max(6, digits of the

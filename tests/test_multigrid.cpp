@@ -371,20 +371,23 @@ TEST(CycleSolver, MGCGReadsNothingOfTheArraysItBorrowsBeforeWritingThem) {
 // With a symmetric cycle (a V table, its coarsest level solved exactly) the older
 // direction's coefficient vanishes: MGCG keeps no older direction, and the two arrays it
 // would borrow for one keep what they held. With a table that is not a V (W, MyCycle, a V
-// whose way up takes other sweep counts than its way down) it keeps one there. Every case
-// reaches the direct solution.
+// whose way up takes other sweep counts than its way down), or a V whose coarsest level can
+// only be relaxed (nothing holds it in x there), it keeps one there. Every case reaches
+// the direct solution.
 TEST(CycleSolver, MGCGKeepsAnOlderDirectionOnlyForACycleThatIsNotSymmetric) {
     struct Case {
         const char* name;
         const char* table;  // ./cycle.tmp, or null: the V table of the settings
         int cycle;
         bool keeps;
+        bool freeCoarsest = false;  // the coarsest level's x dofs all free: singular there
     };
     const Case cases[] = {
         {"V, Smooth 1", nullptr, kCycleV, false},
         {"W", nullptr, kCycleW, true},
         {"MyCycle", nullptr, kCycleMy, true},
         {"V with two sweeps on the way up", "16\n3,1,\n2,1,\n1,1,\n0,1,\n1,2,\n2,2,\n3,2,\n-1,-1,\n", kCycleV, true},
+        {"V, the coarsest level only relaxed", nullptr, kCycleV, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,7 +399,12 @@ TEST(CycleSolver, MGCGKeepsAnOlderDirectionOnlyForACycleThatIsNotSymmetric) {
         const Eigen::VectorXd direct = m.Direct();
         m.StopNear(direct, 1e-10, 200);
         m.sb->PreCondType = kPreCondMGCycle;
-        CaptureStdout([&] { MGCGSolver(4, &m.sw, m.sb, m.finest, m.levels); });
+        if (c.freeCoarsest)
+            for (int n = 0; n < m.levels[0].NumNodes; ++n) m.levels[0].BCFlagX[n] = 0;
+        ResetCoarseSolve();
+        const std::string out = CaptureStdout([&] { MGCGSolver(4, &m.sw, m.sb, m.finest, m.levels); });
+        ResetCoarseSolve();
+        EXPECT_EQ(c.freeCoarsest, out.find("singular") != std::string::npos) << out;
         ASSERT_LE((m.Finest() - direct).norm(), 1e-10 * direct.norm()) << m.calls << " calls";
         bool untouched = true;
         for (int d = 0; d < m.finest->NumDof; ++d)
