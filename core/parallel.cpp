@@ -3,6 +3,7 @@
 #include "core/parallel.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -210,6 +211,12 @@ void ForgetStalls() {
     g_busyUntil.store(0, std::memory_order_relaxed);
     g_lastStall.store(0, std::memory_order_relaxed);
     g_while.store(kFirstWhile, std::memory_order_relaxed);
+}
+
+long PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
 }
 
 bool Busy() {

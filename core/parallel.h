@@ -104,18 +104,30 @@ private:
     Bucket buckets_[64];
 };
 
+// Page faults the process has taken so far (the first touches of fresh pages).
+long PageFaults();
+
 // Runs the same computation one of two ways, threaded() on several threads or serial()
 // on this one, the way `site` has found faster lately for n entries, and records how long
 // it took. Both ways must give the same result to the last bit.
+//
+// A run that met fresh pages is not recorded: the system fills a page on its first
+// touch, far more slowly than the loop itself runs (on a virtual machine whose host
+// hands out memory lazily, at about 1 GB/s), so such a run times the memory, not the
+// loop. Judged by those runs, the finest level's restoring force and sweep measured
+// slower on two threads than on one at the start of a solve and then ran on one thread
+// for the rest of it.
 template <class Threaded, class Serial>
 void Timed(Site& site, long n, Threaded&& threaded, Serial&& serial) {
     const bool several = site.Threaded(n);
+    const long faults = PageFaults();
     const double start = Seconds();
     if (several)
         threaded();
     else
         serial();
-    site.Record(n, several, Seconds() - start);
+    const double seconds = Seconds() - start;
+    if (PageFaults() == faults) site.Record(n, several, seconds);
 }
 
 namespace detail {

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/numeric.h"
 #include "core/parallel.h"
 #include "core/solve_block.h"
 #include "meso/materials.h"
@@ -404,6 +405,37 @@ TEST(LoopSite, TakesTheFasterWayAndKeepsTryingTheOther) {
 }  // namespace
 
 namespace {
+
+// A run that met fresh pages times the system's first fill of them, not the loop: it
+// is not recorded, so a loop over a new grid is not judged slower on several threads by
+// its first, page-filling run. Runs on pages already present are recorded as before.
+TEST(LoopSite, ARunThatMeetsFreshPagesIsNotTakenAsAMeasure) {
+    ThreadCountGuard guard;
+    par::SetAdaptive(true);
+    par::ForgetStalls();
+    par::Site site;
+    const long n = 1000;
+    double* fresh = nullptr;
+    const int count = 4 << 20;  // 32 MiB: mapped from the system, untouched
+    ASSERT_EQ(1, InitVector_double(count, &fresh));
+    int ways = 0;
+    const auto touch = [&] {
+        ++ways;
+        for (int k = 0; k < count; k += 512) fresh[k] = 1.0;  // one write per 4 KiB page
+    };
+    volatile double sink = 0.0;
+    const auto compute = [&] {
+        ++ways;
+        for (int k = 0; k < 1000; ++k) sink = sink + 1.0;
+    };
+    ASSERT_TRUE(site.Threaded(n));
+    par::Timed(site, n, touch, touch);
+    EXPECT_EQ(1, ways);
+    EXPECT_TRUE(site.Threaded(n));  // still nothing known of several threads
+    par::Timed(site, n, compute, compute);
+    EXPECT_FALSE(site.Threaded(n));  // now it is: one thread is tried next
+    FreeVector(fresh);
+}
 
 // A thread that waited a millisecond or more for its partner marks the machine busy:
 // every loop then runs on one thread, even one where threads measured faster, until the
