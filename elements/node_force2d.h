@@ -107,6 +107,13 @@ static inline V2 Rows3(const double* K, const V2 p0, const V2 p1, const V2 p2) {
     return Halves(tx, ty);
 }
 
+// The same for the first two corner pairs alone.
+static inline V2 Rows2(const double* K, const V2 p0, const V2 p1) {
+    const V2 tx = Load2(K) * p0 + Load2(K + 2) * p1;
+    const V2 ty = Load2(K + 8) * p0 + Load2(K + 10) * p1;
+    return Halves(tx, ty);
+}
+
 // The rows below (B), at (M) and above (T) row i, and the moduli of the elements above
 // (Up) and below (Lo) it.
 struct RowPointers {
@@ -169,7 +176,16 @@ static inline void Call(Op& op, const int n, const NodeSum& s, double& x, double
 // Only nodes j0..j1-1 (1 <= j0, j1 <= nnx-1) are visited: a row may be taken in pieces,
 // each piece starting from the values in memory, which are those the node before it
 // left there, so the pieces give the same bits as the whole row.
-template <bool kDiag, class Mat, class Op>
+//
+// kFromRest: the first sweep over displacements that were all +0 before it (a coarse
+// level just cleared, the cycle's start from a zero correction). The node and every node
+// after it in memory order still hold +0 then, so only the three nodes of the row below
+// and the left neighbour have anything to give: the terms of the others are zeros, and
+// leaving them out changes no value the sweep writes (the sums keep their order, and an
+// added zero changes nothing but perhaps the sign of a zero force, which a node at +0
+// does not see). Both elements above the node drop out and the two below lose half their
+// columns: fewer than half the multiplications of a full node.
+template <bool kDiag, bool kFromRest = false, class Mat, class Op>
 static inline void InteriorRow(const int i, const int nnx, const Mat& mat, const double* E, const double* ux,
                                const double* uy, Op& op, const int j0, const int j1) {
     const int row = i * nnx;
@@ -190,10 +206,16 @@ static inline void InteriorRow(const int i, const int nnx, const Mat& mat, const
         const double eUR = EUp[j], eLR = ELo[j];
         // The node is local node 0 of the upper right element, 1 of the upper left,
         // 2 of the lower left and 3 of the lower right one: rows 2*lambda, 2*lambda+1.
-        V2 f = Splat(eUR) * Rows(KUR, CM, RM, RT, CT);
-        f += Splat(eLR) * Rows(KLR + 48, CB, RB, RM, CM);
-        f += Splat(eUL) * Rows3(KUL + 16 + 2, CM, CT, LT);
-        f += Splat(eLL) * Rows3(KLL + 32, LB, CB, CM);
+        V2 f;
+        if constexpr (kFromRest) {
+            f = Splat(eLR) * Rows2(KLR + 48, CB, RB);
+            f += Splat(eLL) * Rows2(KLL + 32, LB, CB);
+        } else {
+            f = Splat(eUR) * Rows(KUR, CM, RM, RT, CT);
+            f += Splat(eLR) * Rows(KLR + 48, CB, RB, RM, CM);
+            f += Splat(eUL) * Rows3(KUL + 16 + 2, CM, CT, LT);
+            f += Splat(eLL) * Rows3(KLL + 32, LB, CB, CM);
+        }
         const V2 cx = Splat(eUL) * Load2(KUL + 16) + Splat(eLL) * Load2(KLL + 38);
         const V2 cy = Splat(eUL) * Load2(KUL + 24) + Splat(eLL) * Load2(KLL + 46);
         f += Halves(cx * LM, cy * LM);
@@ -274,7 +296,7 @@ static inline void InteriorRowBack(const int i, const int nnx, const Mat& mat, c
 // interior nodes take the test-free path. op may write the displacements of node n (the
 // sweep): each node's sums are complete before op runs, and later nodes see the new
 // values.
-template <bool kDiag, class Mat, class Op>
+template <bool kDiag, bool kFromRest = false, class Mat, class Op>
 static inline void RowPiece(const int nnx, const int nny, const Mat& mat, const double* E, const double* ux,
                             const double* uy, Op& op, const int i, const int j0, const int j1) {
     const auto edge = [&](const int j) {
@@ -289,7 +311,7 @@ static inline void RowPiece(const int nnx, const int nny, const Mat& mat, const 
     if (j0 == 0) edge(0);
     const int a = j0 > 1 ? j0 : 1;
     const int b = j1 < nnx - 1 ? j1 : nnx - 1;
-    if (a < b) InteriorRow<kDiag>(i, nnx, mat, E, ux, uy, op, a, b);
+    if (a < b) InteriorRow<kDiag, kFromRest>(i, nnx, mat, E, ux, uy, op, a, b);
     if (j1 == nnx) edge(nnx - 1);
 }
 

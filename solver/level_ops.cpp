@@ -4,6 +4,8 @@
 // product is summed in fixed blocks, so its bits do not depend on the thread count.
 #include "solver/level_ops.h"
 
+#include <atomic>
+
 #include "core/parallel.h"
 #include "core/solve_block.h"
 #include "post/internal_forces.h"
@@ -71,6 +73,27 @@ int LevelRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
         GetLocalDisplacements_GS_real3(lv.nnx, lv.nny, mats, lv.EModul, lv.EModulInt, lv.Ux, lv.Uy, omega,
                                        lv.BCFlagX, lv.BCFlagY, lv.BCValuesX, lv.BCValuesY);
     return 1;
+}
+
+int LevelRelaxFromRest(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
+    if (Solid(lv) || sweeps <= 0) return LevelRelax(lv, mats, sweeps, omega);
+    GetLocalDisplacements_GS_from_rest(lv.nnx, lv.nny, mats, lv.EModul, lv.EModulInt, lv.Ux, lv.Uy, omega,
+                                       lv.BCFlagX, lv.BCFlagY, lv.BCValuesX, lv.BCValuesY);
+    return LevelRelax(lv, mats, sweeps - 1, omega);
+}
+
+bool LevelAtRest(const MGBlock& lv) {
+    // Bit patterns, not values: -0 is not at rest for the sweep that leaves out zeros.
+    const auto* __restrict bits = reinterpret_cast<const unsigned long long*>(lv.U);
+    const long n = lv.NumDof;
+    std::atomic<bool> moved{false};
+    par::For(n, kGrain, [&](long b, long e) {
+        if (moved.load(std::memory_order_relaxed)) return;
+        unsigned long long any = 0;
+        for (long i = b; i < e; ++i) any |= bits[i];
+        if (any != 0) moved.store(true, std::memory_order_relaxed);
+    });
+    return !moved.load();
 }
 
 int LevelRelaxBackward(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {

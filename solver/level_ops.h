@@ -12,6 +12,12 @@ struct MaterialBlock;
 // `sweeps` Gauss-Seidel sweeps on the level's U with relaxation factor omega, against
 // the level's force vector (the BCValues views).
 int LevelRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega);
+// The same sweeps on a level whose displacements are all +0 (just cleared): the same
+// values to the last bit, the first plane sweep leaving out the terms of nodes still at
+// rest.
+int LevelRelaxFromRest(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega);
+// Whether every displacement of the level is +0 (all bits clear).
+bool LevelAtRest(const MGBlock& lv);
 // The same sweeps against memory order, on a plane level and on a solid one (a forward
 // sweep followed by a backward one is symmetric).
 int LevelRelaxBackward(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega);

@@ -210,7 +210,12 @@ int MGSolverVariable(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlo
         ChangeTimeFlag(kPhaseSmooth);
         int pre = t[0];
         if (t[2] > pre) pre = t[2];
-        LevelRelax(levels[pre], sb->Materials, t[1], omega);
+        // MGCG's preconditioner starts from a zero correction, and so does a first cycle
+        // from zero displacements.
+        if (LevelAtRest(levels[pre]))
+            LevelRelaxFromRest(levels[pre], sb->Materials, t[1], omega);
+        else
+            LevelRelax(levels[pre], sb->Materials, t[1], omega);
 
         // 3. The transitions; in endless mode the run control follows the first one.
         bool controlled = false;
@@ -231,7 +236,7 @@ int MGSolverVariable(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlo
                 if (to == 0) {
                     if (!LevelSolveCoarsest(*coarse, sb->Materials, sweeps, omega)) symmetric = false;
                 } else {
-                    LevelRelax(*coarse, sb->Materials, sweeps, omega);
+                    LevelRelaxFromRest(*coarse, sb->Materials, sweeps, omega);
                 }
             } else if (to > from) {
                 MGBlock* coarse = &levels[from];
@@ -286,7 +291,7 @@ int MGSolver(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlock* fine
         std::printf("Repitition_int: %i", n);
         std::fflush(stdout);
         ChangeTimeFlag(kPhaseSmooth);
-        LevelRelax(*coarse, sb->Materials, n, omega);
+        LevelRelaxFromRest(*coarse, sb->Materials, n, omega);
         ChangeTimeFlag(kPhaseProlong);
         LevelInterpolateAdd(*coarse, *finest);
         ChangeTimeFlag(kPhaseSmooth);
@@ -318,7 +323,7 @@ int MGSubVCycle(int p, SolveWinStruct* sw, SolveBlock* sb, MGBlock* levels) {
     if (p - 1 == 0)
         LevelSolveCoarsest(*coarse, sb->Materials, 4, omega);
     else
-        LevelRelax(*coarse, sb->Materials, 4, omega);
+        LevelRelaxFromRest(*coarse, sb->Materials, 4, omega);
     MGSubVCycle(p - 1, sw, sb, levels);
     ChangeTimeFlag(kPhaseProlong);
     LevelInterpolateAdd(*coarse, *fine);

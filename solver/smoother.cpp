@@ -42,14 +42,16 @@ struct alignas(64) StripProgress {
 // grid row nny-1-i and columns nnx-b..nnx-a-1, visited right to left, in a backward
 // sweep. The mirror of the grid has the same neighbourhoods, so the hand-overs hold as
 // they are.
-template <bool kBackward, class Mat, class Op>
+// kFromRest: the forward sweep over displacements all at +0 (see InteriorRow).
+template <bool kBackward, bool kFromRest, class Mat, class Op>
 void Sweep(const int nnx, const int nny, const Mat& mat, const double* E, const double* ux, const double* uy,
            const Op& relax) {
+    static_assert(!(kBackward && kFromRest), "a sweep from rest runs in memory order");
     const auto piece = [&](const int i, const int a, const int b) {
         if constexpr (kBackward)
             nodeforce::RowPieceBack<true>(nnx, nny, mat, E, ux, uy, relax, nny - 1 - i, nnx - b, nnx - a);
         else
-            nodeforce::RowPiece<true>(nnx, nny, mat, E, ux, uy, relax, i, a, b);
+            nodeforce::RowPiece<true, kFromRest>(nnx, nny, mat, E, ux, uy, relax, i, a, b);
     };
     const auto whole = [&] {
         for (int i = 0; i < nny; ++i) piece(i, 0, nnx);
@@ -133,7 +135,7 @@ void Sweep(const int nnx, const int nny, const Mat& mat, const double* E, const 
 
 namespace {
 
-template <bool kBackward>
+template <bool kBackward, bool kFromRest = false>
 int PlaneSweep(int nnx, int nny, MaterialBlock* Materials, double* EModul, int* EModulInt, double* Ux, double* Uy,
                double omega, int* BCFlagX, int* BCFlagY, double* BCValuesX, double* BCValuesY) {
     const nodeforce::PerMaterial mat{Materials, EModulInt};
@@ -153,7 +155,7 @@ int PlaneSweep(int nnx, int nny, MaterialBlock* Materials, double* EModul, int* 
         if (flagX[n] == 0 && s.Dx != 0.0) ux[n] = x -= (s.Fx - fx[n]) * (w / s.Dx);
         if (flagY[n] == 0 && s.Dy != 0.0) uy[n] = y -= (s.Fy - fy[n]) * (w / s.Dy);
     };
-    Sweep<kBackward>(nnx, nny, mat, EModul, Ux, Uy, relax);
+    Sweep<kBackward, kFromRest>(nnx, nny, mat, EModul, Ux, Uy, relax);
     return 1;
 }
 
@@ -171,4 +173,11 @@ int GetLocalDisplacements_GS_backward(int nnx, int nny, MaterialBlock* Materials
                                       double* BCValuesX, double* BCValuesY) {
     return PlaneSweep<true>(nnx, nny, Materials, EModul, EModulInt, Ux, Uy, omega, BCFlagX, BCFlagY, BCValuesX,
                             BCValuesY);
+}
+
+int GetLocalDisplacements_GS_from_rest(int nnx, int nny, MaterialBlock* Materials, double* EModul, int* EModulInt,
+                                       double* Ux, double* Uy, double omega, int* BCFlagX, int* BCFlagY,
+                                       double* BCValuesX, double* BCValuesY) {
+    return PlaneSweep<false, true>(nnx, nny, Materials, EModul, EModulInt, Ux, Uy, omega, BCFlagX, BCFlagY,
+                                   BCValuesX, BCValuesY);
 }

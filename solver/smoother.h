@@ -20,3 +20,10 @@ int GetLocalDisplacements_GS_real3(int nnx, int nny, MaterialBlock* Materials, d
 int GetLocalDisplacements_GS_backward(int nnx, int nny, MaterialBlock* Materials, double* EModul, int* EModulInt,
                                       double* Ux, double* Uy, double omega, int* BCFlagX, int* BCFlagY,
                                       double* BCValuesX, double* BCValuesY);
+
+// The forward sweep of displacements that are all +0 when it starts (a level cleared for
+// a coarse correction): the same values as GetLocalDisplacements_GS_real3 to the last
+// bit, with the terms of the nodes still at rest left out. Returns 1.
+int GetLocalDisplacements_GS_from_rest(int nnx, int nny, MaterialBlock* Materials, double* EModul, int* EModulInt,
+                                       double* Ux, double* Uy, double omega, int* BCFlagX, int* BCFlagY,
+                                       double* BCValuesX, double* BCValuesY);

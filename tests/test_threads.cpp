@@ -153,6 +153,47 @@ TEST_F(Threads, SweepsAreBitwiseThoseOfOneThread) {
     }
 }
 
+// The first sweep after a level was cleared leaves out the terms of the nodes still at
+// rest; what it writes is the full sweep's to the last bit, with holes (elements of
+// modulus 0), prescribed dofs, a second sweep after it, on every thread count and when
+// the caller finishes alone. Whether a level is at rest goes by the bits: -0 is not.
+TEST_F(Threads, ASweepFromRestIsBitwiseTheFullSweep) {
+    ThreadCountGuard guard;
+    MGBlock* mid = &sb->Levels[1];
+    const auto cleared = [&](MGBlock* lv) {
+        Randomize();
+        for (int e = 0; e < lv->nex * lv->ney; e += 7) lv->EModul[e] = 0.0;
+        LevelClearDisplacements(*lv);
+        EXPECT_TRUE(LevelAtRest(*lv));
+    };
+    for (MGBlock* lv : {f, mid, &sb->Levels[0]}) {
+        for (int sweeps : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << lv->nnx << " x " << lv->nny << " nodes, " << sweeps << " sweeps");
+            par::SetThreads(1);
+            cleared(lv);
+            LevelRelax(*lv, sb->Materials, sweeps, 1.2);
+            const std::vector<double> full = Bits(lv->U, lv->NumDof);
+            EXPECT_FALSE(LevelAtRest(*lv));
+            for (int t : {1, 2, 3, 7}) {
+                SCOPED_TRACE(testing::Message() << t << " threads");
+                par::SetThreads(t);
+                cleared(lv);
+                LevelRelaxFromRest(*lv, sb->Materials, sweeps, 1.2);
+                EXPECT_EQ(FirstDifference(full, Bits(lv->U, lv->NumDof)), -1);
+            }
+            par::SetThreads(2);
+            par::SetHandBackSeconds(0.0);
+            cleared(lv);
+            LevelRelaxFromRest(*lv, sb->Materials, sweeps, 1.2);
+            par::SetHandBackSeconds(-1.0);
+            EXPECT_EQ(FirstDifference(full, Bits(lv->U, lv->NumDof)), -1) << "finished alone";
+        }
+    }
+    LevelClearDisplacements(*f);
+    f->U[f->NumDof / 2] = -0.0;
+    EXPECT_FALSE(LevelAtRest(*f));
+}
+
 TEST_F(Threads, OperatorsTransfersAndVectorsAreBitwiseThoseOfOneThread) {
     MGBlock* mid = &sb->Levels[1];
     MGBlock* coarse = &sb->Levels[0];
