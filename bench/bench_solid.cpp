@@ -594,6 +594,16 @@ int main(int argc, char** argv) {
                                              f->BCValuesY, f->BCValuesZ);
     };
     const double sweepBack = Best(3, sweepBackOnce);
+    // The first sweep after a level was cleared (each run from zero displacements).
+    const std::vector<double> moved(f->U, f->U + f->NumDof);
+    auto sweepRestOnce = [&] {
+        std::fill(f->U, f->U + f->NumDof, 0.0);
+        GetLocalDisplacements_GS_3d_from_rest(f->nnx, f->nny, f->nnz, sb->Materials, f->EModul, f->EModulInt, f->Ux,
+                                              f->Uy, f->Uz, 1.0, f->BCFlagX, f->BCFlagY, f->BCFlagZ, f->BCValuesX,
+                                              f->BCValuesY, f->BCValuesZ);
+    };
+    const double sweepRest = Best(3, sweepRestOnce);
+    std::copy(moved.begin(), moved.end(), f->U);
     auto product = [&] {
         GetRestoringForceIncrement3d(f->nnx, f->nny, f->nnz, sb->Materials, f->EModul, f->EModulInt, f->Ux, f->Uy,
                                      f->Uz, f->Qx, f->Qy, f->Qz, f->BCFlagX, f->BCFlagY, f->BCFlagZ, f->BCValuesX,
@@ -614,6 +624,7 @@ int main(int argc, char** argv) {
     const struct { const char* name; double s; } rows[] = {
         {"Gauss-Seidel sweep", sweep},
         {"Gauss-Seidel sweep, backward", sweepBack},
+        {"Gauss-Seidel sweep from rest (zeroing included)", sweepRest},
         {"product K v", productOne},
         {"restoring force f - K u", restoringOne}};
     for (const auto& r : rows)
@@ -638,7 +649,9 @@ int main(int argc, char** argv) {
     }
     // The sweeps' plane pipeline: the same sweeps from the same start on 1 and 2 threads.
     const struct { const char* name; const std::function<void()> run; } pipelined[] = {
-        {"Gauss-Seidel sweep", sweepOnce}, {"Gauss-Seidel sweep, backward", sweepBackOnce}};
+        {"Gauss-Seidel sweep", sweepOnce},
+        {"Gauss-Seidel sweep, backward", sweepBackOnce},
+        {"Gauss-Seidel sweep from rest (zeroing included)", sweepRestOnce}};
     for (const auto& k : pipelined) {
         std::vector<double> start(f->U, f->U + f->NumDof), ref;
         double best[2] = {1e300, 1e300};

@@ -318,6 +318,42 @@ __attribute__((always_inline)) static inline void NodeForce(const RowView& v, co
                 }
 }
 
+// NodeForce for the first forward sweep over displacements that were all +0 before it
+// (a level just cleared). When row (j, k) is gathered, only plane k-1 and row j-1 of
+// plane k have moved; rows j and j+1 of plane k and all of plane k+1 hold +0. Their
+// terms are left out: the two bricks above and ahead drop out, the others lose the
+// chunks of the rows at rest (12 of the 32 chunk products remain). What is left is summed
+// in NodeForce's order, so every value the sweep writes is the same to the last bit (an
+// added zero changes nothing but perhaps the sign of a zero force, which a node at +0
+// does not see).
+template <int W>
+__attribute__((always_inline)) static inline void NodeForceFromRest(const RowView& v, const int i, V8<W> acc[3]) {
+#pragma GCC unroll 3
+    for (int c = 0; c < 3; ++c) {
+#pragma GCC unroll 2
+        for (int bxi = 0; bxi < 2; ++bxi) {  // below, rows j-1 and j: three rows moved
+            const double* r = v.K[0][i + bxi] + kPaddedRow * (3 * kLocalAt[1][1][1 - bxi] + c);
+            const int at = 4 * (i - 1 + bxi);
+            const V8<W> t = (Load8<W>(r) * Load8<W>(v.P[0] + at) + Load8<W>(r + 8) * Load8<W>(v.P[1] + at)) +
+                            Load8<W>(r + 16) * Load8<W>(v.P[3] + at);
+            acc[c] += Splat8<W>(v.E[0][i + bxi]) * t;
+        }
+#pragma GCC unroll 2
+        for (int bxi = 0; bxi < 2; ++bxi) {  // below, rows j and j+1: the plane below moved
+            const double* r = v.K[1][i + bxi] + kPaddedRow * (3 * kLocalAt[1][0][1 - bxi] + c);
+            const int at = 4 * (i - 1 + bxi);
+            const V8<W> t = Load8<W>(r) * Load8<W>(v.P[1] + at) + Load8<W>(r + 8) * Load8<W>(v.P[2] + at);
+            acc[c] += Splat8<W>(v.E[1][i + bxi]) * t;
+        }
+#pragma GCC unroll 2
+        for (int bxi = 0; bxi < 2; ++bxi) {  // above, rows j-1 and j: row j-1 of this plane moved
+            const double* r = v.K[2][i + bxi] + kPaddedRow * (3 * kLocalAt[0][1][1 - bxi] + c);
+            const int at = 4 * (i - 1 + bxi);
+            acc[c] += Splat8<W>(v.E[2][i + bxi]) * (Load8<W>(r) * Load8<W>(v.P[3] + at));
+        }
+    }
+}
+
 // The couplings of node i that do not depend on the displacements: S = the sum of the
 // eight moduli, and G[c], H[c] the chunk of row c that holds the node itself. G sums the
 // bricks on the side of the node the sweep has just left: the left-hand bricks in memory

@@ -76,9 +76,14 @@ int LevelRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
 }
 
 int LevelRelaxFromRest(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
-    if (Solid(lv) || sweeps <= 0) return LevelRelax(lv, mats, sweeps, omega);
-    GetLocalDisplacements_GS_from_rest(lv.nnx, lv.nny, mats, lv.EModul, lv.EModulInt, lv.Ux, lv.Uy, omega,
-                                       lv.BCFlagX, lv.BCFlagY, lv.BCValuesX, lv.BCValuesY);
+    if (sweeps <= 0) return 1;
+    if (Solid(lv))
+        GetLocalDisplacements_GS_3d_from_rest(lv.nnx, lv.nny, lv.nnz, mats, lv.EModul, lv.EModulInt, lv.Ux, lv.Uy,
+                                              lv.Uz, omega, lv.BCFlagX, lv.BCFlagY, lv.BCFlagZ, lv.BCValuesX,
+                                              lv.BCValuesY, lv.BCValuesZ);
+    else
+        GetLocalDisplacements_GS_from_rest(lv.nnx, lv.nny, mats, lv.EModul, lv.EModulInt, lv.Ux, lv.Uy, omega,
+                                           lv.BCFlagX, lv.BCFlagY, lv.BCValuesX, lv.BCValuesY);
     return LevelRelax(lv, mats, sweeps - 1, omega);
 }
 

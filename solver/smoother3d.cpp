@@ -125,7 +125,7 @@ constexpr int kDir[3] = {kBackward ? 2 : 0, 1, kBackward ? 0 : 2};
 // of the version (see node_force3d.h). kBackward: the row right to left, each node z,
 // then y, then x; below, "previous" is the node the sweep has just left (i-1 in memory
 // order, i+1 against it) and the directions are numbered in the order they are relaxed.
-template <int W, bool kBackward>
+template <int W, bool kBackward, bool kFromRest = false>
 __attribute__((always_inline)) inline void SweepRowOf(const nodeforce3d::RowView& v, double* center,
                                                       double* couplings, double* forces,
                                                       const nodeforce3d::PaddedMatrices& pm, const Arrays& a,
@@ -154,7 +154,10 @@ __attribute__((always_inline)) inline void SweepRowOf(const nodeforce3d::RowView
     // loop below.
     for (int i = 0; i < nnx; ++i) {
         V8<W> acc[3] = {};
-        nodeforce3d::NodeForce<W>(v, i, acc);
+        if constexpr (kFromRest)
+            nodeforce3d::NodeForceFromRest<W>(v, i, acc);
+        else
+            nodeforce3d::NodeForce<W>(v, i, acc);
         forces[3 * i] = Sum8(acc[0]);
         forces[3 * i + 1] = Sum8(acc[1]);
         forces[3 * i + 2] = Sum8(acc[2]);
@@ -228,32 +231,32 @@ __attribute__((always_inline)) inline void SweepRowOf(const nodeforce3d::RowView
     }
 }
 
-template <bool kBackward>
+template <bool kBackward, bool kFromRest = false>
 __attribute__((target("avx512f"))) void SweepRow8(const nodeforce3d::RowView& v, double* center, double* couplings,
                                                   double* forces, const nodeforce3d::PaddedMatrices& pm,
                                                   const Arrays& a, const int j, const int k) {
-    SweepRowOf<8, kBackward>(v, center, couplings, forces, pm, a, j, k);
+    SweepRowOf<8, kBackward, kFromRest>(v, center, couplings, forces, pm, a, j, k);
 }
-template <bool kBackward>
+template <bool kBackward, bool kFromRest = false>
 __attribute__((target("avx2"))) void SweepRow4(const nodeforce3d::RowView& v, double* center, double* couplings,
                                                double* forces, const nodeforce3d::PaddedMatrices& pm,
                                                const Arrays& a, const int j, const int k) {
-    SweepRowOf<4, kBackward>(v, center, couplings, forces, pm, a, j, k);
+    SweepRowOf<4, kBackward, kFromRest>(v, center, couplings, forces, pm, a, j, k);
 }
-template <bool kBackward>
+template <bool kBackward, bool kFromRest = false>
 void SweepRow2(const nodeforce3d::RowView& v, double* center, double* couplings, double* forces,
                const nodeforce3d::PaddedMatrices& pm, const Arrays& a, const int j, const int k) {
-    SweepRowOf<2, kBackward>(v, center, couplings, forces, pm, a, j, k);
+    SweepRowOf<2, kBackward, kFromRest>(v, center, couplings, forces, pm, a, j, k);
 }
 
 // The version of the widest vectors this processor has; all give the same bits.
-template <bool kBackward>
+template <bool kBackward, bool kFromRest = false>
 void SweepRow(const nodeforce3d::RowView& v, double* center, double* couplings, double* forces,
               const nodeforce3d::PaddedMatrices& pm, const Arrays& a, const int j, const int k) {
     switch (nodeforce3d::KernelWidth()) {
-        case 8: SweepRow8<kBackward>(v, center, couplings, forces, pm, a, j, k); break;
-        case 4: SweepRow4<kBackward>(v, center, couplings, forces, pm, a, j, k); break;
-        default: SweepRow2<kBackward>(v, center, couplings, forces, pm, a, j, k); break;
+        case 8: SweepRow8<kBackward, kFromRest>(v, center, couplings, forces, pm, a, j, k); break;
+        case 4: SweepRow4<kBackward, kFromRest>(v, center, couplings, forces, pm, a, j, k); break;
+        default: SweepRow2<kBackward, kFromRest>(v, center, couplings, forces, pm, a, j, k); break;
     }
 }
 
@@ -304,7 +307,7 @@ struct Order {
 // Below this many nodes the sweep stays on one thread.
 constexpr long kPipelineNodes = 1L << 15;
 
-template <bool kBackward>
+template <bool kBackward, bool kFromRest>
 void PipelinedSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm, const int threads) {
     const int nnx = a.nnx, nny = a.nny, nnz = a.nnz;
     const int nex = nnx - 1, ney = nny - 1, nez = nnz - 1;
@@ -336,7 +339,7 @@ void PipelinedSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm, cons
                 }
                 const int j = order.Row(jj);
                 nodeforce3d::ViewRow(v, rows, planes, j, k, nex, ney, nez, a.E, a.matOf, pm);
-                SweepRow<kBackward>(v, planes.Row(j, k), couplings.data(), forces.data(), pm, a, j, k);
+                SweepRow<kBackward, kFromRest>(v, planes.Row(j, k), couplings.data(), forces.data(), pm, a, j, k);
                 par::Announce(progress[kk].rows, jj + 1);
             }
         }
@@ -345,7 +348,7 @@ void PipelinedSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm, cons
     sleeps.Judge(par::Seconds() - start, teamSize);
 }
 
-template <bool kBackward>
+template <bool kBackward, bool kFromRest>
 void SequentialSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm) {
     const int nnx = a.nnx, nny = a.nny, nnz = a.nnz;
     const int nex = nnx - 1, ney = nny - 1, nez = nnz - 1;
@@ -368,12 +371,13 @@ void SequentialSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm) {
         for (int jj = 0; jj < nny; ++jj) {
             const int j = order.Row(jj);
             nodeforce3d::ViewRow(v, rows, planes, j, k, nex, ney, nez, a.E, a.matOf, pm);
-            SweepRow<kBackward>(v, planes.Row(j, k), couplings.data(), forces.data(), pm, a, j, k);
+            SweepRow<kBackward, kFromRest>(v, planes.Row(j, k), couplings.data(), forces.data(), pm, a, j, k);
         }
     }
 }
 
-template <bool kBackward>
+// kFromRest: the forward sweep over displacements all at +0 (see NodeForceFromRest).
+template <bool kBackward, bool kFromRest = false>
 int Sweep(int nnx, int nny, int nnz, MaterialBlock* Materials, double* EModul, int* EModulInt, double* Ux,
           double* Uy, double* Uz, double omega, int* BCFlagX, int* BCFlagY, int* BCFlagZ, double* BCValuesX,
           double* BCValuesY, double* BCValuesZ) {
@@ -397,11 +401,11 @@ int Sweep(int nnx, int nny, int nnz, MaterialBlock* Materials, double* EModul, i
         // faster one.
         static par::Site site;
         par::Timed(
-            site, nodes, [&] { PipelinedSweep<kBackward>(a, pm, threads); },
-            [&] { SequentialSweep<kBackward>(a, pm); });
+            site, nodes, [&] { PipelinedSweep<kBackward, kFromRest>(a, pm, threads); },
+            [&] { SequentialSweep<kBackward, kFromRest>(a, pm); });
         return 1;
     }
-    SequentialSweep<kBackward>(a, pm);
+    SequentialSweep<kBackward, kFromRest>(a, pm);
     return 1;
 }
 
@@ -420,4 +424,12 @@ int GetLocalDisplacements_GS_3d_backward(int nnx, int nny, int nnz, MaterialBloc
                                          double* BCValuesY, double* BCValuesZ) {
     return Sweep<true>(nnx, nny, nnz, Materials, EModul, EModulInt, Ux, Uy, Uz, omega, BCFlagX, BCFlagY, BCFlagZ,
                        BCValuesX, BCValuesY, BCValuesZ);
+}
+
+int GetLocalDisplacements_GS_3d_from_rest(int nnx, int nny, int nnz, MaterialBlock* Materials, double* EModul,
+                                          int* EModulInt, double* Ux, double* Uy, double* Uz, double omega,
+                                          int* BCFlagX, int* BCFlagY, int* BCFlagZ, double* BCValuesX,
+                                          double* BCValuesY, double* BCValuesZ) {
+    return Sweep<false, true>(nnx, nny, nnz, Materials, EModul, EModulInt, Ux, Uy, Uz, omega, BCFlagX, BCFlagY,
+                              BCFlagZ, BCValuesX, BCValuesY, BCValuesZ);
 }

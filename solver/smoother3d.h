@@ -31,3 +31,11 @@ int GetLocalDisplacements_GS_3d_backward(int nnx, int nny, int nnz, MaterialBloc
 // and Ux, Uy, Uz point at its local node 0 (nnx, nny give the other seven).
 void GetResForceOfOneElement3d(double E, const double* K, const double* Ux, const double* Uy, const double* Uz,
                                int nnx, int nny, int lambda, double* acc, int c);
+
+// The forward sweep of displacements that are all +0 when it starts (a level cleared for
+// a coarse correction): the same values as GetLocalDisplacements_GS_3d to the last bit,
+// with the terms of the nodes still at rest left out. Returns 1.
+int GetLocalDisplacements_GS_3d_from_rest(int nnx, int nny, int nnz, MaterialBlock* Materials, double* EModul,
+                                          int* EModulInt, double* Ux, double* Uy, double* Uz, double omega,
+                                          int* BCFlagX, int* BCFlagY, int* BCFlagZ, double* BCValuesX,
+                                          double* BCValuesY, double* BCValuesZ);

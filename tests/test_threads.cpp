@@ -21,6 +21,7 @@
 #include "core/numeric.h"
 #include "core/parallel.h"
 #include "core/solve_block.h"
+#include "elements/node_force3d.h"
 #include "meso/materials.h"
 #include "post/corner_fields.h"
 #include "post/internal_forces.h"
@@ -341,6 +342,52 @@ TEST(SolidThreads, SweepAndOperatorsAreBitwiseThoseOfOneThread) {
         par::SetThreads(t);
         EXPECT_EQ(FirstDifference(one, run()), -1) << t << " threads";
     }
+}
+
+// The solid sweep that follows a cleared level leaves out the nodes still at rest: the
+// full sweep's bits, with holes, prescribed dofs, one Poisson's ratio or two (the two ways
+// of forming the divisors), on every vector width this processor has and every thread
+// count.
+TEST(SolidThreads, ASweepFromRestIsBitwiseTheFullSweep) {
+    ThreadCountGuard guard;
+    MGBlock* lv = assembled3d::SetUpSolidLevel(40, 33, 29, 4.0, 3.3, 2.9);
+    SolveBlock* sb = GetSolveBlock();
+    const auto cleared = [&](const bool twoRatios) {
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        std::bernoulli_distribution fixed(0.05), second(0.4);
+        for (int e = 0; e < lv->nex * lv->ney * lv->nez; ++e) {
+            lv->EModulInt[e] = second(rng) ? 1 : 0;
+            lv->EModul[e] = e % 7 == 0 ? 0.0 : 1.5 + unit(rng);
+        }
+        for (int d = 0; d < lv->NumDof; ++d) {
+            lv->BCFlag[d] = fixed(rng) ? 1 : 0;
+            lv->BCValues[d] = unit(rng);
+        }
+        assembled3d::InstallSolidMaterials({{10.0, 0.15}, {30.0, twoRatios ? 0.3 : 0.15}});
+        LevelClearDisplacements(*lv);
+        EXPECT_TRUE(LevelAtRest(*lv));
+    };
+    for (const bool twoRatios : {false, true})
+        for (const int sweeps : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << (twoRatios ? "two ratios, " : "one ratio, ") << sweeps << " sweeps");
+            par::SetThreads(1);
+            cleared(twoRatios);
+            LevelRelax(*lv, sb->Materials, sweeps, 1.2);
+            const std::vector<double> full = Bits(lv->U, lv->NumDof);
+            EXPECT_FALSE(LevelAtRest(*lv));
+            for (const int width : {2, 4, 8}) {
+                if (!nodeforce3d::SetKernelWidth(width)) continue;
+                for (const int t : {1, 2, 3, 7}) {
+                    par::SetThreads(t);
+                    cleared(twoRatios);
+                    LevelRelaxFromRest(*lv, sb->Materials, sweeps, 1.2);
+                    EXPECT_EQ(FirstDifference(full, Bits(lv->U, lv->NumDof)), -1) << width << " wide, " << t
+                                                                                  << " threads";
+                }
+            }
+            nodeforce3d::SetKernelWidth(0);
+        }
 }
 
 // Sums whose value depends on the order of the additions (large terms that cancel,
