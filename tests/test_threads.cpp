@@ -48,6 +48,15 @@ struct ThreadCountGuard {
     }
 };
 
+// Loops that choose by timing, on a machine counted as free (earlier tests on an
+// oversubscribed machine may have noted stalls); reset as ThreadCountGuard resets.
+struct AdaptiveLoops : ThreadCountGuard {
+    AdaptiveLoops() {
+        par::SetAdaptive(true);
+        par::ForgetStalls();
+    }
+};
+
 std::vector<double> Bits(const double* v, int n) { return std::vector<double>(v, v + n); }
 
 // Index of the first entry whose bits differ, -1 when none does.
@@ -463,9 +472,7 @@ namespace {
 // A loop that chooses by timing takes the way that has been faster for lengths of its
 // class, tries the other one every 16th call, and follows a change of the machine.
 TEST(LoopSite, TakesTheFasterWayAndKeepsTryingTheOther) {
-    ThreadCountGuard guard;
-    par::SetAdaptive(true);
-    par::ForgetStalls();  // earlier tests on an oversubscribed machine may have noted some
+    const AdaptiveLoops adaptive;
     par::Site site;
     const long n = 1000;
     EXPECT_TRUE(site.Threaded(n));  // nothing known: several threads first
@@ -498,9 +505,7 @@ namespace {
 // is not recorded, so a loop over a new grid is not judged slower on several threads by
 // its first, page-filling run. Runs on pages already present are recorded as before.
 TEST(LoopSite, ARunThatMeetsFreshPagesIsNotTakenAsAMeasure) {
-    ThreadCountGuard guard;
-    par::SetAdaptive(true);
-    par::ForgetStalls();
+    const AdaptiveLoops adaptive;
     par::Site site;
     const long n = 1000;
     double* fresh = nullptr;
@@ -529,9 +534,7 @@ TEST(LoopSite, ARunThatMeetsFreshPagesIsNotTakenAsAMeasure) {
 // every loop then runs on one thread, even one where threads measured faster, until the
 // busy while has passed; shorter waits are hand-overs and change nothing.
 TEST(LoopSite, StaysOnOneThreadForAWhileAfterAStall) {
-    ThreadCountGuard guard;
-    par::SetAdaptive(true);
-    par::ForgetStalls();
+    const AdaptiveLoops adaptive;
     par::Site site;
     const long n = 1000;
     site.Record(n, true, 1e-4);
