@@ -464,6 +464,14 @@ void ThreadTable(const std::vector<int>& sizes, int pairs) {
             });
         });
         sweep1 = row("Gauss-Seidel sweep", [&] { LevelRelax(*f, mats, 1, 1.0); });
+        {
+            const std::vector<double> moved(f->U, f->U + f->NumDof);
+            row("Gauss-Seidel sweep from rest (clearing included)", [&] {
+                LevelClearDisplacements(*f);
+                LevelRelaxFromRest(*f, mats, 1, 1.0);
+            });
+            std::copy(moved.begin(), moved.end(), f->U);
+        }
         row("product K p", [&] { LevelProduct(*f, mats, f->P, f->Q); });
         row("restoring force f - K u", [&] { LevelResidual(*f, mats, f->R); });
         row("internal forces K u", [&] {
