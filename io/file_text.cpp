@@ -60,7 +60,8 @@ void AppendDouble(std::string& out, double v) {
         out.append(buf, r.ptr);
         return;
     }
-    // The shortest round-trip form d.ddde+X fixes how many digits v needs; "%g" gives six.
+    // The shortest round-trip form [-]d[.ddd]e+XX fixes how many digits v needs; "%g"
+    // gives six.
     const auto r = std::to_chars(buf, end, v, std::chars_format::scientific);
     if (v != 0.0 && std::fabs(v) < DBL_MIN) {
         // A subnormal number carries fewer than 16 digits, so its six-digit rounding
@@ -70,48 +71,46 @@ void AppendDouble(std::string& out, double v) {
     }
     // For a normal number the text wanted is "%.Pg" with P = max(6, digits of the
     // shortest form): those digits, correctly rounded to P places, are the shortest
-    // digits themselves (padded with zeros below six), so it is formed from them.
-    const char* c = buf;
-    const bool negative = *c == '-';
-    if (negative) ++c;
-    char digits[24];
-    int count = 0;
-    digits[count++] = *c++;
-    if (*c == '.')
-        for (++c; *c != 'e'; ++c) digits[count++] = *c;
-    ++c;  // 'e'
-    const bool negativeExponent = *c == '-';
+    // digits themselves (padded with zeros below six, which "%g" drops again), so it is
+    // formed from them. The shortest form has no trailing zeros (0 is "0e+00") and at
+    // least two exponent digits, as "%g" writes them.
+    const char* const mantissa = buf + (buf[0] == '-');
+    const char* e = r.ptr - 4;
+    if (*e != 'e') --e;  // a three-digit exponent
+    const int count = mantissa[1] == '.' ? static_cast<int>(e - mantissa) - 1 : 1;
     int exponent = 0;
-    for (++c; c < r.ptr; ++c) exponent = 10 * exponent + (*c - '0');
-    if (negativeExponent) exponent = -exponent;
-    while (count > 1 && digits[count - 1] == '0') --count;  // the shortest form has none; 0 is "0"
+    for (const char* c = e + 2; c < r.ptr; ++c) exponent = 10 * exponent + (*c - '0');
+    if (e[1] == '-') exponent = -exponent;
     const int precision = std::max(6, count);
+    if (exponent < -4 || exponent >= precision) {
+        out.append(buf, r.ptr);  // "%g"'s scientific form is the shortest form itself
+        return;
+    }
+    // The fixed form: the first digit and the others (after the point in buf).
+    const char* const rest = mantissa + 2;
+    const int restCount = count - 1;
     char text[48];
     char* t = text;
-    if (negative) *t++ = '-';
-    if (exponent < -4 || exponent >= precision) {
-        *t++ = digits[0];
-        if (count > 1) {
+    if (mantissa != buf) *t++ = '-';
+    if (exponent >= 0) {
+        // d ddd[.ddd] with the point after exponent + 1 digits, zeros up to it.
+        *t++ = mantissa[0];
+        const int before = std::min(exponent, restCount);
+        std::memcpy(t, rest, static_cast<size_t>(before));
+        t += before;
+        for (int k = before; k < exponent; ++k) *t++ = '0';
+        if (restCount > exponent) {
             *t++ = '.';
-            for (int k = 1; k < count; ++k) *t++ = digits[k];
-        }
-        *t++ = 'e';
-        *t++ = exponent < 0 ? '-' : '+';
-        const int a = exponent < 0 ? -exponent : exponent;
-        if (a >= 100) *t++ = static_cast<char>('0' + a / 100);
-        *t++ = static_cast<char>('0' + a / 10 % 10);
-        *t++ = static_cast<char>('0' + a % 10);
-    } else if (exponent >= 0) {
-        for (int k = 0; k <= exponent; ++k) *t++ = k < count ? digits[k] : '0';
-        if (count > exponent + 1) {
-            *t++ = '.';
-            for (int k = exponent + 1; k < count; ++k) *t++ = digits[k];
+            std::memcpy(t, rest + exponent, static_cast<size_t>(restCount - exponent));
+            t += restCount - exponent;
         }
     } else {
-        *t++ = '0';
-        *t++ = '.';
-        for (int k = 1; k < -exponent; ++k) *t++ = '0';
-        for (int k = 0; k < count; ++k) *t++ = digits[k];
+        // 0.000ddd: -exponent - 1 zeros after the point, then every digit.
+        std::memcpy(t, "0.000", static_cast<size_t>(1 - exponent));
+        t += 1 - exponent;
+        *t++ = mantissa[0];
+        std::memcpy(t, rest, static_cast<size_t>(restCount));
+        t += restCount;
     }
     out.append(text, t);
 }
