@@ -213,6 +213,25 @@ void ForgetStalls() {
     g_while.store(kFirstWhile, std::memory_order_relaxed);
 }
 
+namespace {
+thread_local long t_paceEntries = 0;
+thread_local double t_paceSeconds = 0.0;
+}  // namespace
+
+void NoteOwnPace(const long entries, const double seconds) {
+    t_paceEntries += entries;
+    t_paceSeconds += seconds;
+}
+
+bool TakeOwnPace(long* entries, double* seconds) {
+    const bool any = t_paceEntries > 0;
+    *entries = t_paceEntries;
+    *seconds = t_paceSeconds;
+    t_paceEntries = 0;
+    t_paceSeconds = 0.0;
+    return any;
+}
+
 long PageFaults() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

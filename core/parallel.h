@@ -65,6 +65,13 @@ void SetHandBackSeconds(double seconds);
 // power of two. The faster way is taken; every kExplore-th call of a length class takes
 // the other, so a machine that becomes free (or busy) is noticed. Called only from the
 // thread that runs the solver, never inside a parallel region.
+//
+// A loop whose threaded way tells its calling thread's own pace (NoteOwnPace) measures
+// one thread's cost at every threaded run: a run on one thread to learn it is not needed,
+// and while several threads are faster they are not put aside to try one (on 129³ solid
+// levels such a trial sweep cost a tenth of a second). Were the machine to become busy,
+// the threads' wall time would rise above that pace, or a stall would be noted, and one
+// thread would take over as before.
 class Site {
 public:
     bool Threaded(long n) {
@@ -75,7 +82,16 @@ public:
         if (b.cost[1] == 0.0) return true;
         if (b.cost[0] == 0.0) return false;
         const bool faster = b.cost[1] <= b.cost[0];
+        if (faster && b.paced) return true;
         return b.calls % kExplore == 0 ? !faster : faster;
+    }
+    // One thread's pace, seconds per entry, as the calling thread measured it on its own
+    // share of a threaded run.
+    void RecordPace(long n, double perEntry) {
+        Bucket& b = buckets_[Class(n)];
+        double& c = b.cost[0];
+        c = c == 0.0 ? perEntry + 1e-15 : 0.5 * (c + perEntry + 1e-15);
+        b.paced = true;
     }
     void Record(long n, bool threaded, double seconds) {
         Bucket& b = buckets_[Class(n)];
@@ -100,12 +116,20 @@ private:
     struct Bucket {
         double cost[2] = {0.0, 0.0};
         long calls = 0;
+        bool paced = false;  // cost[0] comes from the threaded runs as well
     };
     Bucket buckets_[64];
 };
 
 // Page faults the process has taken so far (the first touches of fresh pages).
 long PageFaults();
+
+// Called from the threaded way of a timed loop (Timed) by the thread that started it:
+// it spent `seconds` on `entries` of the loop's entries itself. Reports add up until
+// Timed takes them.
+void NoteOwnPace(long entries, double seconds);
+// The reports so far on this thread, which are then cleared; false when there are none.
+bool TakeOwnPace(long* entries, double* seconds);
 
 // Runs the same computation one of two ways, threaded() on several threads or serial()
 // on this one, the way `site` has found faster lately for n entries, and records how long
@@ -120,6 +144,9 @@ long PageFaults();
 template <class Threaded, class Serial>
 void Timed(Site& site, long n, Threaded&& threaded, Serial&& serial) {
     const bool several = site.Threaded(n);
+    long entries = 0;
+    double own = 0.0;
+    TakeOwnPace(&entries, &own);  // nothing left over from a loop that ran untimed
     const long faults = PageFaults();
     const double start = Seconds();
     if (several)
@@ -127,7 +154,10 @@ void Timed(Site& site, long n, Threaded&& threaded, Serial&& serial) {
     else
         serial();
     const double seconds = Seconds() - start;
-    if (PageFaults() == faults) site.Record(n, several, seconds);
+    const bool paced = TakeOwnPace(&entries, &own) && several && entries > 0;
+    if (PageFaults() != faults) return;
+    site.Record(n, several, seconds);
+    if (paced) site.RecordPace(n, own / static_cast<double>(entries));
 }
 
 namespace detail {
@@ -239,9 +269,18 @@ void For(long n, long grain, Body&& body) {
             const double calledAt = Seconds();
             double firstDone = calledAt;
             Team(threads, [&](int t, int) {
-                for (long c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;)
-                    body(n * c / chunks, n * (c + 1) / chunks);
-                if (t == 0) firstDone = Seconds();
+                double own = 0.0;
+                long entries = 0;
+                for (long c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;) {
+                    const long b = n * c / chunks, e = n * (c + 1) / chunks;
+                    const double began = t == 0 ? Seconds() : 0.0;
+                    body(b, e);
+                    if (t == 0) own += Seconds() - began, entries += e - b;
+                }
+                if (t == 0) {
+                    firstDone = Seconds();
+                    NoteOwnPace(entries, own);
+                }
             });
             // This thread ran out of chunks and waited for one another thread held: a
             // wait far beyond a chunk's time means that thread lost its core meanwhile.

@@ -244,7 +244,11 @@ void Run(Operator op) {
     // the region really got, each range is computed whole by one thread.
     const auto team = [&] {
         par::Team(threads, [&](const long t, const long count) {
-            Planes(op, static_cast<int>(op.nnz * t / count), static_cast<int>(op.nnz * (t + 1) / count));
+            const int k0 = static_cast<int>(op.nnz * t / count), k1 = static_cast<int>(op.nnz * (t + 1) / count);
+            const double began = par::Seconds();
+            Planes(op, k0, k1);
+            // The calling thread's own pace stands in for a run on one thread (see Site).
+            if (t == 0) par::NoteOwnPace(static_cast<long>(k1 - k0) * op.nnx * op.nny, par::Seconds() - began);
         });
     };
     const auto alone = [&] { Planes(op, 0, op.nnz); };

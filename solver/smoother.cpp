@@ -100,8 +100,11 @@ void Sweep(const int nnx, const int nny, const Mat& mat, const double* E, const 
                         }
                     return !alone.load(std::memory_order_acquire);
                 };
+                double own = 0.0;  // the calling thread's time on its rows, waits left out
+                int rowsDone = 0;
                 for (int i = 0; i < nny; ++i) {
                     if (s > 0 && !wait(progress[s - 1].done, (i + 1) * leftWidth)) break;
+                    const double began = s == 0 ? par::Seconds() : 0.0;
                     const int base = i * width;
                     if (width > 1) {
                         piece(i, j0, j0 + 1);
@@ -109,11 +112,16 @@ void Sweep(const int nnx, const int nny, const Mat& mat, const double* E, const 
                         piece(i, j0 + 1, j1 - 1);
                         par::Announce(mine, base + width - 1);
                     }
+                    if (s == 0) own += par::Seconds() - began;
                     if (rightWidth > 0 && i > 0 && !wait(progress[s + 1].done, (i - 1) * rightWidth + 1)) break;
+                    const double last = s == 0 ? par::Seconds() : 0.0;
                     piece(i, j1 - 1, j1);
                     par::Announce(mine, base + width);
+                    if (s == 0) own += par::Seconds() - last, ++rowsDone;
                 }
                 sleeps.Add(slept);
+                // Its pace stands in for a sweep on one thread (see par::Site).
+                if (s == 0) par::NoteOwnPace(static_cast<long>(rowsDone) * width, own);
             });
             sleeps.Judge(par::Seconds() - start, teamSize);
             if (!alone.load()) return;

@@ -318,7 +318,8 @@ void PipelinedSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm, cons
     int teamSize = 1;
     par::Team(threads, [&](const int t, const int count) {
         if (t == 0) teamSize = count;
-        double slept = 0.0;
+        double slept = 0.0, own = 0.0;
+        long ownNodes = 0;
         nodeforce3d::PackedPlanes planes(nnx, nny, nnz);
         nodeforce3d::BrickRow rows[4];
         nodeforce3d::RowView v;
@@ -338,12 +339,18 @@ void PipelinedSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm, cons
                         PackRow(planes, a, order.Row(r), order.Plane(kk - 1));
                 }
                 const int j = order.Row(jj);
+                const double began = t == 0 ? par::Seconds() : 0.0;
                 nodeforce3d::ViewRow(v, rows, planes, j, k, nex, ney, nez, a.E, a.matOf, pm);
                 SweepRow<kBackward, kFromRest>(v, planes.Row(j, k), couplings.data(), forces.data(), pm, a, j, k);
+                if (t == 0) own += par::Seconds() - began;
                 par::Announce(progress[kk].rows, jj + 1);
             }
+            ownNodes += static_cast<long>(nnx) * nny;
         }
         sleeps.Add(slept);
+        // The calling thread's pace on its planes' rows, its waits left out, stands in for
+        // a sweep on one thread (see par::Site).
+        if (t == 0) par::NoteOwnPace(ownNodes, own);
     });
     sleeps.Judge(par::Seconds() - start, teamSize);
 }

@@ -530,6 +530,47 @@ TEST(LoopSite, ARunThatMeetsFreshPagesIsNotTakenAsAMeasure) {
     FreeVector(fresh);
 }
 
+// A loop whose threaded way reports its calling thread's own pace learns one thread's
+// cost from the threaded runs: it never runs on one thread merely to find out, nor to
+// check again while several threads are faster; once several threads are slower than
+// that pace, one thread takes over and several are tried every 16th call.
+TEST(LoopSite, APacedLoopNeedsNoRunOnOneThreadToChoose) {
+    const AdaptiveLoops adaptive;
+    const long n = 1000;
+    int serialRuns = 0;
+    double wall = 0.0, share = 0.0;  // the threaded way's time, and its own share's (500 entries)
+    const auto threaded = [&] {
+        const double until = par::Seconds() + wall;
+        while (par::Seconds() < until) {
+        }
+        par::NoteOwnPace(500, share);
+    };
+    const auto serial = [&] { ++serialRuns; };
+    // Several threads far faster than one thread's pace (1 ms against 100 ms).
+    par::Site fast;
+    wall = 1e-3;
+    share = 50e-3;
+    for (int k = 0; k < 64; ++k) par::Timed(fast, n, threaded, serial);
+    EXPECT_EQ(serialRuns, 0);
+    // Several threads slower than one thread's pace (5 ms against 0.2 ms): one thread
+    // takes over, several are tried every 16th call.
+    par::Site slow;
+    wall = 5e-3;
+    share = 0.1e-3;
+    par::Timed(slow, n, threaded, serial);
+    par::ForgetStalls();  // the loss was also noted as a stall: not what this looks at
+    int threadedRuns = 0;
+    for (int k = 0; k < 64; ++k) threadedRuns += slow.Threaded(n);
+    EXPECT_EQ(threadedRuns, 4);
+    // Reports left by a loop that ran untimed are taken once and then gone.
+    par::NoteOwnPace(1000, 1.0);
+    long entries = 0;
+    double seconds = 0.0;
+    EXPECT_TRUE(par::TakeOwnPace(&entries, &seconds));
+    EXPECT_EQ(entries, 1000);
+    EXPECT_FALSE(par::TakeOwnPace(&entries, &seconds));
+}
+
 // A thread that waited a millisecond or more for its partner marks the machine busy:
 // every loop then runs on one thread, even one where threads measured faster, until the
 // busy while has passed; shorter waits are hand-overs and change nothing.
