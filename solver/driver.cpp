@@ -37,7 +37,12 @@ int SystemCheck2() {
     // 1. Time one sweep per level on the finest level, with its present state: the
     //    brick sweep on a solid level, so the probe measures the solve it guards.
     ChangeTimeFlag(kPhaseCheck);
-    LevelRelax(*f, sb->Materials, sb->NumLevels, 1.0);
+    // A model just read or meshed is at rest: its first sweep leaves out the nodes still
+    // at rest, as the solve's own first sweeps do.
+    if (LevelAtRest(*f))
+        LevelRelaxFromRest(*f, sb->Materials, sb->NumLevels, 1.0);
+    else
+        LevelRelax(*f, sb->Materials, sb->NumLevels, 1.0);
     ChangeTimeFlag(kPhasePrep);
     PrintCheckTimeData();
     // 2. Abandon the solve when the probe took longer than allowed; the limit itself passes.
