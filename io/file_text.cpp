@@ -177,18 +177,6 @@ bool TextScanner::AtEnd() {
     return end;
 }
 
-std::string_view TextScanner::Rest() {
-    Remaining();
-    return text_.substr(pos_);
-}
-
-void TextScanner::SkipRest() {
-    pos_ = text_.size();
-    last_ = {};
-}
-
-bool TextScanner::Separates(const char c) { return IsSpace(c); }
-
 size_t TextScanner::Remaining() {
     while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
     return text_.size() - pos_;

@@ -29,11 +29,6 @@ public:
     size_t Remaining();
     // What the failed call found: empty at the end of the text, else the token (shortened).
     const std::string& Found() const;
-    // The text not yet read, white space skipped; and the scanner moved past all of it.
-    std::string_view Rest();
-    void SkipRest();
-    // Whether c separates tokens.
-    static bool Separates(char c);
 
 private:
     std::string_view NextToken();

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -397,65 +396,8 @@ bool ScanTitle(TextScanner& s, std::initializer_list<const char*> words, const c
     return true;
 }
 
-// A block of values that is all the file has left, parsed on the program's threads: the
-// text is cut at white space into pieces and each piece read on its own. True when every
-// token is a value and there are exactly count of them, in order in *out, and s is then at
-// its end; otherwise false with s untouched, and the caller reads the block again in order,
-// so that a refusal names what reading in order names.
-constexpr long long kValuesInPieces = 1 << 16;
-
-template <typename T>
-bool ScanValuesInPieces(TextScanner& s, long long count, std::vector<T>* out) {
-    const int pieces = std::min(par::Threads(), 8);
-    if (pieces < 2 || count < kValuesInPieces) return false;
-    const std::string_view text = s.Rest();
-    size_t cut[9] = {};
-    cut[pieces] = text.size();
-    for (int k = 1; k < pieces; ++k) {
-        size_t c = std::max(cut[k - 1], text.size() / pieces * k);
-        while (c < text.size() && !TextScanner::Separates(text[c])) ++c;
-        cut[k] = c;
-    }
-    std::vector<std::vector<T>> parts(static_cast<size_t>(pieces));
-    std::atomic<bool> irregular{false};
-    par::For(pieces, 1, [&](long k0, long k1) {
-        for (long k = k0; k < k1 && !irregular.load(std::memory_order_relaxed); ++k) {
-            TextScanner piece(text.substr(cut[k], cut[k + 1] - cut[k]));
-            std::vector<T>& values = parts[static_cast<size_t>(k)];
-            // Every value takes two bytes with its separator: the piece bounds the reserve,
-            // whatever count the header claims.
-            values.reserve(std::min(static_cast<size_t>(count / pieces + 1), (cut[k + 1] - cut[k]) / 2 + 1));
-            for (;;) {
-                T v{};
-                bool ok = false;
-                if constexpr (std::is_same_v<T, int>) ok = piece.Int(&v);
-                else ok = piece.Double(&v);
-                if (!ok) {
-                    if (!piece.Found().empty()) irregular = true;  // a token that is no value
-                    break;
-                }
-                values.push_back(v);
-                if (static_cast<long long>(values.size()) > count) {
-                    irregular = true;
-                    break;
-                }
-            }
-        }
-    });
-    if (irregular.load()) return false;
-    long long total = 0;
-    for (const auto& values : parts) total += static_cast<long long>(values.size());
-    if (total != count) return false;
-    out->clear();
-    out->reserve(static_cast<size_t>(count));
-    for (const auto& values : parts) out->insert(out->end(), values.begin(), values.end());
-    s.SkipRest();
-    return true;
-}
-
 template <typename T>
 bool ScanValues(TextScanner& s, long long count, std::vector<T>* out, const char* what, std::string* why) {
-    if (ScanValuesInPieces(s, count, out)) return true;
     // Every value takes at least two bytes with its separator: the file's size bounds
     // what is reserved, whatever count its header claims.
     out->clear();

@@ -24,7 +24,6 @@
 #include "app/actions.h"
 #include "core/run_control.h"
 #include "app/startup.h"
-#include "core/parallel.h"
 #include "core/solve_block.h"
 #include "core/ui_hooks.h"
 #include "core/win_records.h"
@@ -632,60 +631,6 @@ TEST_F(ProjectFiles, BadFilesChangeNothing) {
         EXPECT_NE(out.find("; nothing was changed.\n"), std::string::npos) << out;
         EXPECT_EQ(out.find("File loaded"), std::string::npos) << out;
         before.ExpectSame(ModelState::Take());
-    }
-}
-
-// A field of many values is read in pieces on the program's threads. What it reads, and
-// every refusal (a token that is no number near the start, at the cut between two pieces
-// and at the end; a value missing; one too many), is what reading in order gives: the same
-// numbers and the same line on one thread and on several.
-TEST_F(ProjectFiles, LargeFieldsReadInPiecesAsInOrder) {
-    const int n = 300;  // 90000 elements
-    const std::string header = "dof " + std::to_string(2 * (n + 1) * (n + 1)) + "\nnx " + std::to_string(n + 1) +
-                               "\nny " + std::to_string(n + 1) + "\nnz 0\nlx 100  \nly 100  \nlz 1  \n" +
-                               "E-modul Int Matrix:\n";
-    std::vector<std::string> values;
-    for (int e = 0; e < n * n; ++e) values.push_back(std::to_string(e % 3 == 0 ? 1 : 0));
-    const auto text = [&](const std::vector<std::string>& v) {
-        std::string t = header;
-        for (const std::string& x : v) t += x + (t.size() % 97 == 0 ? "\n" : " ");
-        return t;
-    };
-    struct Case {
-        const char* name;
-        std::vector<std::string> values;
-    };
-    std::vector<Case> cases = {{"good", values}};
-    for (const int at : {3, n * n / 2, n * n / 3, n * n - 1}) {
-        cases.push_back({"no number", values});
-        cases.back().values[at] = "x" + std::to_string(at);
-    }
-    cases.push_back({"one missing", values});
-    cases.back().values.pop_back();
-    cases.push_back({"one too many", values});
-    cases.back().values.push_back("1");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        WriteText("large.mg2", text(c.values));
-        std::string said[2];
-        std::vector<int> read[2];
-        for (const int threads : {1, 3}) {
-            par::SetThreads(threads);
-            const int k = threads == 1 ? 0 : 1;
-            said[k] = CaptureStdout([] { BaseWin_Open_EModul_Int("large"); });
-            const MGBlock& f = Finest();
-            if (GetSolveBlock()->MeshFlag == 1) read[k].assign(f.EModulInt, f.EModulInt + f.nex * f.ney);
-        }
-        par::SetThreads(0);
-        EXPECT_EQ(said[0], said[1]);
-        EXPECT_EQ(read[0], read[1]);
-        if (std::string(c.name) == "good") {
-            ASSERT_EQ(read[0].size(), static_cast<size_t>(n * n));
-            EXPECT_EQ(read[0][3], 1);
-            EXPECT_EQ(read[0][4], 0);
-        } else {
-            EXPECT_NE(said[0].find("nothing was changed"), std::string::npos) << said[0];
-        }
     }
 }
 
