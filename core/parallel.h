@@ -88,10 +88,8 @@ public:
     // One thread's pace, seconds per entry, as the calling thread measured it on its own
     // share of a threaded run.
     void RecordPace(long n, double perEntry) {
-        Bucket& b = buckets_[Class(n)];
-        double& c = b.cost[0];
-        c = c == 0.0 ? perEntry + 1e-15 : 0.5 * (c + perEntry + 1e-15);
-        b.paced = true;
+        Record(n, false, perEntry * static_cast<double>(n));
+        buckets_[Class(n)].paced = true;
     }
     void Record(long n, bool threaded, double seconds) {
         Bucket& b = buckets_[Class(n)];

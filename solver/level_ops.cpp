@@ -27,15 +27,6 @@ constexpr long kGrain = 1L << 14;
 // The brick-element sweep, restoring force and product, each brick with its own
 // material's 24x24 matrix; trilinear transfers.
 
-int SolidRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega, bool backward = false) {
-    const auto sweep = backward ? GetLocalDisplacements_GS_3d_backward : GetLocalDisplacements_GS_3d;
-    RelaxWatch watch;
-    for (int s = 0; s < sweeps && !watch.StopRequested(); ++s)
-        sweep(lv.nnx, lv.nny, lv.nnz, mats, lv.EModul, lv.EModulInt, lv.Ux, lv.Uy, lv.Uz, omega, lv.BCFlagX,
-              lv.BCFlagY, lv.BCFlagZ, lv.BCValuesX, lv.BCValuesY, lv.BCValuesZ);
-    return 1;
-}
-
 int SolidResidual(MGBlock& lv, MaterialBlock* mats, double* r) {
     const int n = lv.NumNodes;
     return GetRestoringForce3d(lv.nnx, lv.nny, lv.nnz, mats, lv.EModul, lv.EModulInt, lv.Ux, lv.Uy, lv.Uz, r, r + n,
@@ -64,27 +55,46 @@ int SolidInterpolate(const MGBlock& coarse, MGBlock& fine) {
 
 bool Solid(const MGBlock& lv) { return LevelDim(lv) == 3; }
 
-}  // namespace
+// The three ways a level is relaxed: in memory order, against it, and in memory order
+// over displacements all at +0.
+enum class Way { kForward, kBackward, kFromRest };
 
-int LevelRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
-    if (Solid(lv)) return SolidRelax(lv, mats, sweeps, omega);
-    RelaxWatch watch;  // a Stop pressed during very many sweeps ends them
-    for (int s = 0; s < sweeps && !watch.StopRequested(); ++s)
-        GetLocalDisplacements_GS_real3(lv.nnx, lv.nny, mats, lv.EModul, lv.EModulInt, lv.Ux, lv.Uy, omega,
-                                       lv.BCFlagX, lv.BCFlagY, lv.BCValuesX, lv.BCValuesY);
+void SweepOnce(MGBlock& lv, MaterialBlock* mats, const double omega, const Way way) {
+    if (Solid(lv)) {
+        const auto sweep = way == Way::kBackward   ? GetLocalDisplacements_GS_3d_backward
+                           : way == Way::kFromRest ? GetLocalDisplacements_GS_3d_from_rest
+                                                   : GetLocalDisplacements_GS_3d;
+        sweep(lv.nnx, lv.nny, lv.nnz, mats, lv.EModul, lv.EModulInt, lv.Ux, lv.Uy, lv.Uz, omega, lv.BCFlagX,
+              lv.BCFlagY, lv.BCFlagZ, lv.BCValuesX, lv.BCValuesY, lv.BCValuesZ);
+        return;
+    }
+    const auto sweep = way == Way::kBackward   ? GetLocalDisplacements_GS_backward
+                       : way == Way::kFromRest ? GetLocalDisplacements_GS_from_rest
+                                               : GetLocalDisplacements_GS_real3;
+    sweep(lv.nnx, lv.nny, mats, lv.EModul, lv.EModulInt, lv.Ux, lv.Uy, omega, lv.BCFlagX, lv.BCFlagY, lv.BCValuesX,
+          lv.BCValuesY);
+}
+
+// `sweeps` sweeps, the first one `first`, the others `rest`; a Stop pressed during very
+// many sweeps ends them.
+int Relax(MGBlock& lv, MaterialBlock* mats, const int sweeps, const double omega, const Way first, const Way rest) {
+    RelaxWatch watch;
+    for (int s = 0; s < sweeps && !watch.StopRequested(); ++s) SweepOnce(lv, mats, omega, s == 0 ? first : rest);
     return 1;
 }
 
+}  // namespace
+
+int LevelRelax(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
+    return Relax(lv, mats, sweeps, omega, Way::kForward, Way::kForward);
+}
+
 int LevelRelaxFromRest(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
-    if (sweeps <= 0) return 1;
-    if (Solid(lv))
-        GetLocalDisplacements_GS_3d_from_rest(lv.nnx, lv.nny, lv.nnz, mats, lv.EModul, lv.EModulInt, lv.Ux, lv.Uy,
-                                              lv.Uz, omega, lv.BCFlagX, lv.BCFlagY, lv.BCFlagZ, lv.BCValuesX,
-                                              lv.BCValuesY, lv.BCValuesZ);
-    else
-        GetLocalDisplacements_GS_from_rest(lv.nnx, lv.nny, mats, lv.EModul, lv.EModulInt, lv.Ux, lv.Uy, omega,
-                                           lv.BCFlagX, lv.BCFlagY, lv.BCValuesX, lv.BCValuesY);
-    return LevelRelax(lv, mats, sweeps - 1, omega);
+    return Relax(lv, mats, sweeps, omega, Way::kFromRest, Way::kForward);
+}
+
+int LevelRelaxBackward(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
+    return Relax(lv, mats, sweeps, omega, Way::kBackward, Way::kBackward);
 }
 
 bool LevelAtRest(const MGBlock& lv) {
@@ -99,15 +109,6 @@ bool LevelAtRest(const MGBlock& lv) {
         if (any != 0) moved.store(true, std::memory_order_relaxed);
     });
     return !moved.load();
-}
-
-int LevelRelaxBackward(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
-    if (Solid(lv)) return SolidRelax(lv, mats, sweeps, omega, true);
-    RelaxWatch watch;
-    for (int s = 0; s < sweeps && !watch.StopRequested(); ++s)
-        GetLocalDisplacements_GS_backward(lv.nnx, lv.nny, mats, lv.EModul, lv.EModulInt, lv.Ux, lv.Uy, omega,
-                                          lv.BCFlagX, lv.BCFlagY, lv.BCValuesX, lv.BCValuesY);
-    return 1;
 }
 
 int LevelSolveCoarsest(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
