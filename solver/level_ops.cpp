@@ -57,13 +57,15 @@ bool Solid(const MGBlock& lv) { return LevelDim(lv) == 3; }
 
 // The three ways a level is relaxed: in memory order, against it, and in memory order
 // over displacements all at +0.
-enum class Way { kForward, kBackward, kFromRest };
+// kFirstPlane: forward, over a solid level's first node plane only.
+enum class Way { kForward, kBackward, kFromRest, kFirstPlane };
 
 void SweepOnce(MGBlock& lv, MaterialBlock* mats, const double omega, const Way way) {
     if (Solid(lv)) {
         const auto sweep = way == Way::kBackward   ? GetLocalDisplacements_GS_3d_backward
-                           : way == Way::kFromRest ? GetLocalDisplacements_GS_3d_from_rest
-                                                   : GetLocalDisplacements_GS_3d;
+                           : way == Way::kFromRest   ? GetLocalDisplacements_GS_3d_from_rest
+                           : way == Way::kFirstPlane ? GetLocalDisplacements_GS_3d_first_plane
+                                                     : GetLocalDisplacements_GS_3d;
         sweep(lv.nnx, lv.nny, lv.nnz, mats, lv.EModul, lv.EModulInt, lv.Ux, lv.Uy, lv.Uz, omega, lv.BCFlagX,
               lv.BCFlagY, lv.BCFlagZ, lv.BCValuesX, lv.BCValuesY, lv.BCValuesZ);
         return;
@@ -95,6 +97,10 @@ int LevelRelaxFromRest(MGBlock& lv, MaterialBlock* mats, int sweeps, double omeg
 
 int LevelRelaxBackward(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
     return Relax(lv, mats, sweeps, omega, Way::kBackward, Way::kBackward);
+}
+
+int LevelRelaxFirstPlane(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega) {
+    return Relax(lv, mats, sweeps, omega, Way::kFirstPlane, Way::kFirstPlane);
 }
 
 bool LevelAtRest(const MGBlock& lv) {

@@ -21,6 +21,9 @@ bool LevelAtRest(const MGBlock& lv);
 // The same sweeps against memory order, on a plane level and on a solid one (a forward
 // sweep followed by a backward one is symmetric).
 int LevelRelaxBackward(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega);
+// The forward sweeps over a solid level's first node plane only (k = 0), its nodes taking
+// the values LevelRelax gives them; on a plane level, which is one plane, LevelRelax.
+int LevelRelaxFirstPlane(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega);
 // The coarsest level's work in a cycle that has just restricted a residual to it: solved
 // exactly (its matrix factorised once while it stays the same), or relaxed as by
 // LevelRelax when it cannot be factorised (one line says why). 0 sweeps: nothing, as for

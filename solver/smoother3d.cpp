@@ -355,8 +355,9 @@ void PipelinedSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm, cons
     sleeps.Judge(par::Seconds() - start, teamSize);
 }
 
+// relaxed: how many node planes of the order are relaxed (nnz: all of them).
 template <bool kBackward, bool kFromRest>
-void SequentialSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm) {
+void SequentialSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm, const int relaxed) {
     const int nnx = a.nnx, nny = a.nny, nnz = a.nnz;
     const int nex = nnx - 1, ney = nny - 1, nez = nnz - 1;
     const Order<kBackward> order{nny, nnz};
@@ -370,7 +371,7 @@ void SequentialSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm) {
     std::vector<double> forces(static_cast<std::size_t>(3) * nnx);
     planes.Pack(order.Plane(-1), Ux, Uy, Uz);
     planes.Pack(order.Plane(0), Ux, Uy, Uz);
-    for (int kk = 0; kk < nnz; ++kk) {
+    for (int kk = 0; kk < relaxed; ++kk) {
         // The plane above goes where the one two below was; the plane below and this one
         // already hold what the sweep wrote into them.
         const int k = order.Plane(kk);
@@ -384,10 +385,13 @@ void SequentialSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm) {
 }
 
 // kFromRest: the forward sweep over displacements all at +0 (see NodeForceFromRest).
+// planes: the node planes relaxed, the first ones of the order; the divisors and the
+// matrices are those of the whole box either way, so a node of those planes takes the
+// values the whole sweep gives it.
 template <bool kBackward, bool kFromRest = false>
 int Sweep(int nnx, int nny, int nnz, MaterialBlock* Materials, double* EModul, int* EModulInt, double* Ux,
           double* Uy, double* Uz, double omega, int* BCFlagX, int* BCFlagY, int* BCFlagZ, double* BCValuesX,
-          double* BCValuesY, double* BCValuesZ) {
+          double* BCValuesY, double* BCValuesZ, const int planes = -1) {
     const Arrays a{nnx,
                    nny,
                    nnz,
@@ -403,16 +407,20 @@ int Sweep(int nnx, int nny, int nnz, MaterialBlock* Materials, double* EModul, i
     const nodeforce3d::PaddedMatrices pm(Materials, EModulInt, nex * ney * nez);
     const int threads = std::min(par::Threads(), nnz / 2);
     const long nodes = static_cast<long>(nnx) * nny * nnz;
+    if (planes >= 0 && planes < nnz) {
+        SequentialSweep<kBackward, kFromRest>(a, pm, planes);
+        return 1;
+    }
     if (threads > 1 && nodes >= kPipelineNodes) {
         // The result is the same either way; the site (one per direction) keeps to the
         // faster one.
         static par::Site site;
         par::Timed(
             site, nodes, [&] { PipelinedSweep<kBackward, kFromRest>(a, pm, threads); },
-            [&] { SequentialSweep<kBackward, kFromRest>(a, pm); });
+            [&] { SequentialSweep<kBackward, kFromRest>(a, pm, nnz); });
         return 1;
     }
-    SequentialSweep<kBackward, kFromRest>(a, pm);
+    SequentialSweep<kBackward, kFromRest>(a, pm, nnz);
     return 1;
 }
 
@@ -439,4 +447,12 @@ int GetLocalDisplacements_GS_3d_from_rest(int nnx, int nny, int nnz, MaterialBlo
                                           double* BCValuesY, double* BCValuesZ) {
     return Sweep<false, true>(nnx, nny, nnz, Materials, EModul, EModulInt, Ux, Uy, Uz, omega, BCFlagX, BCFlagY,
                               BCFlagZ, BCValuesX, BCValuesY, BCValuesZ);
+}
+
+int GetLocalDisplacements_GS_3d_first_plane(int nnx, int nny, int nnz, MaterialBlock* Materials, double* EModul,
+                                            int* EModulInt, double* Ux, double* Uy, double* Uz, double omega,
+                                            int* BCFlagX, int* BCFlagY, int* BCFlagZ, double* BCValuesX,
+                                            double* BCValuesY, double* BCValuesZ) {
+    return Sweep<false>(nnx, nny, nnz, Materials, EModul, EModulInt, Ux, Uy, Uz, omega, BCFlagX, BCFlagY, BCFlagZ,
+                        BCValuesX, BCValuesY, BCValuesZ, 1);
 }

@@ -39,3 +39,12 @@ int GetLocalDisplacements_GS_3d_from_rest(int nnx, int nny, int nnz, MaterialBlo
                                           int* EModulInt, double* Ux, double* Uy, double* Uz, double omega,
                                           int* BCFlagX, int* BCFlagY, int* BCFlagZ, double* BCValuesX,
                                           double* BCValuesY, double* BCValuesZ);
+
+// The forward sweep over the first node plane only (k = 0, the first nnx * nny nodes):
+// each of its nodes takes the value GetLocalDisplacements_GS_3d gives it, to the last
+// bit, and every other node keeps its own. The system check's probe of a solid level,
+// which times the brick sweep without sweeping the whole box. Returns 1.
+int GetLocalDisplacements_GS_3d_first_plane(int nnx, int nny, int nnz, MaterialBlock* Materials, double* EModul,
+                                            int* EModulInt, double* Ux, double* Uy, double* Uz, double omega,
+                                            int* BCFlagX, int* BCFlagY, int* BCFlagZ, double* BCValuesX,
+                                            double* BCValuesY, double* BCValuesZ);

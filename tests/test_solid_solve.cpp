@@ -185,23 +185,38 @@ TEST_F(Model, MeasuresOfASolidLevelEqualTheAssembledSums) {
     EXPECT_EQ(1, ComputeRelEnergyError());
 }
 
-// The check sweeps the solid level with the 3D sweep, once per level, on the state
-// the previous solve left (a z force on an upper node moves that node in z).
-TEST_F(Model, SystemCheckOfASolidModelRunsTheSolidSweep) {
+// The check times the 3D sweep on the first node plane, once per level, on the state
+// the previous solve left: those nodes take what the whole sweep gives them, every
+// other node keeps its value. The truth is the whole sweep with every node above the
+// first plane held.
+TEST_F(Model, SystemCheckOfASolidModelSweepsTheFirstPlaneWithTheSolidSweep) {
     Build(3, 2, 1, 1, 2.0, 1.2, 1.0);
-    for (int n = 0; n < f->nnx * f->nny; ++n) f->BCFlagX[n] = f->BCFlagY[n] = f->BCFlagZ[n] = 1;
-    const int top = f->NumNodes - 1;
-    f->BCValuesZ[top] = -1.0;
+    const int plane = f->nnx * f->nny;
+    ASSERT_GT(f->nnz, 2);
+    for (int n = f->NumNodes - plane; n < f->NumNodes; ++n) f->BCFlagX[n] = f->BCFlagY[n] = f->BCFlagZ[n] = 1;
+    // Forces on a first-plane node and on one above it, and a previous result everywhere.
+    f->BCValuesZ[1] = -1.0;
+    f->BCValuesX[plane + 1] = 0.5;
+    for (int n = 0; n < f->NumNodes; ++n) {
+        f->Ux[n] = 1e-3 * (n % 5);
+        f->Uy[n] = -2e-3 * (n % 3);
+        f->Uz[n] = 1e-3 * (n % 7);
+    }
     std::vector<double> ux = Copy(f->Ux, f->NumNodes), uy = Copy(f->Uy, f->NumNodes), uz = Copy(f->Uz, f->NumNodes);
+    std::vector<int> held[3] = {Copy(f->BCFlagX, f->NumNodes), Copy(f->BCFlagY, f->NumNodes),
+                                Copy(f->BCFlagZ, f->NumNodes)};
+    for (auto& flags : held) std::fill(flags.begin() + plane, flags.end(), 1);
     for (int s = 0; s < sb->NumLevels; ++s)
         GetLocalDisplacements_GS_3d(f->nnx, f->nny, f->nnz, sb->Materials, f->EModul, f->EModulInt, ux.data(),
-                                    uy.data(), uz.data(), 1.0, f->BCFlagX, f->BCFlagY, f->BCFlagZ, f->BCValuesX,
-                                    f->BCValuesY, f->BCValuesZ);
+                                    uy.data(), uz.data(), 1.0, held[0].data(), held[1].data(), held[2].data(),
+                                    f->BCValuesX, f->BCValuesY, f->BCValuesZ);
+    const std::vector<double> before = Copy(f->Uz, f->NumNodes), beforeX = Copy(f->Ux, f->NumNodes);
     int passed = -1;
     const std::string out = CaptureStdout([&] { passed = SystemCheck2(); });
     EXPECT_EQ(1, passed);
     EXPECT_EQ(0u, out.find("\nSystem Check: "));
-    EXPECT_LT(f->Uz[top], 0.0);
+    EXPECT_NE(before[1], f->Uz[1]) << "the forced first-plane node moved";
+    EXPECT_EQ(beforeX[plane + 1], f->Ux[plane + 1]) << "a forced node above the first plane kept its value";
     EXPECT_EQ(uz, Copy(f->Uz, f->NumNodes));
     EXPECT_EQ(ux, Copy(f->Ux, f->NumNodes));
     EXPECT_EQ(uy, Copy(f->Uy, f->NumNodes));
