@@ -185,10 +185,18 @@ size_t TextScanner::Remaining() {
 bool ReadWholeFile(const std::string& path, std::string* text) {
     std::FILE* f = std::fopen(path.c_str(), "r");
     if (!f) return false;
+    // A regular file is read straight into a text of its size: growing the text as it
+    // comes would copy it and fault in fresh pages about twice over. A file that grows
+    // meanwhile, or one with no size (a pipe), goes on in pieces.
     std::string s;
+    struct stat st {};
+    if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        s.resize(static_cast<size_t>(st.st_size));
+        s.resize(std::fread(s.data(), 1, s.size(), f));
+    }
     char buf[1 << 16];
     size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    while (!std::ferror(f) && (n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
     const bool ok = !std::ferror(f);  // a folder opens but cannot be read
     std::fclose(f);
     if (ok) text->swap(s);
