@@ -39,9 +39,45 @@ struct CoarseFactor {
     std::vector<double> rhs;      // scratch, n
 };
 
-CoarseFactor& Factor() {
-    static CoarseFactor f;
-    return f;
+// One factor per level size: a cycle that tries a finer coarse level first and falls back
+// to a coarser one keeps both, and neither is factorised (nor refused aloud) again while
+// its level stays the same. The levels of one hierarchy differ in size.
+std::vector<CoarseFactor>& Factors() {
+    static std::vector<CoarseFactor> factors;
+    return factors;
+}
+
+CoarseFactor& FactorFor(const MGBlock& lv) {
+    std::vector<CoarseFactor>& factors = Factors();
+    for (CoarseFactor& f : factors)
+        if (f.built && f.dim == LevelDim(lv) && f.nnx == lv.nnx && f.nny == lv.nny && f.nnz == lv.nnz) return f;
+    // A level never seen: a fresh slot (a hierarchy has a few dozen levels at most; the
+    // slots are given up together when they get that many).
+    if (factors.size() >= 32) factors.clear();
+    factors.emplace_back();
+    return factors.back();
+}
+
+// How a refused level is named: by its nodes.
+std::string LevelName(const MGBlock& lv) {
+    std::string name = "Coarse level of " + std::to_string(lv.nnx) + " x " + std::to_string(lv.nny);
+    if (LevelDim(lv) == 3) name += " x " + std::to_string(lv.nnz);
+    return name + " nodes";
+}
+
+// sum a[k] b[k], k < n, in four partial sums added as (s0 + s1) + (s2 + s3), so that the
+// loop runs in vector lanes: the factor's rows and the forward solve are such sums.
+double Dot(const double* __restrict a, const double* __restrict b, const int n) {
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int k = 0;
+    for (; k + 3 < n; k += 4) {
+        s0 += a[k] * b[k];
+        s1 += a[k + 1] * b[k + 1];
+        s2 += a[k + 2] * b[k + 2];
+        s3 += a[k + 3] * b[k + 3];
+    }
+    for (; k < n; ++k) s0 += a[k] * b[k];
+    return (s0 + s1) + (s2 + s3);
 }
 
 // Degrees of freedom of one element of the level: 8 (rectangle) or 24 (brick).
@@ -181,8 +217,8 @@ std::string Factorise(CoarseFactor& f, const MGBlock& lv, const MaterialBlock* m
         const int j0 = std::max(0, i - bw);
         for (int j = j0; j <= i; ++j) {
             const double* Lj = L + static_cast<size_t>(j) * w - j + bw;
-            double s = Li[j];
-            for (int k = std::max(j0, j - bw); k < j; ++k) s -= Li[k] * Lj[k];
+            const int k0 = std::max(j0, j - bw);
+            const double s = Li[j] - Dot(Li + k0, Lj + k0, j - k0);
             if (j < i) {
                 Li[j] = s / Lj[j];
             } else {
@@ -198,10 +234,28 @@ std::string Factorise(CoarseFactor& f, const MGBlock& lv, const MaterialBlock* m
 
 }  // namespace
 
-void ResetCoarseSolve() { Factor() = CoarseFactor(); }
+void ResetCoarseSolve() { Factors().clear(); }
+
+int CoarseExactLevel(const MGBlock* levels, const int L) {
+    if (!levels || L < 2) return 0;
+    const double budget = kCoarseFactorFlopsPerFinestDof * levels[L - 1].NumDof;
+    for (int k = L - 2; k > 0; --k) {
+        const MGBlock& lv = levels[k];
+        const int dim = LevelDim(lv);
+        int count[3] = {lv.nnx, lv.nny, dim == 3 ? lv.nnz : 1};
+        std::sort(count, count + 3);
+        // Unknowns node by node, the shortest direction fastest: an element reaches one
+        // node row (plane) or one node plane and row (solid) ahead, and a node further.
+        const double nodesAhead = dim == 3 ? static_cast<double>(count[0]) * count[1] + count[0] + 1 : count[1] + 1;
+        const double n = static_cast<double>(lv.NumDof);
+        const double bw = dim * nodesAhead + (dim - 1);
+        if (0.5 * n * bw * bw <= budget && n * (bw + 1) <= static_cast<double>(kCoarseMaxBandEntries)) return k;
+    }
+    return 0;
+}
 
 int CoarseSolve(MGBlock& lv, const MaterialBlock* mats) {
-    CoarseFactor& f = Factor();
+    CoarseFactor& f = FactorFor(lv);
     if (!SameInputs(f, lv, mats)) {
         f = CoarseFactor();
         Remember(f, lv, mats);
@@ -209,7 +263,7 @@ int CoarseSolve(MGBlock& lv, const MaterialBlock* mats) {
         f.ok = why.empty();
         if (!f.ok) {
             f.band = std::vector<double>();
-            Say("Coarsest level: " + why + "; it is relaxed like the finer levels instead.");
+            Say(LevelName(lv) + ": " + why + "; it is relaxed like the finer levels instead.");
         }
     }
     if (!f.ok) return 0;
@@ -238,9 +292,8 @@ int CoarseSolve(MGBlock& lv, const MaterialBlock* mats) {
     const double* L = f.band.data();
     for (int i = 0; i < n; ++i) {
         const double* Li = L + static_cast<size_t>(i) * w - i + bw;
-        double s = b[i];
-        for (int k = std::max(0, i - bw); k < i; ++k) s -= Li[k] * b[k];
-        b[i] = s / Li[i];
+        const int k0 = std::max(0, i - bw);
+        b[i] = (b[i] - Dot(Li + k0, b + k0, i - k0)) / Li[i];
     }
     for (int i = n - 1; i >= 0; --i) {
         const double* Li = L + static_cast<size_t>(i) * w - i + bw;

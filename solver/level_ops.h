@@ -24,8 +24,9 @@ int LevelRelaxBackward(MGBlock& lv, MaterialBlock* mats, int sweeps, double omeg
 // The forward sweeps over a solid level's first node plane only (k = 0), its nodes taking
 // the values LevelRelax gives them; on a plane level, which is one plane, LevelRelax.
 int LevelRelaxFirstPlane(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega);
-// The coarsest level's work in a cycle that has just restricted a residual to it: solved
-// exactly (its matrix factorised once while it stays the same), or relaxed as by
+// The work of the level a cycle solves exactly (see CoarseExactLevel), once the cycle has
+// restricted a residual to it: solved exactly (its matrix factorised once while it stays
+// the same), or relaxed as by
 // LevelRelax when it cannot be factorised (one line says why). 0 sweeps: nothing, as for
 // LevelRelax. Returns 1 when the level was solved exactly, 0 when it was relaxed or left.
 int LevelSolveCoarsest(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega);

@@ -17,6 +17,7 @@
 #include "core/solve_block.h"
 #include "core/win_records.h"
 #include "io/cycle_file.h"
+#include "solver/coarse_solve.h"
 #include "solver/level_ops.h"
 
 namespace {
@@ -204,6 +205,10 @@ int MGSolverVariable(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlo
     const std::vector<int> table(sb->Cycle, sb->Cycle + sb->CycleLength);
     const int* t = table.data();
     bool symmetric = count == 1 && TableIsSymmetricV(t, static_cast<int>(table.size()));
+    // A way down to this level or a coarser one solves that level exactly when it can, and
+    // the table's pairs below it are passed over until the table rises above it: what they
+    // would compute is that level's solution, which it already holds.
+    const int exact = CoarseExactLevel(levels, L);
 
     for (int cycle = 0;; ++cycle) {
         // 2. Pre-smoothing.
@@ -219,10 +224,16 @@ int MGSolverVariable(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlo
 
         // 3. The transitions; in endless mode the run control follows the first one.
         bool controlled = false;
+        int solvedAt = -1;  // the level solved exactly in this pass, while below it
         for (int k = 0; t[2 * k + 2] >= 0; ++k) {
-            const int from = t[2 * k];
+            int from = t[2 * k];
             const int to = t[2 * k + 2];
             const int sweeps = t[2 * k + 3];
+            if (solvedAt >= 0) {
+                if (to <= solvedAt) continue;
+                from = solvedAt;
+                solvedAt = -1;
+            }
             if (to < from) {
                 MGBlock* fine = &levels[from];
                 MGBlock* coarse = &levels[to];
@@ -233,8 +244,13 @@ int MGSolverVariable(int count, int L, SolveWinStruct* sw, SolveBlock* sb, MGBlo
                 ChangeTimeFlag(kPhaseVector);
                 LevelClearDisplacements(*coarse);
                 ChangeTimeFlag(kPhaseSmooth);
-                if (to == 0) {
-                    if (!LevelSolveCoarsest(*coarse, sb->Materials, sweeps, omega)) symmetric = false;
+                if (to <= exact) {
+                    // Relaxed instead (refused, or no sweeps): on down the table. Only a
+                    // level 0 relaxed at the bottom leaves the pass one way only.
+                    if (LevelSolveCoarsest(*coarse, sb->Materials, sweeps, omega))
+                        solvedAt = to;
+                    else if (to == 0)
+                        symmetric = false;
                 } else {
                     LevelRelaxFromRest(*coarse, sb->Materials, sweeps, omega);
                 }
@@ -320,11 +336,14 @@ int MGSubVCycle(int p, SolveWinStruct* sw, SolveBlock* sb, MGBlock* levels) {
     ChangeTimeFlag(kPhaseOther);
     LevelClearDisplacements(*coarse);
     ChangeTimeFlag(kPhaseSmooth);
-    if (p - 1 == 0)
-        LevelSolveCoarsest(*coarse, sb->Materials, 4, omega);
+    // The level the cycles solve exactly ends the recursion when it can be solved; the
+    // levels below it would only approximate its solution.
+    bool solved = false;
+    if (p - 1 <= CoarseExactLevel(levels, sb->NumLevels))
+        solved = LevelSolveCoarsest(*coarse, sb->Materials, 4, omega) == 1;
     else
         LevelRelaxFromRest(*coarse, sb->Materials, 4, omega);
-    MGSubVCycle(p - 1, sw, sb, levels);
+    if (!solved) MGSubVCycle(p - 1, sw, sb, levels);
     ChangeTimeFlag(kPhaseProlong);
     LevelInterpolateAdd(*coarse, *fine);
     ChangeTimeFlag(kPhaseSmooth);

@@ -334,7 +334,7 @@ TEST(CycleSolver, EveryCycleAndPreconditionerConvergesWithTheCoarsestLevelSolved
             else
                 MGCGSolver(4, &m.sw, m.sb, m.finest, m.levels);
         });
-        EXPECT_EQ(std::string::npos, out.find("Coarsest level")) << out;
+        EXPECT_EQ(std::string::npos, out.find("Coarse level")) << out;
         const double e = (m.Finest() - direct).norm();
         ASSERT_LE(e, 1e-10 * direct.norm()) << "not converged in " << m.calls << " calls";
         EXPECT_LE(std::pow(e / e0, 1.0 / m.calls), c.factor) << m.calls << " calls";
@@ -380,14 +380,14 @@ TEST(CycleSolver, MGCGKeepsAnOlderDirectionOnlyForACycleThatIsNotSymmetric) {
         const char* table;  // ./cycle.tmp, or null: the V table of the settings
         int cycle;
         bool keeps;
-        bool freeCoarsest = false;  // the coarsest level's x dofs all free: singular there
+        bool freeCoarsest = false;  // x dofs all free on the level solved exactly and below: singular there
     };
     const Case cases[] = {
         {"V, Smooth 1", nullptr, kCycleV, false},
         {"W", nullptr, kCycleW, true},
         {"MyCycle", nullptr, kCycleMy, true},
         {"V with two sweeps on the way up", "16\n3,1,\n2,1,\n1,1,\n0,1,\n1,2,\n2,2,\n3,2,\n-1,-1,\n", kCycleV, true},
-        {"V, the coarsest level only relaxed", nullptr, kCycleV, true, true},
+        {"V, the levels it would solve only relaxed", nullptr, kCycleV, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -400,7 +400,8 @@ TEST(CycleSolver, MGCGKeepsAnOlderDirectionOnlyForACycleThatIsNotSymmetric) {
         m.StopNear(direct, 1e-10, 200);
         m.sb->PreCondType = kPreCondMGCycle;
         if (c.freeCoarsest)
-            for (int n = 0; n < m.levels[0].NumNodes; ++n) m.levels[0].BCFlagX[n] = 0;
+            for (int k = 0; k <= CoarseExactLevel(m.levels, 4); ++k)
+                for (int n = 0; n < m.levels[k].NumNodes; ++n) m.levels[k].BCFlagX[n] = 0;
         ResetCoarseSolve();
         const std::string out = CaptureStdout([&] { MGCGSolver(4, &m.sw, m.sb, m.finest, m.levels); });
         ResetCoarseSolve();
@@ -413,11 +414,11 @@ TEST(CycleSolver, MGCGKeepsAnOlderDirectionOnlyForACycleThatIsNotSymmetric) {
     }
 }
 
-// A coarsest level whose upper left element is void (modulus 0, as is every finest
-// element below it): its corner nodes have no stiffness and are left as they are, the
-// rest is solved exactly, with no line about a singular level; the cycles reach the
-// direct solution of the part that carries load.
-TEST(CycleSolver, AVoidElementOnTheCoarsestLevelIsSolvedNotRelaxed) {
+// A hierarchy whose level solved exactly holds a void element (upper left, modulus 0, as
+// is every finest element below it): its corner nodes have no stiffness and are left as
+// they are, the rest is solved exactly, with no line about a singular level; the cycles
+// reach the direct solution of the part that carries load.
+TEST(CycleSolver, AVoidElementOnTheLevelSolvedExactlyIsSolvedNotRelaxed) {
     for (const bool mgcg : {false, true}) {
         SCOPED_TRACE(mgcg ? "MGCG" : "MG - Cycle");
         planemodel::Model m({2, 2, 3, true, true});
@@ -425,7 +426,8 @@ TEST(CycleSolver, AVoidElementOnTheCoarsestLevelIsSolvedNotRelaxed) {
         for (int j = f->ney / 2; j < f->ney; ++j)
             for (int i = 0; i < f->nex / 2; ++i) f->EModul[i + j * f->nex] = 0.0;
         TransMatFieldToCoarse(m.levels, 3);
-        ASSERT_EQ(0.0, m.levels[0].EModul[2]);
+        const MGBlock& solved = m.levels[CoarseExactLevel(m.levels, 3)];
+        ASSERT_EQ(0.0, solved.EModul[(solved.ney - 1) * solved.nex]);
         const Eigen::VectorXd direct = DirectHoldingVoidNodes(m);
         std::remove("cycle.tmp");
         GetCycleSettings() = {kCycleV, 1.0};
@@ -439,7 +441,7 @@ TEST(CycleSolver, AVoidElementOnTheCoarsestLevelIsSolvedNotRelaxed) {
                 MGSolverVariable(0, 3, &m.sw, m.sb, f, m.levels);
         });
         EXPECT_EQ(std::string::npos, out.find("singular")) << out;
-        EXPECT_EQ(std::string::npos, out.find("Coarsest level")) << out;
+        EXPECT_EQ(std::string::npos, out.find("Coarse level")) << out;
         EXPECT_LT(m.calls, 60);
         EXPECT_LE((DirectHoldingVoidNodes(m) - m.Finest()).norm(), 1e-10 * direct.norm());
         ExpectPrescribedKept(f);
@@ -484,11 +486,104 @@ TEST(CoarseSolve, PlaneLevelIsTheDirectSolveAndFollowsItsInputs) {
     int solved = -1;
     const std::string out = CaptureStdout([&] { solved = CoarseSolve(*f, m.sb->Materials); });
     EXPECT_EQ(0, solved);
-    EXPECT_EQ("Coarsest level: its stiffness is singular (a part of it is held by nothing); it is relaxed like the "
-              "finer levels instead.\n",
+    EXPECT_EQ("Coarse level of 4 x 3 nodes: its stiffness is singular (a part of it is held by nothing); it is "
+              "relaxed like the finer levels instead.\n",
               out);
     EXPECT_EQ(before, std::vector<double>(f->U, f->U + f->NumDof));
     ResetCoarseSolve();
+}
+
+// The level the cycles solve exactly, from the hierarchy's sizes. Band factor costs
+// (n b^2 / 2, the shortest direction fastest) against 40 per finest dof:
+//   plane 1025^2 (2101250 dofs, 84.1e6): 129^2 33282 * 261^2 / 2 = 1.13e9 no, 65^2
+//     8450 * 133^2 / 2 = 74.7e6 yes: level 5;
+//   plane 257^2 (132098, 5.28e6): 65^2 no, 33^2 2178 * 69^2 / 2 = 5.18e6 yes: level 4;
+//   plane 17^2 (578, 23120): 9^2 162 * 21^2 / 2 = 35721 no, 5^2 yes: level 1;
+//   plane 65 x 33 over 4 levels (nex0 8, ney0 4; 4290, 171600): 33 x 17 1122 * 37^2 / 2
+//     = 768009 no, 17 x 9 306 * 21^2 / 2 = 67473 yes: level 1 (the short direction counts);
+//   solid 129^3 (6440067, 257.6e6): 17^3 14739 * 923^2 / 2 = 6.28e9 no, 9^3
+//     2187 * 275^2 / 2 = 82.7e6 yes: level 2;
+//   solid 65^3 (823875, 32.96e6): 9^3 no, 5^3 375 * 95^2 / 2 = 1.69e6 yes: level 1;
+//   two levels, one level: 0.
+TEST(CoarseExact, TheFinestCoarseLevelWhoseFactorIsCheapBesideTheFinestLevel) {
+    struct Case {
+        const char* name;
+        int nex0, ney0, nez0, levels, exact;
+    };
+    const Case cases[] = {
+        {"plane 1025^2", 2, 2, 0, 10, 5}, {"plane 257^2", 2, 2, 0, 8, 4},  {"plane 17^2", 2, 2, 0, 4, 1},
+        {"plane 65 x 33", 8, 4, 0, 4, 1}, {"solid 129^3", 2, 2, 2, 7, 2}, {"solid 65^3", 2, 2, 2, 6, 1},
+        {"plane, two levels", 2, 2, 0, 2, 0}, {"plane, one level", 2, 2, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<MGBlock> levels(static_cast<size_t>(c.levels));
+        for (int k = 0; k < c.levels; ++k) {
+            MGBlock& lv = levels[k];
+            lv.nex = c.nex0 << k;
+            lv.ney = c.ney0 << k;
+            lv.nez = c.nez0 << k;
+            lv.nnx = lv.nex + 1;
+            lv.nny = lv.ney + 1;
+            lv.nnz = lv.nez + 1;
+            lv.NumNodes = lv.nnx * lv.nny * lv.nnz;
+            lv.NumDof = lv.NumNodes * (c.nez0 > 0 ? 3 : 2);
+        }
+        EXPECT_EQ(c.exact, CoarseExactLevel(levels.data(), c.levels));
+    }
+}
+
+// One pass of MGCG's V preconditioner goes down to the level solved exactly (level 1 of
+// the 17^2 model) and no further: that level satisfies its equations, level 0 is never
+// touched. When that level cannot be factorised (x held nowhere on it) it is relaxed, said
+// once in the whole solve, and the cycle goes on down to level 0, which it solves: MGCG
+// still reaches the direct solution.
+TEST(CoarseExact, TheCycleStopsAtTheLevelItSolvesAndFallsBackBelowIt) {
+    {
+        planemodel::Model m;
+        ASSERT_EQ(1, CoarseExactLevel(m.sb->PreLevels, 4));
+        FreshCycle(kCycleV, 1.0);
+        MGBlock* pre = m.sb->PreLevels;
+        const double marker = 12345.0;
+        for (int d = 0; d < pre[0].NumDof; ++d) pre[0].U[d] = pre[0].BCValues[d] = marker;
+        const std::vector<double> level0(pre[0].U, pre[0].U + pre[0].NumDof);
+        for (int d = 0; d < pre[3].NumDof; ++d) pre[3].BCValues[d] = pre[3].BCFlag[d] ? 0.0 : 1.0 + 0.01 * d;
+        LevelClearDisplacements(pre[3]);
+        ResetCoarseSolve();
+        CaptureStdout([&] { MGSolverVariable(1, 4, &m.sw, m.sb, &pre[3], pre); });
+        ResetCoarseSolve();
+        EXPECT_EQ(level0, std::vector<double>(pre[0].U, pre[0].U + pre[0].NumDof));
+        for (int d = 0; d < pre[0].NumDof; ++d) ASSERT_EQ(marker, pre[0].BCValues[d]) << d;
+        std::vector<double> r(static_cast<size_t>(pre[1].NumDof));
+        LevelResidual(pre[1], m.sb->Materials, r.data());
+        double rr = 0.0, ff = 0.0;
+        for (int d = 0; d < pre[1].NumDof; ++d) {
+            rr += r[d] * r[d];
+            ff += pre[1].BCFlag[d] ? 0.0 : pre[1].BCValues[d] * pre[1].BCValues[d];
+        }
+        ASSERT_GT(ff, 0.0);
+        EXPECT_LE(std::sqrt(rr), 1e-12 * std::sqrt(ff));
+        EXPECT_TRUE(CyclePassWasSymmetric());
+    }
+    {
+        planemodel::Model m;
+        FreshCycle(kCycleV, 1.0);
+        for (int n = 0; n < m.levels[1].NumNodes; ++n) m.levels[1].BCFlagX[n] = 0;
+        const Eigen::VectorXd direct = m.Direct();
+        m.StopNear(direct, 1e-10, 200);
+        m.sb->PreCondType = kPreCondMGCycle;
+        ResetCoarseSolve();
+        const std::string out = CaptureStdout([&] { MGCGSolver(4, &m.sw, m.sb, m.finest, m.levels); });
+        ResetCoarseSolve();
+        const std::string line = "Coarse level of 5 x 5 nodes: its stiffness is singular (a part of it is held by "
+                                 "nothing); it is relaxed like the finer levels instead.\n";
+        const size_t at = out.find(line);
+        ASSERT_NE(std::string::npos, at) << out;
+        EXPECT_EQ(std::string::npos, out.find(line, at + 1)) << "said once";
+        EXPECT_EQ(std::string::npos, out.find("Coarse level of 3 x 3")) << out;
+        EXPECT_GT(m.calls, 1);
+        ASSERT_LE((m.Finest() - direct).norm(), 1e-10 * direct.norm()) << m.calls << " calls";
+    }
 }
 
 TEST(CycleSolver, OneLevelTableRelaxesAndStillCallsTheRunControl) {

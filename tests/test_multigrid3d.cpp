@@ -266,9 +266,9 @@ TEST_F(SolidModel, CoarseSolveRefusesSingularAndOversizedLevels) {
         const char* line;
     };
     const Case cases[] = {
-        {2, 2, 2, "Coarsest level: its stiffness is singular (a part of it is held by nothing); it is relaxed like the "
-                  "finer levels instead."},
-        {100, 100, 2, "Coarsest level: 61206 unknowns with a band of "},
+        {2, 2, 2, "Coarse level of 3 x 3 x 3 nodes: its stiffness is singular (a part of it is held by nothing); it "
+                  "is relaxed like the finer levels instead."},
+        {100, 100, 2, "Coarse level of 101 x 101 x 3 nodes: 61206 unknowns with a band of "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nex);
@@ -324,7 +324,7 @@ TEST_F(SolidModel, CyclesAndMGCGReachTheDirectSolveOfATwoMaterialBox) {
         out = CaptureStdout([&] { ran = SolverMainLoop(); });
         ASSERT_EQ(1, ran) << out;
         EXPECT_LT(calls, c.maxCalls) << "stopped by the cap, not by the tolerance";
-        EXPECT_EQ(std::string::npos, out.find("Coarsest level")) << out;
+        EXPECT_EQ(std::string::npos, out.find("Coarse level")) << out;
         const VectorXd direct = Direct();
         EXPECT_LE((U3() - direct).norm(), 1e-8 * direct.norm());
         for (int d = 0; d < f->NumDof; ++d)
@@ -403,7 +403,7 @@ TEST_F(SolidModel, AVoidBrickOnTheCoarsestLevelIsSolvedNotRelaxed) {
     ASSERT_EQ(1, ran) << out;
     ASSERT_EQ(0.0, sb->Levels[0].EModul[1]);
     EXPECT_EQ(std::string::npos, out.find("singular")) << out;
-    EXPECT_EQ(std::string::npos, out.find("Coarsest level")) << out;
+    EXPECT_EQ(std::string::npos, out.find("Coarse level")) << out;
     EXPECT_LT(calls, 100) << "stopped by the cap, not by the tolerance";
     // Hold the nodes no brick stiffens at their values and solve the rest directly.
     std::vector<bool> stiff(f->NumNodes, false);

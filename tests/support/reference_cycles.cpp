@@ -8,6 +8,7 @@
 
 #include "core/win_records.h"
 #include "grid/grid.h"
+#include "solver/coarse_solve.h"
 #include "solver/level_ops.h"
 #include "solver/multigrid.h"
 #include "support/capture.h"
@@ -16,16 +17,16 @@ namespace refcycle {
 
 namespace {
 // Coarse correction of `fine` from `coarse`, which is relaxed `sweeps` times from 0, or
-// solved exactly when it is the coarsest level (`coarsest`) and sweeps > 0 (that solve is
-// checked against an assembled direct solve on its own).
-void Down(MGBlock& fine, MGBlock& coarse, MaterialBlock* mats, double omega, int sweeps, bool coarsest) {
+// solved exactly when it is at or below the level the cycles solve (`exact`) and sweeps
+// > 0 (that solve is checked against an assembled direct solve on its own). Returns
+// whether it was solved exactly.
+bool Down(MGBlock& fine, MGBlock& coarse, MaterialBlock* mats, double omega, int sweeps, bool exact) {
     LevelResidual(fine, mats, fine.R);
     LevelRestrict(fine, coarse);
     LevelClearDisplacements(coarse);
-    if (coarsest)
-        LevelSolveCoarsest(coarse, mats, sweeps, omega);
-    else
-        LevelRelax(coarse, mats, sweeps, omega);
+    if (exact) return LevelSolveCoarsest(coarse, mats, sweeps, omega) == 1;
+    LevelRelax(coarse, mats, sweeps, omega);
+    return false;
 }
 void Up(MGBlock& coarse, MGBlock& fine, MaterialBlock* mats, double omega, int sweeps, bool backward = false) {
     LevelInterpolate(coarse, fine);
@@ -35,15 +36,28 @@ void Up(MGBlock& coarse, MGBlock& fine, MaterialBlock* mats, double omega, int s
     else
         LevelRelax(fine, mats, sweeps, omega);
 }
+void VCycleTo(int p, int exact, MGBlock* levels, MaterialBlock* mats, double omega) {
+    if (p <= 0) return;
+    if (!Down(levels[p], levels[p - 1], mats, omega, 4, p - 1 <= exact)) VCycleTo(p - 1, exact, levels, mats, omega);
+    Up(levels[p - 1], levels[p], mats, omega, 4);
+}
 }  // namespace
 
 void TablePass(const std::vector<int>& t, MGBlock* levels, MaterialBlock* mats, double omega, int transitions,
                bool backwardUp) {
     const int first = t[2] > t[0] ? t[2] : t[0];
+    const int exact = CoarseExactLevel(levels, t[0] + 1);
     LevelRelax(levels[first], mats, t[1], omega);
+    int solvedAt = -1;  // below it the table's pairs are passed over, until it rises above
     for (size_t k = 2; k + 1 < t.size() && t[k] >= 0 && transitions != 0; k += 2, --transitions) {
-        const int from = t[k - 2], to = t[k], sweeps = t[k + 1];
-        if (to < from) Down(levels[from], levels[to], mats, omega, sweeps, to == 0);
+        int from = t[k - 2];
+        const int to = t[k], sweeps = t[k + 1];
+        if (solvedAt >= 0) {
+            if (to <= solvedAt) continue;
+            from = solvedAt;
+            solvedAt = -1;
+        }
+        if (to < from && Down(levels[from], levels[to], mats, omega, sweeps, to <= exact)) solvedAt = to;
         if (to > from) Up(levels[from], levels[to], mats, omega, sweeps, backwardUp);
     }
 }
@@ -57,10 +71,7 @@ void CoarseCorrections(int L, MGBlock* levels, MaterialBlock* mats, double omega
 }
 
 void VCycle(int p, MGBlock* levels, MaterialBlock* mats, double omega) {
-    if (p <= 0) return;
-    Down(levels[p], levels[p - 1], mats, omega, 4, p - 1 == 0);
-    VCycle(p - 1, levels, mats, omega);
-    Up(levels[p - 1], levels[p], mats, omega, 4);
+    VCycleTo(p, CoarseExactLevel(levels, p + 1), levels, mats, omega);
 }
 
 void ExpectSymmetricVTablePreconditioner(SolveBlock* sb, SolveWinStruct* sw, const int L) {

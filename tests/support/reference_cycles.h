@@ -1,5 +1,6 @@
 // Test helper: the multigrid schemes written out plainly from the level operations,
-// each relaxation with the omega it is given and the coarsest level solved exactly, so a
+// each relaxation with the omega it is given and the level the cycles solve exactly
+// (CoarseExactLevel) solved so, the levels below it passed over, so a
 // test can compare a solver's result bit for bit with what it must compute for that omega. Also the checks and the solid
 // level shared by the multigrid and Krylov tests.
 #pragma once
