@@ -203,6 +203,11 @@ bool ReadWholeFile(const std::string& path, std::string* text) {
     return ok;
 }
 
+void StartWriteBack(std::FILE* f) {
+    // Errors are left to the sync that ends every save: it reports them.
+    if (std::fflush(f) == 0) ::sync_file_range(::fileno(f), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 WriteResult WriteFileReplacing(const std::string& path, const std::function<bool(std::FILE*)>& fill,
                                std::string* error) {
     struct stat old {};

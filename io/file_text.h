@@ -54,5 +54,10 @@ enum class WriteResult {
 // new file beside path and renames it over path only when every write, the flush, the
 // sync and the close succeeded; on any failure the new file is removed and an existing
 // file at path is untouched. The new file keeps the permissions of the file it replaces.
+// Hands what has been written to f so far to the system's writeback, without waiting for
+// it: a large file's sync at the end of its save then finds little left to write, the disk
+// having worked while the rest was formed. For writers of many megabytes, between pieces.
+void StartWriteBack(std::FILE* f);
+
 WriteResult WriteFileReplacing(const std::string& path, const std::function<bool(std::FILE*)>& fill,
                                std::string* error);

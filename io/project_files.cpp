@@ -127,13 +127,19 @@ public:
     bool Spill(bool force = false) {
         if (!ok_ || (!force && buf_.size() < (1u << 16))) return ok_;
         ok_ = std::fwrite(buf_.data(), 1, buf_.size(), f_) == buf_.size();
+        unsynced_ += buf_.size();
         buf_.clear();
+        if (ok_ && unsynced_ >= (8u << 20)) {
+            StartWriteBack(f_);
+            unsynced_ = 0;
+        }
         return ok_;
     }
 
 private:
     std::FILE* f_;
     std::string buf_;
+    size_t unsynced_ = 0;  // written since the last StartWriteBack
     bool ok_ = true;
 };
 
@@ -295,6 +301,7 @@ bool SaveResults(const char* base) {
             });
             for (long b = 0; b < blocks; ++b)
                 if (std::fwrite(texts[b].data(), 1, texts[b].size(), f) != texts[b].size()) return false;
+            StartWriteBack(f);
         }
         return true;
     });
