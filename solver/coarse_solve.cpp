@@ -14,6 +14,7 @@
 
 #include "core/report.h"
 #include "core/solve_block.h"
+#include "solver/level_ops.h"
 
 namespace {
 
@@ -63,21 +64,6 @@ std::string LevelName(const MGBlock& lv) {
     std::string name = "Coarse level of " + std::to_string(lv.nnx) + " x " + std::to_string(lv.nny);
     if (LevelDim(lv) == 3) name += " x " + std::to_string(lv.nnz);
     return name + " nodes";
-}
-
-// sum a[k] b[k], k < n, in four partial sums added as (s0 + s1) + (s2 + s3), so that the
-// loop runs in vector lanes: the factor's rows and the forward solve are such sums.
-double Dot(const double* __restrict a, const double* __restrict b, const int n) {
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-    int k = 0;
-    for (; k + 3 < n; k += 4) {
-        s0 += a[k] * b[k];
-        s1 += a[k + 1] * b[k + 1];
-        s2 += a[k + 2] * b[k + 2];
-        s3 += a[k + 3] * b[k + 3];
-    }
-    for (; k < n; ++k) s0 += a[k] * b[k];
-    return (s0 + s1) + (s2 + s3);
 }
 
 // Degrees of freedom of one element of the level: 8 (rectangle) or 24 (brick).
@@ -218,7 +204,8 @@ std::string Factorise(CoarseFactor& f, const MGBlock& lv, const MaterialBlock* m
         for (int j = j0; j <= i; ++j) {
             const double* Lj = L + static_cast<size_t>(j) * w - j + bw;
             const int k0 = std::max(j0, j - bw);
-            const double s = Li[j] - Dot(Li + k0, Lj + k0, j - k0);
+            // The row sums in four lanes (BlockDot), the solve's as well.
+            const double s = Li[j] - BlockDot(Li, Lj, k0, j);
             if (j < i) {
                 Li[j] = s / Lj[j];
             } else {
@@ -293,7 +280,7 @@ int CoarseSolve(MGBlock& lv, const MaterialBlock* mats) {
     for (int i = 0; i < n; ++i) {
         const double* Li = L + static_cast<size_t>(i) * w - i + bw;
         const int k0 = std::max(0, i - bw);
-        b[i] = (b[i] - Dot(Li + k0, b + k0, i - k0)) / Li[i];
+        b[i] = (b[i] - BlockDot(Li, b, k0, i)) / Li[i];
     }
     for (int i = n - 1; i >= 0; --i) {
         const double* Li = L + static_cast<size_t>(i) * w - i + bw;
