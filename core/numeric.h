@@ -21,3 +21,19 @@ void MatrixMultScalar(int m, int n, double* A, double x);
 void TransposeMatrix(int m, int n, double* A, double* At);
 void AddMatrix(int m, int n, double* A, double* B);
 int MatrixMultMatrix(int m, int n, int p, double* A, double* B, double* Out);
+
+// x.y over the entries b..e-1, with four partial sums so the loop vectorises, added as
+// (s0 + s1) + (s2 + s3): the level operations' dot product sums its blocks with this,
+// and so does every pass that must give its bits.
+inline double BlockDot(const double* __restrict x, const double* __restrict y, long b, long e) {
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    long i = b;
+    for (; i + 3 < e; i += 4) {
+        s0 += x[i] * y[i];
+        s1 += x[i + 1] * y[i + 1];
+        s2 += x[i + 2] * y[i + 2];
+        s3 += x[i + 3] * y[i + 3];
+    }
+    for (; i < e; ++i) s0 += x[i] * y[i];
+    return (s0 + s1) + (s2 + s3);
+}

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "core/numeric.h"
 #include "core/report.h"
 #include "core/solve_block.h"
-#include "solver/level_ops.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 // see the dimension. Every operation returns 1 (LevelSolveCoarsest: see there).
 #pragma once
 
+#include "core/numeric.h"
+
 struct MGBlock;
 struct MaterialBlock;
 
@@ -51,21 +53,8 @@ int LevelClearDisplacements(MGBlock& lv);
 
 // Vector operations over the level's NumDof entries, in a fixed summation order.
 double LevelDot(const MGBlock& lv, const double* x, const double* y);
-// x.y over the entries b..e-1 of one of LevelDot's blocks, with four partial sums so the
-// loop vectorises, added as (s0 + s1) + (s2 + s3): every pass that must give LevelDot's
-// bits sums its blocks with this.
-inline double BlockDot(const double* __restrict x, const double* __restrict y, long b, long e) {
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-    long i = b;
-    for (; i + 3 < e; i += 4) {
-        s0 += x[i] * y[i];
-        s1 += x[i + 1] * y[i + 1];
-        s2 += x[i + 2] * y[i + 2];
-        s3 += x[i + 3] * y[i + 3];
-    }
-    for (; i < e; ++i) s0 += x[i] * y[i];
-    return (s0 + s1) + (s2 + s3);
-}
+// Its blocks are summed with BlockDot (core/numeric.h): every pass that must give
+// LevelDot's bits sums its blocks with that.
 // u += alpha p, r -= alpha q.
 void LevelUpdate(const MGBlock& lv, double alpha, double* u, double* r, const double* p, const double* q);
 // p = beta p + z.
