@@ -285,12 +285,18 @@ bool SaveResults(const char* base) {
         constexpr long kBlock = 1L << 15;
         constexpr long kRound = 8;
         const long n = lv->NumDof;
-        std::vector<std::string> texts(kRound);
+        // Each text on a cache line of its own: every number appended writes its text's
+        // length, and two threads appending to texts on one line would trade that line
+        // back and forth at every number.
+        struct alignas(64) Text {
+            std::string s;
+        };
+        std::vector<Text> texts(kRound);
         for (long r0 = 0; r0 < n; r0 += kBlock * kRound) {
             const long blocks = std::min(kRound, (n - r0 + kBlock - 1) / kBlock);
             par::For(blocks, 1, [&](long b0, long b1) {
                 for (long b = b0; b < b1; ++b) {
-                    std::string& text = texts[b];
+                    std::string& text = texts[b].s;
                     text.clear();
                     const long i1 = std::min(n, r0 + (b + 1) * kBlock);
                     for (long i = r0 + b * kBlock; i < i1; ++i) {
@@ -300,7 +306,7 @@ bool SaveResults(const char* base) {
                 }
             });
             for (long b = 0; b < blocks; ++b)
-                if (std::fwrite(texts[b].data(), 1, texts[b].size(), f) != texts[b].size()) return false;
+                if (std::fwrite(texts[b].s.data(), 1, texts[b].s.size(), f) != texts[b].s.size()) return false;
             StartWriteBack(f);
         }
         return true;
