@@ -55,9 +55,8 @@ int SolidInterpolate(const MGBlock& coarse, MGBlock& fine) {
 
 bool Solid(const MGBlock& lv) { return LevelDim(lv) == 3; }
 
-// The three ways a level is relaxed: in memory order, against it, and in memory order
-// over displacements all at +0.
-// kFirstPlane: forward, over a solid level's first node plane only.
+// The ways a level is relaxed: in memory order, against it, in memory order over
+// displacements all at +0, and in memory order over a solid level's first node plane only.
 enum class Way { kForward, kBackward, kFromRest, kFirstPlane };
 
 void SweepOnce(MGBlock& lv, MaterialBlock* mats, const double omega, const Way way) {

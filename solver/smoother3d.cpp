@@ -385,9 +385,9 @@ void SequentialSweep(const Arrays& a, const nodeforce3d::PaddedMatrices& pm, con
 }
 
 // kFromRest: the forward sweep over displacements all at +0 (see NodeForceFromRest).
-// planes: the node planes relaxed, the first ones of the order; the divisors and the
-// matrices are those of the whole box either way, so a node of those planes takes the
-// values the whole sweep gives it.
+// planes: how many node planes are relaxed, the first ones of the order (-1: all). The
+// divisors and the matrices are those of the whole box either way, so a node of those
+// planes takes the values the whole sweep gives it.
 template <bool kBackward, bool kFromRest = false>
 int Sweep(int nnx, int nny, int nnz, MaterialBlock* Materials, double* EModul, int* EModulInt, double* Ux,
           double* Uy, double* Uz, double omega, int* BCFlagX, int* BCFlagY, int* BCFlagZ, double* BCValuesX,
