@@ -28,9 +28,9 @@ int LevelRelaxBackward(MGBlock& lv, MaterialBlock* mats, int sweeps, double omeg
 int LevelRelaxFirstPlane(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega);
 // The work of the level a cycle solves exactly (see CoarseExactLevel), once the cycle has
 // restricted a residual to it: solved exactly (its matrix factorised once while it stays
-// the same), or relaxed as by
-// LevelRelax when it cannot be factorised (one line says why). 0 sweeps: nothing, as for
-// LevelRelax. Returns 1 when the level was solved exactly, 0 when it was relaxed or left.
+// the same), or relaxed as by LevelRelax when it cannot be factorised (one line says
+// why). 0 sweeps: nothing, as for LevelRelax. Returns 1 when the level was solved
+// exactly, 0 when it was relaxed or left.
 int LevelSolveCoarsest(MGBlock& lv, MaterialBlock* mats, int sweeps, double omega);
 // r = f - K u of the level's U into r (NumDof); 0 at prescribed degrees of freedom.
 int LevelResidual(MGBlock& lv, MaterialBlock* mats, double* r);
