@@ -50,6 +50,7 @@
 #include "core/ui_hooks.h"
 #include "core/win_records.h"
 #include "elements/element_matrices.h"
+#include "elements/kernel_width.h"
 #include "graphics/graphic_block.h"
 #include "grid/grid.h"
 #include "loads/boundary.h"
@@ -672,6 +673,10 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--direct-max")) directMax = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--only")) g_only = argv[i + 1];
         else if (!std::strcmp(argv[i], "--holes")) g_holes = std::atof(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--width") && !kernelwidth::SetKernelWidth(std::atoi(argv[i + 1]))) {
+            std::fprintf(stderr, "vectors of %s doubles: not on this processor\n", argv[i + 1]);
+            return 2;
+        }
     }
     g_savedStdout = dup(STDOUT_FILENO);
     g_out = fdopen(g_savedStdout, "w");

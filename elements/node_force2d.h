@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "core/solve_block.h"
+#include "elements/kernel_width.h"
 
 namespace nodeforce {
 
@@ -186,8 +187,9 @@ static inline void Call(Op& op, const int n, const NodeSum& s, double& x, double
 // does not see). Both elements above the node drop out and the two below lose half their
 // columns: fewer than half the multiplications of a full node.
 template <bool kDiag, bool kFromRest = false, class Mat, class Op>
-static inline void InteriorRow(const int i, const int nnx, const Mat& mat, const double* E, const double* ux,
-                               const double* uy, Op& op, const int j0, const int j1) {
+__attribute__((always_inline)) static inline void InteriorRow(const int i, const int nnx, const Mat& mat,
+                                                             const double* E, const double* ux, const double* uy,
+                                                             Op& op, const int j0, const int j1) {
     const int row = i * nnx;
     const RowPointers p(i, nnx, E, ux, uy);
     const double *xB = p.xB, *yB = p.yB, *xM = p.xM, *yM = p.yM, *xT = p.xT, *yT = p.yT;
@@ -248,8 +250,9 @@ static inline V2 RowsAt(const double* K, const V2 p0, const V2 p1, const V2 p2) 
 // the left-hand elements the right-hand ones; the terms of the right neighbour (the node
 // just relaxed) come last.
 template <bool kDiag, class Mat, class Op>
-static inline void InteriorRowBack(const int i, const int nnx, const Mat& mat, const double* E, const double* ux,
-                                   const double* uy, Op& op, const int j0, const int j1) {
+__attribute__((always_inline)) static inline void InteriorRowBack(const int i, const int nnx, const Mat& mat,
+                                                                 const double* E, const double* ux, const double* uy,
+                                                                 Op& op, const int j0, const int j1) {
     const int row = i * nnx;
     const RowPointers p(i, nnx, E, ux, uy);
     const double *xB = p.xB, *yB = p.yB, *xM = p.xM, *yM = p.yM, *xT = p.xT, *yT = p.yT;
@@ -292,6 +295,46 @@ static inline void InteriorRowBack(const int i, const int nnx, const Mat& mat, c
     }
 }
 
+// ---- The same loops in the AVX2 instruction encoding ----
+//
+// On a processor with AVX2 the interior loops run compiled for it: the same two-wide
+// operations in the same order (the build never contracts a multiply and an add), so the
+// same bits, but with three-operand instructions that spare the register copies the
+// two-operand SSE2 forms need. The matrices are the same; only the type of the material
+// lookup says which version runs.
+
+// PerMaterial, run in the AVX2 encoding.
+struct PerMaterialAvx2 : PerMaterial {};
+
+template <class Mat>
+inline constexpr bool kAvx2 = std::is_same_v<Mat, PerMaterialAvx2>;
+
+// Calls run with the elements' matrices from their materials, as PerMaterialAvx2 where
+// the processor has AVX2 and as PerMaterial otherwise: the same bits either way.
+template <class Run>
+static inline void WithMaterials(const MaterialBlock* mats, const int* matOf, const Run& run) {
+    if (kernelwidth::KernelWidth() >= 4)
+        run(PerMaterialAvx2{{mats, matOf}});
+    else
+        run(PerMaterial{mats, matOf});
+}
+
+template <bool kDiag, bool kFromRest, class Mat, class Op>
+__attribute__((target("avx2"), noinline)) void InteriorRowAvx2(const int i, const int nnx, const Mat& mat,
+                                                               const double* E, const double* ux,
+                                                               const double* uy, Op& op, const int j0,
+                                                               const int j1) {
+    InteriorRow<kDiag, kFromRest>(i, nnx, mat, E, ux, uy, op, j0, j1);
+}
+
+template <bool kDiag, class Mat, class Op>
+__attribute__((target("avx2"), noinline)) void InteriorRowBackAvx2(const int i, const int nnx, const Mat& mat,
+                                                                   const double* E, const double* ux,
+                                                                   const double* uy, Op& op, const int j0,
+                                                                   const int j1) {
+    InteriorRowBack<kDiag>(i, nnx, mat, E, ux, uy, op, j0, j1);
+}
+
 // Nodes j0..j1-1 of row i in memory order, calling op with each node's sums (see Call);
 // interior nodes take the test-free path. op may write the displacements of node n (the
 // sweep): each node's sums are complete before op runs, and later nodes see the new
@@ -311,7 +354,12 @@ static inline void RowPiece(const int nnx, const int nny, const Mat& mat, const 
     if (j0 == 0) edge(0);
     const int a = j0 > 1 ? j0 : 1;
     const int b = j1 < nnx - 1 ? j1 : nnx - 1;
-    if (a < b) InteriorRow<kDiag, kFromRest>(i, nnx, mat, E, ux, uy, op, a, b);
+    if (a < b) {
+        if constexpr (kAvx2<Mat>)
+            InteriorRowAvx2<kDiag, kFromRest>(i, nnx, mat, E, ux, uy, op, a, b);
+        else
+            InteriorRow<kDiag, kFromRest>(i, nnx, mat, E, ux, uy, op, a, b);
+    }
     if (j1 == nnx) edge(nnx - 1);
 }
 
@@ -332,7 +380,12 @@ static inline void RowPieceBack(const int nnx, const int nny, const Mat& mat, co
     if (j1 == nnx) edge(nnx - 1);
     const int a = j0 > 1 ? j0 : 1;
     const int b = j1 < nnx - 1 ? j1 : nnx - 1;
-    if (a < b) InteriorRowBack<kDiag>(i, nnx, mat, E, ux, uy, op, a, b);
+    if (a < b) {
+        if constexpr (kAvx2<Mat>)
+            InteriorRowBackAvx2<kDiag>(i, nnx, mat, E, ux, uy, op, a, b);
+        else
+            InteriorRowBack<kDiag>(i, nnx, mat, E, ux, uy, op, a, b);
+    }
     if (j0 == 0) edge(0);
 }
 

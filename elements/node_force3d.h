@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/solve_block.h"
+#include "elements/kernel_width.h"
 
 namespace nodeforce3d {
 
@@ -134,27 +135,10 @@ __attribute__((always_inline)) static inline double Sum8(const V8<W>& v) {
     }
 }
 
-// The widest version this processor runs, or the one a test asked for.
-inline std::atomic<int> g_kernelWidth{0};
-static inline bool WidthSupported(const int w) {
-    return w == 2 || (w == 4 && __builtin_cpu_supports("avx2")) || (w == 8 && __builtin_cpu_supports("avx512f"));
-}
-static inline int KernelWidth() {
-    int w = g_kernelWidth.load(std::memory_order_relaxed);
-    if (w == 0) {
-        w = WidthSupported(8) ? 8 : WidthSupported(4) ? 4 : 2;
-        g_kernelWidth.store(w, std::memory_order_relaxed);
-    }
-    return w;
-}
-// Runs the kernels at width w (0: the widest supported) when the processor supports it;
-// returns whether it does. The results are the same either way; tests use it to compare
-// the versions this processor can run.
-static inline bool SetKernelWidth(const int w) {
-    if (w != 0 && !WidthSupported(w)) return false;
-    g_kernelWidth.store(w, std::memory_order_relaxed);
-    return true;
-}
+// The width switch is shared with the plane kernels (elements/kernel_width.h).
+using kernelwidth::KernelWidth;
+using kernelwidth::SetKernelWidth;
+using kernelwidth::WidthSupported;
 
 // Doubles of one rearranged row (four chunks of eight) and of one matrix (24 rows).
 constexpr int kPaddedRow = 32;

@@ -10,14 +10,15 @@ int PostRestoringForce2(int nnx, int nny, double* EModul, int* EModulInt, Materi
                         double* Uy, double* Fx, double* Fy) {
     double* __restrict fx = Fx;
     double* __restrict fy = Fy;
-    const nodeforce::PerMaterial mat{Materials, EModulInt};
     const auto put = [=](const int n, const nodeforce::NodeSum& s) {
         fx[n] = s.Fx;
         fy[n] = s.Fy;
     };
     // Each node's force depends on u alone: rows go to the threads in any split.
-    par::For(nny, 1 + (1L << 14) / nnx, [&](long i0, long i1) {
-        nodeforce::ForRows<false>(nnx, nny, mat, EModul, Ux, Uy, put, static_cast<int>(i0), static_cast<int>(i1));
+    nodeforce::WithMaterials(Materials, EModulInt, [&](const auto& mat) {
+        par::For(nny, 1 + (1L << 14) / nnx, [&](long i0, long i1) {
+            nodeforce::ForRows<false>(nnx, nny, mat, EModul, Ux, Uy, put, static_cast<int>(i0), static_cast<int>(i1));
+        });
     });
     return 1;
 }

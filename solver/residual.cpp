@@ -45,8 +45,9 @@ void Product(int nnx, int nny, const Mat& mat, const double* EModul, const doubl
 int GetRestoringForce2(int nnx, int nny, double* EModul, int* EModulInt, MaterialBlock* Materials, double* Ux,
                        double* Uy, double* Rx, double* Ry, int* BCFlagX, int* BCFlagY, double* BCValuesX,
                        double* BCValuesY) {
-    RestoringForce(nnx, nny, nodeforce::PerMaterial{Materials, EModulInt}, EModul, Ux, Uy, Rx, Ry, BCFlagX, BCFlagY,
-                   BCValuesX, BCValuesY);
+    nodeforce::WithMaterials(Materials, EModulInt, [&](const auto& mat) {
+        RestoringForce(nnx, nny, mat, EModul, Ux, Uy, Rx, Ry, BCFlagX, BCFlagY, BCValuesX, BCValuesY);
+    });
     return 1;
 }
 
@@ -59,7 +60,9 @@ int GetRestoringForce(int nnx, int nny, double* K, double* EModul, double* Ux, d
 int GetRestoringForceIncrement2(int nnx, int nny, double* EModul, int* EModulInt, MaterialBlock* Materials,
                                 double* Vx, double* Vy, double* Qx, double* Qy, int* BCFlagX, int* BCFlagY,
                                 double* /*BCValuesX*/, double* /*BCValuesY*/) {
-    Product(nnx, nny, nodeforce::PerMaterial{Materials, EModulInt}, EModul, Vx, Vy, Qx, Qy, BCFlagX, BCFlagY);
+    nodeforce::WithMaterials(Materials, EModulInt, [&](const auto& mat) {
+        Product(nnx, nny, mat, EModul, Vx, Vy, Qx, Qy, BCFlagX, BCFlagY);
+    });
     return 1;
 }
 

@@ -146,7 +146,6 @@ namespace {
 template <bool kBackward, bool kFromRest = false>
 int PlaneSweep(int nnx, int nny, MaterialBlock* Materials, double* EModul, int* EModulInt, double* Ux, double* Uy,
                double omega, int* BCFlagX, int* BCFlagY, double* BCValuesX, double* BCValuesY) {
-    const nodeforce::PerMaterial mat{Materials, EModulInt};
     const int* __restrict flagX = BCFlagX;
     const int* __restrict flagY = BCFlagY;
     const double* __restrict fx = BCValuesX;
@@ -163,7 +162,9 @@ int PlaneSweep(int nnx, int nny, MaterialBlock* Materials, double* EModul, int* 
         if (flagX[n] == 0 && s.Dx != 0.0) ux[n] = x -= (s.Fx - fx[n]) * (w / s.Dx);
         if (flagY[n] == 0 && s.Dy != 0.0) uy[n] = y -= (s.Fy - fy[n]) * (w / s.Dy);
     };
-    Sweep<kBackward, kFromRest>(nnx, nny, mat, EModul, Ux, Uy, relax);
+    nodeforce::WithMaterials(Materials, EModulInt, [&](const auto& mat) {
+        Sweep<kBackward, kFromRest>(nnx, nny, mat, EModul, Ux, Uy, relax);
+    });
     return 1;
 }
 

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "core/solve_block.h"
+#include "elements/kernel_width.h"
 #include "meso/materials.h"
+#include "post/internal_forces.h"
 #include "solver/residual.h"
 #include "solver/smoother.h"
 #include "support/assembled.h"
@@ -158,6 +161,53 @@ TEST_F(PlaneOperators, FastKernelsMatchTheLiteralVersionAtEveryNode) {
             EXPECT_NEAR(f->Qy[n], f->BCFlagY[n] ? 0.0 : s1.Fy, 1e-12) << j << "," << i;
         }
     }
+}
+
+// The interior loops also run compiled for AVX2 where the processor has it. Every
+// version this processor can run gives the bits of the portable one in the restoring
+// force, the product, the internal forces and the three sweeps, on a grid with two
+// materials of different Poisson's ratios and prescribed dofs inside and on the edges.
+TEST_F(PlaneOperators, EveryVectorWidthGivesTheSameBits) {
+    const std::vector<double> ux(f->Ux, f->Ux + N), uy(f->Uy, f->Uy + N);
+    std::vector<double> out(10 * N);
+    const auto run = [&] {
+        std::copy(ux.begin(), ux.end(), f->Ux);
+        std::copy(uy.begin(), uy.end(), f->Uy);
+        double* o = out.data();
+        GetRestoringForce2(f->nnx, f->nny, f->EModul, f->EModulInt, sb->Materials, f->Ux, f->Uy, o, o + N, f->BCFlagX,
+                           f->BCFlagY, f->BCValuesX, f->BCValuesY);
+        GetRestoringForceIncrement2(f->nnx, f->nny, f->EModul, f->EModulInt, sb->Materials, f->Ux, f->Uy, o + 2 * N,
+                                    o + 3 * N, f->BCFlagX, f->BCFlagY, nullptr, nullptr);
+        PostRestoringForce2(f->nnx, f->nny, f->EModul, f->EModulInt, sb->Materials, f->Ux, f->Uy, o + 4 * N,
+                            o + 5 * N);
+        GetLocalDisplacements_GS_real3(f->nnx, f->nny, sb->Materials, f->EModul, f->EModulInt, f->Ux, f->Uy, 0.8,
+                                       f->BCFlagX, f->BCFlagY, f->BCValuesX, f->BCValuesY);
+        GetLocalDisplacements_GS_backward(f->nnx, f->nny, sb->Materials, f->EModul, f->EModulInt, f->Ux, f->Uy, 1.2,
+                                          f->BCFlagX, f->BCFlagY, f->BCValuesX, f->BCValuesY);
+        std::copy(f->Ux, f->Ux + N, o + 6 * N);
+        std::copy(f->Uy, f->Uy + N, o + 7 * N);
+        std::fill(f->Ux, f->Ux + N, 0.0);
+        std::fill(f->Uy, f->Uy + N, 0.0);
+        GetLocalDisplacements_GS_from_rest(f->nnx, f->nny, sb->Materials, f->EModul, f->EModulInt, f->Ux, f->Uy, 1.1,
+                                           f->BCFlagX, f->BCFlagY, f->BCValuesX, f->BCValuesY);
+        std::copy(f->Ux, f->Ux + N, o + 8 * N);
+        std::copy(f->Uy, f->Uy + N, o + 9 * N);
+        return out;
+    };
+    ASSERT_TRUE(kernelwidth::SetKernelWidth(2));
+    const std::vector<double> portable = run();
+    int compared = 0;
+    for (const int width : {4, 8}) {
+        if (!kernelwidth::SetKernelWidth(width)) continue;
+        SCOPED_TRACE(width);
+        const std::vector<double> wide = run();
+        for (int k = 0; k < 10; ++k)
+            EXPECT_EQ(std::memcmp(wide.data() + k * N, portable.data() + k * N, N * sizeof(double)), 0)
+                << "output " << k;
+        ++compared;
+    }
+    kernelwidth::SetKernelWidth(0);
+    if (compared == 0) GTEST_SKIP() << "this processor runs the portable version only";
 }
 
 TEST_F(PlaneOperators, ZeroFieldGivesTheExternalForceAndTheProductIsLinear) {
