@@ -124,6 +124,7 @@ void Load(int prim, int num, int phy, double value) {
 }
 
 double g_holes = 0.0;  // > 0: grains of this volume fraction as holes (--holes)
+double g_stiff = 0.0;  // > 0: the default grains this many times as stiff as the matrix (--stiff)
 
 bool BuildModel(int n, Model* m) {
     AllWinStruct* a = GetAllWinStruct();
@@ -139,6 +140,7 @@ bool BuildModel(int n, Model* m) {
         a->Meso->VolFraction = g_holes;
         a->Meso->E_Inclusion = 1e-5 * a->Meso->E_Matrix;
     }
+    if (g_stiff > 0.0) a->Meso->E_Inclusion = g_stiff * a->Meso->E_Matrix;
     const int generated = meshed ? MesoWinGenerate() : 0;
     UnmuteSolvers();
     if (!meshed || !generated || sb->Levels[sb->NumLevels - 1].nnx != n) return false;
@@ -673,6 +675,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--direct-max")) directMax = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--only")) g_only = argv[i + 1];
         else if (!std::strcmp(argv[i], "--holes")) g_holes = std::atof(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--stiff")) g_stiff = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--width") && !kernelwidth::SetKernelWidth(std::atoi(argv[i + 1]))) {
             std::fprintf(stderr, "vectors of %s doubles: not on this processor\n", argv[i + 1]);
             return 2;
