@@ -8,7 +8,8 @@
 // elements outside the grid (those contribute nothing). The boundary path sums the
 // elements in the order upper right, upper left, lower left, lower right; the interior
 // path sums per column pair and in another order (see InteriorRow), so the two agree
-// to round-off, not bit for bit.
+// to round-off, not bit for bit. On a processor with AVX2 the interior path runs compiled
+// for it (WithMaterials), to the same bits.
 #pragma once
 
 #include <type_traits>
