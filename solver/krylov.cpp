@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/numeric.h"
 #include "core/parallel.h"
 #include "core/report.h"
 #include "core/run_control.h"

@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "core/numeric.h"
 #include "core/parallel.h"
 #include "core/solve_block.h"
 #include "post/internal_forces.h"

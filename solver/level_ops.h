@@ -6,8 +6,6 @@
 // see the dimension. Every operation returns 1 (LevelSolveCoarsest: see there).
 #pragma once
 
-#include "core/numeric.h"
-
 struct MGBlock;
 struct MaterialBlock;
 
